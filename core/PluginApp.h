@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "engine/EngineMath.h"
+#include "engine/Relaxed.h"
+
+namespace juce
+{
+class AudioProcessorParameter;
+}
+
+// Codes the engine sends to the open editor through PluginApp::notifyEditor.
+namespace EditorNotification
+{
+enum Code
+{
+    morphXLearn = 2,
+    morphYLearn = 3,
+    firstDynamicNote = 4, // 4 to 11: modulator (code - 4)
+    lastDynamicNote = 11,
+    polyphony = 12,
+    refreshOperator = 13
+};
+
+inline bool isKnown(int code) { return code >= morphXLearn && code <= refreshOperator; }
+} // namespace EditorNotification
+
+// The engine's only way back to the plug-in: the tempo block, parameter access and editor notifications.
+// The engine itself links no plug-in module, so it reaches parameters through the operations here.
+class PluginApp
+{
+public:
+    virtual ~PluginApp() = default;
+
+    virtual void notifyEditor(int code, int value) = 0;
+    virtual bool isRenderingOffline() = 0;
+    virtual const juce::Array<juce::AudioProcessorParameter*>& getParameterList() = 0;
+    virtual void setParameterValue(int index, float normalisedValue, bool notifyHost) = 0;
+    virtual void setProcessingSuspended(bool suspended) = 0;
+
+    // Runs parameter index's engine setter again with its current value (rate and tempo changes).
+    virtual void reapplyParameter(int index) = 0;
+    // The parameter's current value in its own units; 0 for an unknown index.
+    virtual float getParameterUnits(int index) = 0;
+
+    static constexpr int numParameters = 503;
+    static bool isParameterIndex(int index) { return index >= 0 && index < numParameters; }
+
+    // Sets the tempo; 0 gives 120 bpm and denominator 4. A tempo that is not finite or not above 0
+    // keeps the current one, so a NaN from a host never counts as a change on every block.
+    void setTempo(double newBpm, int denominator)
+    {
+        double b = newBpm == 0.0 ? 120.0 : newBpm;
+        if (!engine_math::isPositiveFinite(b))
+            b = bpm;
+        const int d = denominator == 0 ? 4 : denominator;
+
+        secondsPerSample = 1.0 / sampleRate;
+        timeSigDenominator = d;
+        bpm = b;
+        beatsPerSecond = b / 60.0;
+        beatsPerMillisecond = beatsPerSecond / 1000.0;
+        beatsPerSample = beatsPerSecond * secondsPerSample;
+        secondsPerBeat = 60.0 / b;
+    }
+
+    // Stores a new host sample rate (and the oversampled rate) and re-derives the factors; false, with
+    // nothing stored, for a rate that is not finite or not above 0.
+    bool setSampleRate(double newRate)
+    {
+        if (!engine_math::isPositiveFinite(newRate))
+            return false;
+        sampleRate = newRate;
+        oversampledRate = (float)(oversamplingFactor * newRate);
+        setTempo(bpm, timeSigDenominator);
+        return true;
+    }
+
+    Relaxed<double> bpm{120.0};
+    Relaxed<int> timeSigDenominator{4};
+    Relaxed<double> sampleRate{44100.0};
+    Relaxed<double> secondsPerSample{1.0 / 44100.0};
+    Relaxed<double> beatsPerSample{2.0 / 44100.0};
+    Relaxed<double> beatsPerSecond{2.0};
+    Relaxed<double> beatsPerMillisecond{0.002};
+    Relaxed<double> secondsPerBeat{0.5};
+    Relaxed<int> oversamplingFactor{2};
+    Relaxed<float> oversampledRate{88200.0f};
+    Relaxed<bool> ready{false};
+};

@@ -1,0 +1,6 @@
+#include "core/DravelAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new DravelAudioProcessor();
+}
