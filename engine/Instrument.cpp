@@ -183,7 +183,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
     for (int s = 0; s < numSamples; ++s)
     {
-        events.handleEventsAt(s, [this](const juce::MidiMessage& m) { noteTracker.handleMidiMessage(m, false); });
+        events.handleEventsAt(s, [this](const juce::MidiMessage& m)
+                              { noteTracker.handleMidiMessage(m, false); });
 
         songPosition = songPosition + beatsPerSample;
 

@@ -112,7 +112,10 @@ public:
 
 struct FxEq
 {
-    void design(int /*channel*/, int /*band*/, int /*type*/, float /*freq*/, float /*width*/, float /*gainDb*/) {}
+    void design(int /*channel*/, int /*band*/, int /*type*/, float /*freq*/, float /*width*/,
+                float /*gainDb*/)
+    {
+    }
     void process(float&, float&) {}
 };
 
