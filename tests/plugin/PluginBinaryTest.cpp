@@ -169,7 +169,8 @@ TEST(MidiInput, QuarterNoteFilesAreTimedAtTheGivenTempo)
         ASSERT_EQ(events.getNumEvents(), 2) << "meta events are dropped";
         EXPECT_TRUE(events.getEventPointer(0)->message.isNoteOn());
         EXPECT_NEAR(events.getEventPointer(0)->message.getTimeStamp(), c.noteOnSeconds, 1e-9) << c.tempo;
-        EXPECT_NEAR(events.getEventPointer(1)->message.getTimeStamp(), 2.0 * c.noteOnSeconds, 1e-9) << c.tempo;
+        EXPECT_NEAR(events.getEventPointer(1)->message.getTimeStamp(), 2.0 * c.noteOnSeconds, 1e-9)
+            << c.tempo;
     }
 
     juce::MidiMessageSequence events;
@@ -193,14 +194,15 @@ TEST(RenderTool, PrintsTheIdentityOfTheBuiltPlugin)
 TEST(RenderTool, WritesAStereoWaveFileFromAForeignSynthesizer)
 {
     const auto wav = juce::File::createTempFile(".wav");
-    const auto run = runTool({"--plugin", foreignSynth.getFullPathName(), "--out", wav.getFullPathName(), "--rate",
-                              "48000", "--block", "256", "--tempo", "100", "--seconds", "1.5", "--bits", "16",
-                              "--state-roundtrip"});
+    const auto run = runTool({"--plugin", foreignSynth.getFullPathName(), "--out", wav.getFullPathName(),
+                              "--rate", "48000", "--block", "256", "--tempo", "100", "--seconds", "1.5",
+                              "--bits", "16", "--state-roundtrip"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.field("state").endsWith("identical")) << run.output;
 
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(new juce::FileInputStream(wav), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::FileInputStream(wav), true));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->sampleRate, 48000.0);

@@ -55,7 +55,8 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        auto next = [&](juce::String& value) {
+        auto next = [&](juce::String& value)
+        {
             if (i + 1 >= args.size())
             {
                 error = arg + " needs a value";
@@ -64,7 +65,8 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
             value = args[++i];
             return true;
         };
-        auto number = [&](double low, double high, double& value) {
+        auto number = [&](double low, double high, double& value)
+        {
             juce::String text;
             if (!next(text))
                 return false;
@@ -127,7 +129,8 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
                 return false;
             double index = 0.0;
             double normalised = 0.0;
-            if (!text.contains("=") || !parseNumber(text.upToFirstOccurrenceOf("=", false, false), 0.0, 100000.0, index) ||
+            if (!text.contains("=") ||
+                !parseNumber(text.upToFirstOccurrenceOf("=", false, false), 0.0, 100000.0, index) ||
                 !parseNumber(text.fromFirstOccurrenceOf("=", false, false), 0.0, 1.0, normalised))
             {
                 error = "--set-param expects INDEX=VALUE with VALUE from 0 to 1, not '" + text + "'";
@@ -160,7 +163,8 @@ void printInfo(const torvex::render::PluginInfo& info)
 {
     std::cout << "name: " << info.name << "\n"
               << "vendor: " << info.vendor << "\n"
-              << "unique id: '" << torvex::render::fourCharText(info.uniqueId) << "' (" << info.uniqueId << ")\n"
+              << "unique id: '" << torvex::render::fourCharText(info.uniqueId) << "' (" << info.uniqueId
+              << ")\n"
               << "version: " << info.version << " (" << info.versionNumber << ")\n"
               << "parameters: " << info.numParameters << "\n"
               << "inputs: " << info.numInputs << "\n"
@@ -178,7 +182,8 @@ int run(const Options& options)
     auto plugin = loader.load(options.plugin, options.settings.sampleRate, options.settings.blockSize, error);
     if (plugin == nullptr)
     {
-        std::cerr << "torvex-render: cannot load " << options.plugin.getFullPathName() << ": " << error << std::endl;
+        std::cerr << "torvex-render: cannot load " << options.plugin.getFullPathName() << ": " << error
+                  << std::endl;
         return 2;
     }
 

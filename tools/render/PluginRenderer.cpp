@@ -30,7 +30,7 @@ Vst2Loader::Vst2Loader()
 }
 
 std::unique_ptr<juce::AudioPluginInstance> Vst2Loader::load(const juce::File& file, double sampleRate,
-                                                             int blockSize, juce::String& error)
+                                                            int blockSize, juce::String& error)
 {
     if (!file.existsAsFile())
     {
@@ -134,7 +134,8 @@ juce::MidiMessageSequence testPhrase()
     return phrase;
 }
 
-bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequence& result, juce::String& error)
+bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequence& result,
+                  juce::String& error)
 {
     juce::FileInputStream stream(file);
     if (!stream.openedOk())
@@ -189,7 +190,8 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
     plugin.setNonRealtime(true);
     plugin.prepareToPlay(rate, blockSize);
 
-    const auto pluginChannels = std::max({plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 1});
+    const auto pluginChannels =
+        std::max({plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels(), 1});
     const auto outputs = std::max(plugin.getTotalNumOutputChannels(), 1);
     juce::AudioBuffer<float> block(pluginChannels, blockSize);
     juce::AudioBuffer<float> result(2, totalSamples);
@@ -226,8 +228,8 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
     return result;
 }
 
-bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-              juce::String& error)
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+              int bitsPerSample, juce::String& error)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
@@ -242,7 +244,8 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, dou
         stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
-        error = "WAV writer refused " + juce::String(bitsPerSample) + " bits at " + juce::String(sampleRate) + " Hz";
+        error = "WAV writer refused " + juce::String(bitsPerSample) + " bits at " + juce::String(sampleRate) +
+                " Hz";
         return false;
     }
     stream.release(); // the writer owns the stream now

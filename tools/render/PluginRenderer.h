@@ -14,8 +14,8 @@ struct PluginInfo
     juce::String name;
     juce::String vendor;
     int uniqueId = 0;
-    juce::String version; // as JUCE reads the vendor version
-    int versionNumber = 0;  // the effect's own version field
+    juce::String version;  // as JUCE reads the vendor version
+    int versionNumber = 0; // the effect's own version field
     int numParameters = 0;
     int numInputs = 0;
     int numOutputs = 0;
@@ -73,14 +73,15 @@ juce::MidiMessageSequence testPhrase();
 
 // Reads a standard MIDI file into one sequence with time stamps in seconds. Quarter-note files are
 // timed at the given tempo, so that notes and the fixed-tempo play head agree.
-bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequence& result, juce::String& error);
+bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequence& result,
+                  juce::String& error);
 
 // Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled).
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
                                 const RenderSettings& settings);
 
-bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-              juce::String& error);
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+              int bitsPerSample, juce::String& error);
 
 struct StateRoundTrip
 {
