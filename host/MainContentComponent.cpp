@@ -230,12 +230,14 @@ void MainContentComponent::showKeyboardWindow()
     keyboardComponent->setSize(420, 50);
     keyboardWindow = new KeyboardWindow(*this, keyboardComponent);
 
+    // The frame is settled first, so that the bounds below are the keyboard's own 420 x 50.
+    keyboardWindow->setResizable(true, false);
+    keyboardWindow->setUsingNativeTitleBar(true);
+
     // Centred over this content, in screen coordinates.
     const auto area = getScreenBounds().reduced(20);
     keyboardWindow->setBounds(juce::Rectangle<int>(420, 50).withCentre(area.getCentre()));
 
-    keyboardWindow->setResizable(true, false);
-    keyboardWindow->setUsingNativeTitleBar(true);
     keyboardWindow->setAlwaysOnTop(true);
     keyboardWindow->setWantsKeyboardFocus(true);
     keyboardWindow->setVisible(true);
