@@ -22,8 +22,8 @@ DvParameter::DvParameter(const juce::String& id, float min, float max, float def
                          juce::AudioProcessor* owner, bool isBoolean, int numSteps, juce::String unit,
                          bool automatable, bool meta, float skew, bool morphable, bool modulatable,
                          bool seqModulatable, juce::String displayName)
-    : VxParameter(id, min, max, defaultValue, owner, isBoolean, numSteps, std::move(unit), automatable, meta, skew,
-                  morphable, modulatable, seqModulatable, std::move(displayName)),
+    : VxParameter(id, min, max, defaultValue, owner, isBoolean, numSteps, std::move(unit), automatable, meta,
+                  skew, morphable, modulatable, seqModulatable, std::move(displayName)),
       operatorIndex(operatorIndexOf(id))
 {
 }

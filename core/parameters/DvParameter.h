@@ -24,9 +24,10 @@ public:
 class DvMacroParameter : public DvParameter
 {
 public:
-    DvMacroParameter(const juce::String& id, float min, float max, float defaultValue, juce::AudioProcessor* owner,
-                     bool isBoolean, int numSteps, juce::String unit, bool automatable, bool meta, float skew,
-                     bool morphable, bool modulatable, bool seqModulatable, juce::String displayName);
+    DvMacroParameter(const juce::String& id, float min, float max, float defaultValue,
+                     juce::AudioProcessor* owner, bool isBoolean, int numSteps, juce::String unit,
+                     bool automatable, bool meta, float skew, bool morphable, bool modulatable,
+                     bool seqModulatable, juce::String displayName);
 
     void setValue(float normalised) override;
 

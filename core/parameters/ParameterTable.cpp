@@ -373,13 +373,13 @@ void addParameters(juce::AudioProcessor& owner)
     for (const ParameterSpec& s : rows())
     {
         if (s.isMacro)
-            owner.addParameter(new DvMacroParameter(s.id, s.minValue, s.maxValue, s.defaultValue, &owner, s.isBoolean,
-                                                    s.numSteps, s.unit, s.automatable, s.meta, s.skew, s.morphable,
-                                                    s.modulatable, s.seqModulatable, s.displayName));
+            owner.addParameter(new DvMacroParameter(
+                s.id, s.minValue, s.maxValue, s.defaultValue, &owner, s.isBoolean, s.numSteps, s.unit,
+                s.automatable, s.meta, s.skew, s.morphable, s.modulatable, s.seqModulatable, s.displayName));
         else
-            owner.addParameter(new DvParameter(s.id, s.minValue, s.maxValue, s.defaultValue, &owner, s.isBoolean,
-                                               s.numSteps, s.unit, s.automatable, s.meta, s.skew, s.morphable,
-                                               s.modulatable, s.seqModulatable, s.displayName));
+            owner.addParameter(new DvParameter(s.id, s.minValue, s.maxValue, s.defaultValue, &owner,
+                                               s.isBoolean, s.numSteps, s.unit, s.automatable, s.meta, s.skew,
+                                               s.morphable, s.modulatable, s.seqModulatable, s.displayName));
     }
 }
 } // namespace parameter_table

@@ -12,18 +12,22 @@ constexpr float slowSmoothing = 0.99988f;
 constexpr float stepBandDivisor = 1.001f;
 
 // A skew read from a file may be anything; only a finite positive exponent maps 0..1 onto itself.
-bool isUsableSkew(float s) { return std::isfinite(s) && s > 0.0f; }
+bool isUsableSkew(float s)
+{
+    return std::isfinite(s) && s > 0.0f;
+}
 } // namespace
 
 VxParameter::VxParameter(const juce::String& idText, float min, float max, float defaultUnits,
-                         juce::AudioProcessor* ownerProcessor, bool isBoolean, int steps, juce::String unitText,
-                         bool isAutomatableParameter, bool isMeta, float skewExponent, bool isMorphable,
-                         bool isModulatable, bool isSeqModulatable, juce::String shownName)
+                         juce::AudioProcessor* ownerProcessor, bool isBoolean, int steps,
+                         juce::String unitText, bool isAutomatableParameter, bool isMeta, float skewExponent,
+                         bool isMorphable, bool isModulatable, bool isSeqModulatable, juce::String shownName)
     : id(idText), minValue(min), maxValue(max), defaultValue(defaultUnits), booleanValued(isBoolean),
       numSteps(steps), unit(std::move(unitText)), automatable(isAutomatableParameter), meta(isMeta),
-      skew(skewExponent), morphable(isMorphable), modulatable(isModulatable), seqModulatable(isSeqModulatable),
-      displayName(std::move(shownName)), value(defaultUnits), normalisedValue((defaultUnits - min) / (max - min)),
-      owner(ownerProcessor), app(dynamic_cast<PluginApp*>(ownerProcessor))
+      skew(skewExponent), morphable(isMorphable), modulatable(isModulatable),
+      seqModulatable(isSeqModulatable), displayName(std::move(shownName)), value(defaultUnits),
+      normalisedValue((defaultUnits - min) / (max - min)), owner(ownerProcessor),
+      app(dynamic_cast<PluginApp*>(ownerProcessor))
 {
     smoother.b0 = 1.0f - slowSmoothing;
     smoother.a1 = -slowSmoothing;
@@ -44,7 +48,10 @@ bool VxParameter::storeValue(float normalised)
     return true;
 }
 
-void VxParameter::setValue(float normalised) { storeValue(normalised); }
+void VxParameter::setValue(float normalised)
+{
+    storeValue(normalised);
+}
 
 void VxParameter::requestControlRefresh()
 {
@@ -52,7 +59,10 @@ void VxParameter::requestControlRefresh()
         app->refreshParameterControl(getParameterIndex());
 }
 
-float VxParameter::getDefaultValue() const { return (defaultValue - minValue) / (maxValue - minValue); }
+float VxParameter::getDefaultValue() const
+{
+    return (defaultValue - minValue) / (maxValue - minValue);
+}
 
 float VxParameter::normalise(float units) const
 {
@@ -109,9 +119,15 @@ juce::String VxParameter::formatUnits(float units) const
     return numSteps == 0 ? juce::String((double)shown, 2) : juce::String((double)shown);
 }
 
-juce::String VxParameter::getValueText() const { return formatUnits(value); }
+juce::String VxParameter::getValueText() const
+{
+    return formatUnits(value);
+}
 
-juce::String VxParameter::getText(float normalised, int) const { return formatUnits(denormalise(normalised)); }
+juce::String VxParameter::getText(float normalised, int) const
+{
+    return formatUnits(denormalise(normalised));
+}
 
 float VxParameter::getValueForText(const juce::String& text) const
 {
