@@ -4,23 +4,18 @@
 
 namespace pitch_tables
 {
-const std::array<float, numCents>& centsTable()
+const float* centsTable()
 {
-    static const std::array<float, numCents> table = []
+    static const struct Table
     {
-        std::array<float, numCents> t{};
-        for (int i = 0; i < numCents; ++i)
-            t[(size_t)i] = std::pow(2.0f, (float)(i - centsRange) / 1200.0f);
-        return t;
-    }();
-    return table;
-}
-
-float centsToRatio(int cents)
-{
-    if (cents >= -centsRange && cents <= centsRange)
-        return centsTable()[(size_t)(cents + centsRange)];
-    return std::pow(2.0f, (float)cents / 1200.0f);
+        float entries[centsTableSize];
+        Table()
+        {
+            for (int i = 0; i < centsTableSize; ++i)
+                entries[i] = std::pow(2.0f, (float)(i - centsRange) / 1200.0f);
+        }
+    } table;
+    return table.entries;
 }
 } // namespace pitch_tables
 
@@ -29,6 +24,6 @@ float semitonesToPitchRatio(float semitones)
     if (std::isnan(semitones))
         return 1.0f;
     if (semitones >= -24.0f && semitones <= 24.0f)
-        return pitch_tables::centsTable()[(size_t)(pitch_tables::centsRange - (int)(semitones * -100.0f))];
+        return pitch_tables::centsTable()[pitch_tables::centsRange - (int)(semitones * -100.0f)];
     return std::pow(2.0f, semitones / 12.0f);
 }

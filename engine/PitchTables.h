@@ -1,18 +1,13 @@
 #pragma once
 
-#include <array>
-
+// Cents -2400 to 2400 as pitch ratios: entry i = 2^((i - 2400) / 1200), single precision.
 namespace pitch_tables
 {
 constexpr int centsRange = 2400; // two octaves either way
-constexpr int numCents = 2 * centsRange + 1;
+constexpr int centsTableSize = 2 * centsRange + 1;
 
-// Frequency ratios 2^(c / 1200) for c = -2400 to 2400 cents, entry c + 2400, in single precision.
-// Built once on first use (thread-safe) and never changed.
-const std::array<float, numCents>& centsTable();
-
-// Ratio of a whole number of cents; outside the table the power is computed.
-float centsToRatio(int cents);
+// Filled once, on first use, thread-safely; never changes afterwards.
+const float* centsTable();
 } // namespace pitch_tables
 
 // Frequency ratio of a shift in semitones. Within two octaves the cents are 100 x semitones, truncated
