@@ -21,7 +21,7 @@ const float* centsTable()
 
 float semitonesToPitchRatio(float semitones)
 {
-    if (std::isnan(semitones))
+    if (!std::isfinite(semitones))
         return 1.0f;
     if (semitones >= -24.0f && semitones <= 24.0f)
         return pitch_tables::centsTable()[pitch_tables::centsRange - (int)(semitones * -100.0f)];

@@ -11,5 +11,5 @@ const float* centsTable();
 } // namespace pitch_tables
 
 // Frequency ratio of a shift in semitones. Within two octaves the cents are 100 x semitones, truncated
-// toward zero, read from the cents table; beyond, 2^(s / 12). A value that is not a number gives 1.
+// toward zero, read from the cents table; beyond, 2^(s / 12). A value that is not finite gives 1.
 float semitonesToPitchRatio(float semitones);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -51,9 +52,11 @@ float DvMacroParameter::targetValue(const VxParameter& target, float macro)
     const float depth = target.macroDepth;
     const float low = mid - depth;
     const float v = ((mid + depth) - low) * macro + low;
+    if (!std::isfinite(v))
+        return std::numeric_limits<float>::quiet_NaN(); // damaged macro fields: the target is left alone
     if (v > 1.0f)
         return 1.0f;
-    return v > 0.0f ? v : 0.0f; // NaN from a damaged file counts as 0
+    return v > 0.0f ? v : 0.0f;
 }
 
 void DvMacroParameter::setValue(float normalised)
@@ -82,6 +85,8 @@ void DvMacroParameter::setValue(float normalised)
     {
         VxParameter* target = pending[i];
         const float v = targetValue(*target, macro);
+        if (!std::isfinite(v))
+            continue;
         if (app != nullptr)
             app->setParameterValue(target->getParameterIndex(), v, false);
         else

@@ -38,7 +38,8 @@ public:
     std::vector<VxParameter*> getTargets() const;
     void clearTargets();
 
-    // The value a target takes for a macro position: mid - depth + 2 x depth x macro, within 0..1.
+    // The value a target takes for a macro position: mid - depth + 2 x depth x macro, within 0..1;
+    // NaN when the target's macro fields are not finite.
     static float targetValue(const VxParameter& target, float macro);
 
     static constexpr int firstMacroIndex = 499;

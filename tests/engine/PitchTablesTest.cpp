@@ -24,4 +24,6 @@ TEST(PitchTables, SemitonesBeyondTheTableArePowers)
     EXPECT_EQ(semitonesToPitchRatio(24.5f), std::pow(2.0f, 24.5f / 12.0f));
     EXPECT_EQ(semitonesToPitchRatio(-30.0f), std::pow(2.0f, -30.0f / 12.0f));
     EXPECT_EQ(semitonesToPitchRatio(std::nanf("")), 1.0f);
+    EXPECT_EQ(semitonesToPitchRatio(INFINITY), 1.0f);
+    EXPECT_EQ(semitonesToPitchRatio(-INFINITY), 1.0f);
 }

@@ -303,6 +303,14 @@ TEST(MacroParameter, TargetsFollowBetweenMidMinusAndPlusDepth)
         EXPECT_NEAR(exact.getValue(), c.exact, 1e-6f) << c.macro;
         EXPECT_NEAR(high.getValue(), c.high, 1e-6f) << c.macro;
     }
+
+    // A target whose macro fields came damaged from a file is left alone.
+    high.macroMid = notANumber;
+    owner.setCalls.clear();
+    macro.setValue(0.1f);
+    ASSERT_EQ(owner.setCalls.size(), 1u);
+    EXPECT_EQ(owner.setCalls[0].index, masterVolume);
+    EXPECT_EQ(high.getValue(), 1.0f);
 }
 
 TEST(MacroParameter, TargetListKeepsEachParameterOnceAndNoMacros)
