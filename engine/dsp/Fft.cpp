@@ -1,13 +1,12 @@
 #include "engine/dsp/Fft.h"
 
 #include <cmath>
-#include <utility>
 
 namespace audiofft
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double pi = 3.14159265358979323846264338327950288;
 
 bool isPowerOfTwo(size_t n)
 {
@@ -22,8 +21,8 @@ void R4Fft::init(size_t newSize)
 
     size = 0;
     bitReversed.clear();
-    cosTable.clear();
-    sinTable.clear();
+    twiddleRe.clear();
+    twiddleIm.clear();
     splitCos.clear();
     splitSin.clear();
     buffer.clear();
@@ -44,20 +43,20 @@ void R4Fft::init(size_t newSize)
         bitReversed[i] = r;
     }
 
-    cosTable.resize(half / 2);
-    sinTable.resize(half / 2);
-    for (size_t t = 0; t < half / 2; ++t)
-    {
-        const double angle = twoPi * (double)t / (double)half;
-        cosTable[t] = std::cos(angle);
-        sinTable[t] = std::sin(angle);
-    }
+    twiddleRe.assign(half, 0.0);
+    twiddleIm.assign(half, 0.0);
+    for (size_t h = 1; h < half; h <<= 1)
+        for (size_t j = 0; j < h; ++j)
+        {
+            twiddleRe[h + j] = std::cos(pi * (double)j / (double)h);
+            twiddleIm[h + j] = std::sin(pi * (double)j / (double)h);
+        }
 
     splitCos.resize(half / 2 + 1);
     splitSin.resize(half / 2 + 1);
     for (size_t k = 0; k <= half / 2; ++k)
     {
-        const double angle = twoPi * (double)k / (double)newSize;
+        const double angle = 2.0 * pi * (double)k / (double)newSize;
         splitCos[k] = std::cos(angle);
         splitSin[k] = std::sin(angle);
     }
@@ -66,40 +65,42 @@ void R4Fft::init(size_t newSize)
     size = newSize;
 }
 
-void R4Fft::complexTransform(bool inverse)
+template <bool inverse> void R4Fft::complexPasses()
 {
     const size_t n = size / 2;
-    double* z = buffer.data();
+    double* zr = buffer.data();
+    double* zi = zr + n;
 
-    for (size_t i = 0; i < n; ++i)
-    {
-        const size_t j = bitReversed[i];
-        if (i < j)
+    if (n >= 2)
+        for (size_t i = 0; i < n; i += 2)
         {
-            std::swap(z[2 * i], z[2 * j]);
-            std::swap(z[2 * i + 1], z[2 * j + 1]);
+            const double ar = zr[i], ai = zi[i], br = zr[i + 1], bi = zi[i + 1];
+            zr[i] = ar + br;
+            zi[i] = ai + bi;
+            zr[i + 1] = ar - br;
+            zi[i + 1] = ai - bi;
         }
-    }
 
-    const double sign = inverse ? 1.0 : -1.0;
-    for (size_t len = 2; len <= n; len <<= 1)
+    for (size_t h = 2; h < n; h <<= 1)
     {
-        const size_t half = len / 2;
-        const size_t stride = n / len;
-        for (size_t start = 0; start < n; start += len)
+        const double* wr = twiddleRe.data() + h;
+        const double* wi = twiddleIm.data() + h;
+        for (size_t start = 0; start < n; start += 2 * h)
         {
-            double* u = z + 2 * start;
-            double* v = z + 2 * (start + half);
-            for (size_t j = 0; j < half; ++j)
+            double* ar = zr + start;
+            double* ai = zi + start;
+            double* br = ar + h;
+            double* bi = ai + h;
+            for (size_t j = 0; j < h; ++j)
             {
-                const double wr = cosTable[j * stride];
-                const double wi = sign * sinTable[j * stride];
-                const double vr = v[2 * j] * wr - v[2 * j + 1] * wi;
-                const double vi = v[2 * j] * wi + v[2 * j + 1] * wr;
-                v[2 * j] = u[2 * j] - vr;
-                v[2 * j + 1] = u[2 * j + 1] - vi;
-                u[2 * j] += vr;
-                u[2 * j + 1] += vi;
+                const double c = wr[j];
+                const double s = inverse ? wi[j] : -wi[j];
+                const double vr = br[j] * c - bi[j] * s;
+                const double vi = br[j] * s + bi[j] * c;
+                br[j] = ar[j] - vr;
+                bi[j] = ai[j] - vi;
+                ar[j] += vr;
+                ai[j] += vi;
             }
         }
     }
@@ -110,23 +111,28 @@ void R4Fft::fft(const float* data, float* re, float* im)
     if (size == 0)
         return;
     const size_t n = size / 2;
-    double* z = buffer.data();
-    for (size_t i = 0; i < size; ++i)
-        z[i] = data[i];
+    double* zr = buffer.data();
+    double* zi = zr + n;
 
-    complexTransform(false);
+    // Even samples as real parts, odd ones as imaginary parts, loaded in bit-reversed order.
+    for (size_t i = 0; i < n; ++i)
+    {
+        zr[bitReversed[i]] = data[2 * i];
+        zi[bitReversed[i]] = data[2 * i + 1];
+    }
+    complexPasses<false>();
 
-    // z[k] holds the DFT of evens + i odds; separate the two and combine them with the half-size twiddle.
-    re[0] = (float)(z[0] + z[1]);
+    // Separate the transforms of the even and odd samples and combine them with the full-size twiddle.
+    re[0] = (float)(zr[0] + zi[0]);
     im[0] = 0.0f;
-    re[n] = (float)(z[0] - z[1]);
+    re[n] = (float)(zr[0] - zi[0]);
     im[n] = 0.0f;
     for (size_t k = 1; k <= n / 2; ++k)
     {
-        const double zr = z[2 * k], zi = z[2 * k + 1];
-        const double mr = z[2 * (n - k)], mi = z[2 * (n - k) + 1];
-        const double er = 0.5 * (zr + mr), ei = 0.5 * (zi - mi);
-        const double orr = 0.5 * (zi + mi), oi = -0.5 * (zr - mr);
+        const double ar = zr[k], ai = zi[k];
+        const double mr = zr[n - k], mi = zi[n - k];
+        const double er = 0.5 * (ar + mr), ei = 0.5 * (ai - mi);
+        const double orr = 0.5 * (ai + mi), oi = -0.5 * (ar - mr);
         const double c = splitCos[k], s = splitSin[k];
         const double tr = c * orr + s * oi, ti = c * oi - s * orr;
         re[k] = (float)(er + tr);
@@ -141,10 +147,14 @@ void R4Fft::ifft(float* data, const float* re, const float* im)
     if (size == 0)
         return;
     const size_t n = size / 2;
-    double* z = buffer.data();
+    double* zr = buffer.data();
+    double* zi = zr + n;
+    const size_t* rev = bitReversed.data();
 
-    z[0] = 0.5 * ((double)re[0] + (double)re[n]);
-    z[1] = 0.5 * ((double)re[0] - (double)re[n]);
+    // Rebuild the transforms of the even (real part) and odd (imaginary part) samples, stored in
+    // bit-reversed order for the passes.
+    zr[rev[0]] = 0.5 * ((double)re[0] + (double)re[n]);
+    zi[rev[0]] = 0.5 * ((double)re[0] - (double)re[n]);
     for (size_t k = 1; k <= n / 2; ++k)
     {
         const double xr = re[k], xi = im[k];
@@ -153,16 +163,18 @@ void R4Fft::ifft(float* data, const float* re, const float* im)
         const double dr = 0.5 * (xr - mr), di = 0.5 * (xi + mi);
         const double c = splitCos[k], s = splitSin[k];
         const double orr = dr * c - di * s, oi = dr * s + di * c;
-        z[2 * k] = er - oi;
-        z[2 * k + 1] = ei + orr;
-        z[2 * (n - k)] = er + oi;
-        z[2 * (n - k) + 1] = orr - ei;
+        zr[rev[k]] = er - oi;
+        zi[rev[k]] = ei + orr;
+        zr[rev[n - k]] = er + oi;
+        zi[rev[n - k]] = orr - ei;
     }
-
-    complexTransform(true);
+    complexPasses<true>();
 
     const double scale = 2.0 / (double)size;
-    for (size_t i = 0; i < size; ++i)
-        data[i] = (float)(z[i] * scale);
+    for (size_t i = 0; i < n; ++i)
+    {
+        data[2 * i] = (float)(zr[i] * scale);
+        data[2 * i + 1] = (float)(zi[i] * scale);
+    }
 }
 } // namespace audiofft

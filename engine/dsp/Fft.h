@@ -22,7 +22,8 @@ public:
 };
 
 // Double-precision real FFT of any power-of-two size: a complex radix-2 transform of N/2 points on the
-// even/odd packed input, then the split into the real spectrum. Tables are built once per size.
+// even/odd packed input, then the split into the real spectrum. Tables are built once per size; the
+// transforms allocate nothing.
 class R4Fft : public FFTAbstract
 {
 public:
@@ -37,15 +38,16 @@ public:
     size_t getSize() const { return size; }
 
 private:
-    // In-place complex DFT of size/2 points held interleaved in buffer; sign -1 forward, +1 inverse.
-    void complexTransform(bool inverse);
+    // In-place complex DFT of size/2 points held as separate real and imaginary halves of buffer, already
+    // in bit-reversed order; forward has the kernel exp(-i ...), inverse exp(+i ...), both unscaled.
+    template <bool inverse> void complexPasses();
 
     size_t size = 0;
     std::vector<size_t> bitReversed; // size/2 entries: the bit-reversed index of each position
-    std::vector<double> cosTable;    // cos(2 pi t / (size/2)), t < size/4
-    std::vector<double> sinTable;    // sin(2 pi t / (size/2)), t < size/4
+    std::vector<double> twiddleRe;   // per pass of half-length h: cos(pi j / h) at h + j, j < h
+    std::vector<double> twiddleIm;   // sin(pi j / h) at h + j
     std::vector<double> splitCos;    // cos(2 pi k / size), k <= size/4: real-spectrum split
     std::vector<double> splitSin;    // sin(2 pi k / size), k <= size/4
-    std::vector<double> buffer;      // size doubles: size/2 complex values, interleaved
+    std::vector<double> buffer;      // size doubles: size/2 real parts, then size/2 imaginary parts
 };
 } // namespace audiofft
