@@ -1,5 +1,6 @@
 #include "engine/dsp/ButterworthLowpass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -12,6 +13,10 @@ constexpr double pi = 3.14159265358979323846;
 
 void ButterworthLowpass::design(float cutoffHz, float sampleRate)
 {
+    if (!engine_math::isPositiveFinite(cutoffHz) || !engine_math::isPositiveFinite(sampleRate))
+        return;
+    // At or above the Nyquist frequency the poles reach -1 and the filter rings without end.
+    cutoffHz = std::min(cutoffHz, maxCutoffRatio * sampleRate);
     const float fcf = cutoffHz / (sampleRate * 0.5f);
     const float theta = (float)pi * fcf;
     const float s = (float)std::sin((double)theta);
@@ -54,22 +59,6 @@ bool ButterworthLowpass::designForOversampling(double hostRate, int factor)
     const float oversampledRate = (float)((double)factor * hostRate);
     design(cutoffForHostRate(hostRate), oversampledRate);
     return true;
-}
-
-float ButterworthLowpass::process(float in)
-{
-    const float out = (b[0] * in + b[1] * x[0] + b[2] * x[1] + b[3] * x[2] + b[4] * x[3] - a[1] * y[0] -
-                       a[2] * y[1] - a[3] * y[2] - a[4] * y[3]) /
-                      a[0];
-    x[3] = x[2];
-    x[2] = x[1];
-    x[1] = x[0];
-    x[0] = in;
-    y[3] = y[2];
-    y[2] = y[1];
-    y[1] = y[0];
-    y[0] = out;
-    return out;
 }
 
 void ButterworthLowpass::reset()

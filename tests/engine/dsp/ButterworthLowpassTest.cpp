@@ -52,13 +52,23 @@ TEST(ButterworthLowpass, NewRecordIsTheNyquistDesignWithZeroHistory)
         EXPECT_EQ(f.a[k], binomial[k]);
         EXPECT_EQ(f.b[k], binomial[k]);
     }
-    ButterworthLowpass designed;
-    designed.design(22050.0f, 44100.0f);
-    for (int k = 0; k < 5; ++k)
+    // Designing at or above the Nyquist frequency stays stable, and unusable values change nothing.
+    for (float cutoff : {22050.0f, 30000.0f})
     {
-        EXPECT_NEAR(designed.a[k], binomial[k], 1e-5f);
-        EXPECT_NEAR(designed.b[k], binomial[k], 1e-5f);
+        ButterworthLowpass designed;
+        designed.design(cutoff, 44100.0f);
+        EXPECT_NEAR(responseDb(designed, 0.0, 44100.0), 0.0, 1e-3);
+        float peak = 0.0f;
+        for (int i = 0; i < 20000; ++i)
+            peak = std::max(peak, std::fabs(designed.process(i % 2 ? -1.0f : 1.0f)));
+        EXPECT_LT(peak, 10.0f) << cutoff;
     }
+    ButterworthLowpass unchanged;
+    unchanged.design(0.0f, 44100.0f);
+    unchanged.design(18000.0f, NAN);
+    unchanged.design(-5.0f, 88200.0f);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(unchanged.a[k], binomial[k]);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(f.x[k] + f.y[k], 0.0f);
 }

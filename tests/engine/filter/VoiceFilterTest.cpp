@@ -80,6 +80,8 @@ TEST(VoiceFilterFactory, TypesMapToClassAndMode)
         }
         // Designed (the biquads design on setMode) from defined start values: silence in, silence out,
         // and a finite answer to a signal.
+        EXPECT_EQ(f->getAppliedCutoff(), 0.0f);
+        EXPECT_EQ(f->getResonance(), butterworthQ);
         EXPECT_EQ(f->process(0.0f), 0.0f);
         EXPECT_TRUE(std::isfinite(f->process(1.0f)));
     }
