@@ -244,7 +244,10 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
     setProcessingSuspended(true);
     {
         const juce::ScopedLock engine(instrument.engineLock);
-        resetParameters(juce::PluginHostType().isProTools());
+        for (auto* p : getParameters())
+            if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
+                macro->clearTargets();
+        resetParameters(false);
         juce::ignoreUnused(state);
         setProcessingSuspended(false);
     }
