@@ -24,9 +24,11 @@ struct ModulatorListener
     virtual void modulationValueChanged(const MacroControl& slot, float value) = 0;
 };
 
-struct VxFilter
+// Pass-through until the voices hold real filters; named apart from the real VxFilter class so the two
+// never meet in one program.
+struct StandInFilter
 {
-    virtual ~VxFilter() = default;
+    virtual ~StandInFilter() = default;
     virtual void prepare(double) {}
     float process(float x) { return x; }
 };
@@ -63,7 +65,7 @@ public:
     void release() { releasing = true; }
 
     Synth* synth = nullptr;
-    VxFilter filters[4]; // filter 1 left, right; filter 2 left, right
+    StandInFilter filters[4]; // filter 1 left, right; filter 2 left, right
     bool active = false;
     bool releasing = false;
 };
