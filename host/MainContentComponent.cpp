@@ -66,6 +66,12 @@ void MainContentComponent::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xff5a5a5a));
 }
 
+void MainContentComponent::childBoundsChanged(juce::Component* child)
+{
+    if (child != nullptr && child == editor.get())
+        setSize(editor->getWidth(), editor->getHeight());
+}
+
 juce::File MainContentComponent::getSettingsFile()
 {
     // JUCE's own default on Linux is a folder in home; settings belong in the user's configuration.

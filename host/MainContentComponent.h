@@ -24,6 +24,8 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override {}
+    // The window follows a plug-in editor that changes its own size.
+    void childBoundsChanged(juce::Component* child) override;
 
     // The tempo box's rules.
     void textEditorReturnKeyPressed(juce::TextEditor&) override;

@@ -230,6 +230,16 @@ TEST(RenderTool, WritesAStereoWaveFileFromAForeignSynthesizer)
     wav.deleteFile();
 }
 
+TEST(RenderTool, SetsParametersBeforeListingAndRendering)
+{
+    const auto run = runTool({"--plugin", foreignSynth.getFullPathName(), "--set-param", "2=0.25",
+                              "--set-param", "3=0.5", "--list-params", "--info-only"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.field("parameter 2").contains("= 0.25")) << run.field("parameter 2");
+    EXPECT_TRUE(run.field("parameter 3").contains("= 0.5")) << run.field("parameter 3");
+    EXPECT_TRUE(run.field("parameter 0").isNotEmpty());
+}
+
 TEST(RenderTool, RejectsBadArgumentsAndMissingPlugins)
 {
     struct Case

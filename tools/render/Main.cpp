@@ -13,6 +13,7 @@ constexpr const char* usageText =
 
   --plugin FILE        the VST 2 plug-in (.so) to load
   --info-only          print the plug-in's identity and stop
+  --list-params        print every parameter's index, name and value (after --set-param)
   --midi FILE          standard MIDI file to play (default: a built-in test phrase)
   --out FILE           stereo WAV file to write (default: none)
   --rate HZ            sample rate (default 44100)
@@ -37,6 +38,7 @@ struct Options
     torvex::render::RenderSettings settings;
     int bits = 24;
     bool infoOnly = false;
+    bool listParameters = false;
     bool stateRoundTrip = false;
     juce::Array<std::pair<int, float>> parameters;
 };
@@ -142,6 +144,8 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
             options.settings.playing = false;
         else if (arg == "--info-only")
             options.infoOnly = true;
+        else if (arg == "--list-params")
+            options.listParameters = true;
         else if (arg == "--state-roundtrip")
             options.stateRoundTrip = true;
         else
@@ -188,6 +192,25 @@ int run(const Options& options)
     }
 
     printInfo(describePlugin(*plugin));
+
+    auto& parameters = plugin->getParameters();
+    for (const auto& [index, value] : options.parameters)
+    {
+        if (index >= parameters.size())
+        {
+            std::cerr << "torvex-render: the plug-in has no parameter " << index << std::endl;
+            return 1;
+        }
+        parameters[index]->setValue(value);
+    }
+
+    if (options.listParameters)
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+            std::cout << "parameter " << i << ": " << parameters[i]->getName(64) << " = "
+                      << parameters[i]->getValue() << " (" << parameters[i]->getCurrentValueAsText() << ")\n";
+        std::cout << std::flush;
+    }
     if (options.infoOnly)
         return 0;
 
@@ -199,17 +222,6 @@ int run(const Options& options)
                   << (trip.identical ? "identical" : "different") << std::endl;
         if (!trip.identical)
             result = 4;
-    }
-
-    auto& parameters = plugin->getParameters();
-    for (const auto& [index, value] : options.parameters)
-    {
-        if (index >= parameters.size())
-        {
-            std::cerr << "torvex-render: the plug-in has no parameter " << index << std::endl;
-            return 1;
-        }
-        parameters[index]->setValue(value);
     }
 
     juce::MidiMessageSequence events;
@@ -224,11 +236,16 @@ int run(const Options& options)
     else
         events = testPhrase();
 
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto audio = render(*plugin, events, options.settings);
+    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const auto audioSeconds = audio.getNumSamples() / options.settings.sampleRate;
     const auto peak = audio.getMagnitude(0, audio.getNumSamples());
     std::cout << "rendered: " << audio.getNumSamples() << " samples at " << options.settings.sampleRate
               << " Hz, peak " << peak << " (" << juce::Decibels::gainToDecibels(peak, -200.0f) << " dBFS)"
               << std::endl;
+    std::cout << "render time: " << elapsedSeconds << " s for " << audioSeconds << " s of audio ("
+              << (elapsedSeconds > 0.0 ? audioSeconds / elapsedSeconds : 0.0) << " x real time)" << std::endl;
 
     if (options.out)
     {

@@ -195,6 +195,14 @@ TEST(ForeignPluginInTheHost, SynthesizerWithAnEditorShowsItAndPlaysFromTheKeyboa
     EXPECT_EQ(editor->getPosition(), juce::Point<int>(0, 0));
     EXPECT_EQ(content.getWidth(), editor->getWidth());
     EXPECT_EQ(content.getHeight(), editor->getHeight());
+    const auto frame = window->getContentComponentBorder();
+    EXPECT_EQ(window->getWidth(), editor->getWidth() + frame.getLeftAndRight())
+        << "the window follows its content";
+    EXPECT_EQ(window->getHeight(), editor->getHeight() + frame.getTopAndBottom());
+
+    editor->setSize(editor->getWidth() + 10, editor->getHeight() + 20);
+    EXPECT_EQ(content.getWidth(), editor->getWidth());
+    EXPECT_EQ(window->getHeight(), editor->getHeight() + frame.getTopAndBottom());
 
     auto* device = currentTestDevice(content);
     ASSERT_NE(device, nullptr);
