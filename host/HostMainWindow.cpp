@@ -57,7 +57,10 @@ HostMainWindow::HostMainWindow(HostServices& services)
 HostMainWindow::~HostMainWindow()
 {
     stopTimer();
-    // The content and its plug-in editor go first: they draw with this window's look.
+    // The content and its plug-in editor go first: they draw with this window's look. The tempo box
+    // stops reporting to the content before that.
+    if (auto* content = getContent())
+        bpmEditor->removeListener(content);
     clearContentComponent();
 
     for (auto* button : {optionsButton.get(), keyboardButton.get()})

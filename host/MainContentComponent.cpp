@@ -36,8 +36,6 @@ MainContentComponent::~MainContentComponent()
     if (properties != nullptr && deviceManager != nullptr)
     {
         const auto setup = deviceManager->createStateXml();
-        // The settings folder may not exist yet on a first run.
-        getSettingsFile().getParentDirectory().createDirectory();
         properties->setValue("audioSetup", setup.get());
         properties->saveIfNeeded();
     }

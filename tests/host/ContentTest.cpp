@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace hosttest;
@@ -331,8 +332,13 @@ TEST_F(TempoBoxFixture, InvalidTextKeepsItsDigitsWhenFocusedAgain)
 
 TEST_F(TempoBoxFixture, FocusLossCausedByTheWarningDoesNotStackASecondWarning)
 {
-    // The message box takes the focus from the tempo box while it is shown.
-    services.whileMessageBoxShows = [this] { leave(); };
+    // The message box takes the focus from the tempo box (once) while it is shown.
+    bool focusTaken = false;
+    services.whileMessageBoxShows = [this, &focusTaken]
+    {
+        if (!std::exchange(focusTaken, true))
+            leave();
+    };
     focus();
     box.setText("1B2");
     pressReturn();
