@@ -7,7 +7,7 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/operator/AmpEnvelope.h"
-#include "engine/operator/FftStandIn.h"
+#include "engine/dsp/Fft.h"
 #include "engine/operator/FmInput.h"
 #include "engine/operator/OperatorHost.h"
 #include "engine/operator/PointLfo.h"

@@ -1,34 +1,15 @@
 #pragma once
 
+#include "../FakePluginApp.h"
 #include "core/PluginApp.h"
 #include "engine/operator/CtrlPtWavetable.h"
 #include "engine/operator/EnvelopeListener.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
-// A plug-in back channel with the tempo block and nothing else.
-class FakePluginApp : public PluginApp
+namespace operator_test
 {
-public:
-    void notifyEditor(int code, int value) override { notifications.push_back({code, value}); }
-    bool isRenderingOffline() override { return false; }
-    const juce::Array<juce::AudioProcessorParameter*>& getParameterList() override { return noParameters; }
-    void setParameterValue(int, float, bool) override {}
-    void setProcessingSuspended(bool) override {}
-    void reapplyParameter(int) override {}
-    float getParameterUnits(int index) override
-    {
-        const auto it = units.find(index);
-        return it == units.end() ? 0.0f : it->second;
-    }
-
-    std::vector<std::pair<int, int>> notifications;
-    std::map<int, float> units;
-    juce::Array<juce::AudioProcessorParameter*> noParameters;
-};
-
 // Stands in for a Synth and its engine.
 class FakeOperatorHost : public OperatorHost
 {
@@ -145,3 +126,6 @@ inline void runTableTicks(CtrlPtWavetable& op, int ticks)
     for (int i = 0; i < ticks; ++i)
         op.tableTick();
 }
+} // namespace operator_test
+
+using namespace operator_test;

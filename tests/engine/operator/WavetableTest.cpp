@@ -211,7 +211,8 @@ TEST_F(WavetableTest, VoiceWaveTypeChangeAsksTheEditorToRefresh)
     rig.voice(2).setWaveType(CtrlPtWavetable::sawWave);
     rig.tmpl(2).setWaveType(CtrlPtWavetable::sawWave);
     ASSERT_EQ(rig.app.notifications.size(), 1u);
-    EXPECT_EQ(rig.app.notifications[0], std::make_pair((int)EditorNotification::refreshOperator, 2));
+    EXPECT_EQ(rig.app.notifications[0].code, (int)EditorNotification::refreshOperator);
+    EXPECT_EQ(rig.app.notifications[0].value, 2);
 }
 
 TEST(BandLimitBin, FollowsTheHostRate)
