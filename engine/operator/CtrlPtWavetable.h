@@ -249,3 +249,20 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(CtrlPtWavetable)
 };
+
+// Per oversampled step, so kept where the render can inline it.
+inline float CtrlPtWavetable::readPhaseMap(float p)
+{
+    const float d = depth.next();
+    const int mode = mapMode;
+    if (mode < 0 || mode > 2)
+        return p;
+    const int index = p >= 0.0f ? juce::jmin((int)p, N - 1) : 0;
+    const float q = d * readMap[index] + (1.0f - d) * p;
+    // Whatever the depth or map, the table is read inside the cycle.
+    constexpr float highest = 1023.99994f; // the float just below N
+    static_assert(N == 1024);
+    if (!(q >= 0.0f))
+        return 0.0f;
+    return q > highest ? highest : q;
+}

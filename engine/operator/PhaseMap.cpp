@@ -120,21 +120,6 @@ void CtrlPtWavetable::resetPhaseMapPoints()
     mapCurveRatios.add(1.0f);
 }
 
-float CtrlPtWavetable::readPhaseMap(float p)
-{
-    const float d = depth.next();
-    const int mode = mapMode;
-    if (mode < 0 || mode > 2)
-        return p;
-    const int index = p >= 0.0f ? juce::jmin((int)p, N - 1) : 0;
-    const float q = d * readMap[index] + (1.0f - d) * p;
-    // Whatever the depth or map, the table is read inside the cycle.
-    static const float highest = std::nextafter((float)N, 0.0f);
-    if (!(q >= 0.0f))
-        return 0.0f;
-    return q > highest ? highest : q;
-}
-
 CurvePointList CtrlPtWavetable::getDragPoints()
 {
     const juce::ScopedLock tl(tableLock);
