@@ -1,57 +1,53 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <vector>
 
-#include <cmath>
-
-// A breakpoint of a drawn curve, x and y in 0..1. The engine links no graphics module, so it keeps
-// its own point type instead of juce::Point.
-struct CurvePoint
+// The breakpoint-curve vocabulary that the engine's curve owners (modulators, phase maps) share with
+// the curve editors. Only the parts the engine needs live here; the editor component itself is GUI
+// code and builds on this.
+struct GenericDragPointMap
 {
-    float x = 0.0f;
-    float y = 0.0f;
-
-    bool operator==(const CurvePoint& other) const { return x == other.x && y == other.y; }
-    bool operator!=(const CurvePoint& other) const { return !operator==(other); }
-};
-
-using CurvePointList = juce::Array<CurvePoint>;
-
-namespace GenericDragPointMap
-{
-// The shape of one curve segment between two point values: a power law bent by ratio (1 is the
-// straight line). Powers are taken as exp(log(x) * p) in single precision so that the curve editors
-// and the engine draw the same curve.
-inline float curveValue(float t, float ratio, float start, float end)
-{
-    if (t <= 0.0f)
-        return start;
-    const auto power = [](float x, float p) { return std::exp(std::log(x) * p); };
-    if (end > start)
+    // One breakpoint, x and y normalised to 0..1. The engine links no graphics module, so this is a
+    // plain pair; the editor converts to its own point type.
+    struct Point
     {
-        if (ratio <= 1.0f)
-            return start + (end - start) * power(t, 1.0f / ratio);
-        return end + (start - end) * power(1.0f - t, ratio);
-    }
-    if (ratio >= 1.0f)
-        return start + (end - start) * power(t, ratio);
-    return end + (start - end) * power(1.0f - t, 1.0f / ratio);
-}
+        float x = 0.0f;
+        float y = 0.0f;
 
-// How a curve editor reads and writes the breakpoints of an engine object.
-class DragPointMapListener
-{
-public:
-    virtual ~DragPointMapListener() = default;
+        bool operator==(const Point& other) const { return x == other.x && y == other.y; }
+    };
 
-    virtual CurvePointList getDragPoints() = 0;
-    virtual juce::Array<float>* getCurveRatios() = 0;
-    virtual void clearLoop() = 0;
-    virtual int getLoopStart() = 0;
-    virtual int getLoopEnd() = 0;
-    virtual bool isLoopOn() = 0;
-    virtual float* getCurveTable() = 0;
-    virtual void setDragPoints(const CurvePointList& points, const juce::Array<float>& curveRatios,
-                               int loopStart, int loopEnd) = 0;
+    // Value of one curve segment from start (t = 0) to end (t = 1). A ratio of 1 is the straight
+    // line; a ratio above 1 bows the segment toward its higher value, below 1 toward its lower one.
+    // The result always lies between start and end: t outside 0..1 or NaN and a ratio that is not a
+    // positive number (from a damaged file) are brought into range first.
+    static float curveValue(float t, float ratio, float start, float end);
+
+    // Smallest ratio the curve function uses; the editor's handles never go below it either.
+    static constexpr float minimumRatio = 0.01f;
+
+    // How a curve editor reaches the curve of an engine object. The owner keeps the points under its
+    // own lock; the editor reads copies and sends the whole list back after every edit. A plain
+    // interface, so that engine objects stay free of GUI code.
+    class DragPointMapListener
+    {
+    public:
+        virtual ~DragPointMapListener() = default;
+
+        // The breakpoints, sorted by x (a copy).
+        virtual std::vector<Point> getDragPoints() = 0;
+        // One ratio per breakpoint; entry i bends the segment from point i to point i + 1.
+        virtual const std::vector<float>* getCurveRatios() = 0;
+        virtual void clearLoop() = 0;
+        // Loop point indices, -1 for none.
+        virtual int getLoopStart() = 0;
+        virtual int getLoopEnd() = 0;
+        virtual bool isLoopOn() = 0;
+        // The owner's current 1024-value table, as the engine plays it.
+        virtual const float* getCurveTable() = 0;
+        // Replaces points and ratios and marks the curve for rebuilding; owners without a loop ignore
+        // the two indices.
+        virtual void setDragPoints(const std::vector<Point>& points, const std::vector<float>& curveRatios,
+                                   int loopStart, int loopEnd) = 0;
+    };
 };
-} // namespace GenericDragPointMap

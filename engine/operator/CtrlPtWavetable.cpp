@@ -32,7 +32,7 @@ int pointIndex(float x, int size)
 
 bool isUsablePointList(const CurvePointList& list)
 {
-    if (list.size() < 3 || list.size() > CtrlPtWavetable::maxPointListSize)
+    if (list.size() < 3 || list.size() > (size_t)CtrlPtWavetable::maxPointListSize)
         return false;
     for (const auto& p : list)
         if (!std::isfinite(p.x) || !std::isfinite(p.y))
@@ -69,10 +69,10 @@ CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
     fft.init(N);
 
     for (auto* list : {&buildPoints, &points, &basePoints, &mapPoints})
-        list->ensureStorageAllocated(maxPointListSize);
-    mapCurveRatios.ensureStorageAllocated(maxPointListSize);
+        list->reserve(maxPointListSize);
+    mapCurveRatios.reserve(maxPointListSize);
     for (int i = 0; i <= numControlPoints + 1; ++i)
-        buildPoints.add({(float)i / 5.0f, 0.0f});
+        buildPoints.push_back({(float)i / 5.0f, 0.0f});
     points = buildPoints;
     basePoints = buildPoints;
 
@@ -96,12 +96,12 @@ CtrlPtWavetable::~CtrlPtWavetable() = default;
 
 float CtrlPtWavetable::pointLimitLow(const CurvePointList& list, int index) const
 {
-    return index >= 1 ? list.getReference(index - 1).x + 0.01f : 0.01f;
+    return index >= 1 ? list[(size_t)index - 1].x + 0.01f : 0.01f;
 }
 
 float CtrlPtWavetable::pointLimitHigh(const CurvePointList& list, int index) const
 {
-    return index < list.size() - 1 ? list.getReference(index + 1).x - 0.01f : 0.99f;
+    return index < (int)list.size() - 1 ? list[(size_t)index + 1].x - 0.01f : 0.99f;
 }
 
 void CtrlPtWavetable::setControlPointX(int index, float x)
@@ -110,7 +110,7 @@ void CtrlPtWavetable::setControlPointX(int index, float x)
         return;
     const juce::ScopedLock cp(controlPointLock);
     // Only the movable points; the ends stay at 0 and 1.
-    if (index < 1 || index > basePoints.size() - 2)
+    if (index < 1 || index > (int)basePoints.size() - 2)
         return;
     float stored = x;
     // The editor's point randomiser sets all x at once, in order, so it skips the neighbour rule.
@@ -120,7 +120,7 @@ void CtrlPtWavetable::setControlPointX(int index, float x)
         const float hi = pointLimitHigh(basePoints, index);
         stored = x > hi ? hi : juce::jmax(lo, x);
     }
-    basePoints.getReference(index).x = stored;
+    basePoints[(size_t)index].x = stored;
     points = basePoints;
     tableDirty = true;
 }
@@ -130,9 +130,9 @@ void CtrlPtWavetable::setControlPointY(int index, float y)
     if (!std::isfinite(y))
         return;
     const juce::ScopedLock cp(controlPointLock);
-    if (index < 1 || index > basePoints.size() - 2)
+    if (index < 1 || index > (int)basePoints.size() - 2)
         return;
-    basePoints.getReference(index).y = y;
+    basePoints[(size_t)index].y = y;
     points = basePoints;
     tableDirty = true;
 }
@@ -243,7 +243,7 @@ void CtrlPtWavetable::buildLocked(const CurvePointList& list, bool fromPoints)
         return;
     if (fromPoints)
     {
-        if (list.isEmpty())
+        if (list.empty())
             return;
         buildPoints = list;
     }
@@ -296,14 +296,14 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
 {
     const int overlay = interpType;
     const float amp = interpAmp;
-    const int count = list.size();
+    const int count = (int)list.size();
 
     for (int j = 0; j < count - 1; ++j)
     {
-        const float y0 = list.getReference(j).y;
-        const float y1 = list.getReference(j + 1).y;
-        int i0 = pointIndex(list.getReference(j).x, N);
-        int i1 = pointIndex(list.getReference(j + 1).x, N);
+        const float y0 = list[(size_t)j].y;
+        const float y1 = list[(size_t)j + 1].y;
+        int i0 = pointIndex(list[(size_t)j].x, N);
+        int i1 = pointIndex(list[(size_t)j + 1].x, N);
         // Points on the same index still get one entry.
         if (i0 == i1)
         {
@@ -319,8 +319,8 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
 
         const float d = len - 1 <= 0 ? 1.0f : (float)(len - 1);
         // The cubic closes the cycle over the fixed end points.
-        const float before = j == 0 ? list.getReference(count - 2).y : list.getReference(j - 1).y;
-        const float after = j + 1 == count - 1 ? list.getReference(1).y : list.getReference(j + 2).y;
+        const float before = j == 0 ? list[(size_t)count - 2].y : list[(size_t)j - 1].y;
+        const float after = j + 1 == count - 1 ? list[1].y : list[(size_t)j + 2].y;
 
         for (int k = 0; k < len; ++k)
         {
@@ -541,15 +541,15 @@ void CtrlPtWavetable::applyPointLfos()
 {
     if (points.size() != basePoints.size())
         points = basePoints;
-    const int last = juce::jmin(numControlPoints, basePoints.size() - 2);
+    const int last = juce::jmin(numControlPoints, (int)basePoints.size() - 2);
     for (int i = 1; i <= last; ++i)
     {
         const int p = i - 1;
         const float lo = pointLimitLow(basePoints, i);
         const float hi = pointLimitHigh(basePoints, i);
-        const float x = basePoints.getReference(i).x + xOffsets[p];
-        const float y = basePoints.getReference(i).y + yOffsets[p];
-        auto& point = points.getReference(i);
+        const float x = basePoints[(size_t)i].x + xOffsets[p];
+        const float y = basePoints[(size_t)i].y + yOffsets[p];
+        auto& point = points[(size_t)i];
         point.x = x > hi ? hi : juce::jmax(lo, x);
         point.y = y >= 1.0f ? 1.0f : juce::jmax(-1.0f, y);
     }

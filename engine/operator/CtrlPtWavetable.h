@@ -17,6 +17,11 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// Control points and drawn map points: x and y, the plain pair the curve editors use too.
+using CurvePoint = GenericDragPointMap::Point;
+using CurvePointList = std::vector<CurvePoint>;
 
 // One operator: a phase running through a 1024-entry single-cycle table, bent by a
 // phase-distortion map and shaped by its own envelope, modulated by the other operators of its
@@ -118,13 +123,13 @@ public:
     float readPhaseMap(float phase);
 
     CurvePointList getDragPoints() override;
-    juce::Array<float>* getCurveRatios() override;
+    const std::vector<float>* getCurveRatios() override;
     void clearLoop() override {}
     int getLoopStart() override { return -1; }
     int getLoopEnd() override { return -1; }
     bool isLoopOn() override { return false; }
-    float* getCurveTable() override;
-    void setDragPoints(const CurvePointList& newPoints, const juce::Array<float>& curveRatios, int loopStart,
+    const float* getCurveTable() override;
+    void setDragPoints(const CurvePointList& newPoints, const std::vector<float>& curveRatios, int loopStart,
                        int loopEnd) override;
 
     // ---- render side ----
@@ -207,7 +212,7 @@ public:
     const float* readMap = nullptr;
     int32_t mapCrossfadeCount = 0;
     CurvePointList mapPoints;
-    juce::Array<float> mapCurveRatios;
+    std::vector<float> mapCurveRatios;
     Relaxed<bool> mapPointsDirty{false};
     LinearRamp depth;
 

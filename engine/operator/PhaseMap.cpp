@@ -59,23 +59,23 @@ void CtrlPtWavetable::buildMapLocked()
 {
     if (mapMode != 2 || !isTemplate)
         return;
-    const int count = mapPoints.size();
+    const int count = (int)mapPoints.size();
     const float last = (float)(N - 1);
     int j = 0;
     for (int i = 0; i < N; ++i)
     {
         const float u = (float)i / (float)N;
-        while (j < count - 1 && u >= mapPoints.getReference(j + 1).x)
+        while (j < count - 1 && u >= mapPoints[(size_t)j + 1].x)
             ++j;
         if (j >= count - 1)
             continue;
-        const auto& a = mapPoints.getReference(j);
-        const auto& b = mapPoints.getReference(j + 1);
+        const auto& a = mapPoints[(size_t)j];
+        const auto& b = mapPoints[(size_t)j + 1];
         // Before the first point, past the last one, or in an empty segment the entry keeps its value.
         if (!(a.x <= u && u < b.x))
             continue;
         const float f = (u - a.x) / (b.x - a.x);
-        const float ratio = j < mapCurveRatios.size() ? mapCurveRatios.getUnchecked(j) : 1.0f;
+        const float ratio = j < (int)mapCurveRatios.size() ? mapCurveRatios[(size_t)j] : 1.0f;
         const float v = GenericDragPointMap::curveValue(f, ratio, a.y, b.y) * last;
         if (std::isfinite(v))
             newMap[i] = v;
@@ -110,14 +110,8 @@ void CtrlPtWavetable::stepPhaseMapCrossfade()
 void CtrlPtWavetable::resetPhaseMapPoints()
 {
     const juce::ScopedLock tl(tableLock);
-    mapPoints.clearQuick();
-    mapPoints.add({0.0f, 0.0f});
-    mapPoints.add({0.5f, 0.5f});
-    mapPoints.add({1.0f, 1.0f});
-    mapCurveRatios.clearQuick();
-    mapCurveRatios.add(1.0f);
-    mapCurveRatios.add(1.0f);
-    mapCurveRatios.add(1.0f);
+    mapPoints.assign({{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}});
+    mapCurveRatios.assign({1.0f, 1.0f, 1.0f});
 }
 
 CurvePointList CtrlPtWavetable::getDragPoints()
@@ -126,17 +120,17 @@ CurvePointList CtrlPtWavetable::getDragPoints()
     return mapPoints;
 }
 
-juce::Array<float>* CtrlPtWavetable::getCurveRatios()
+const std::vector<float>* CtrlPtWavetable::getCurveRatios()
 {
     return &mapCurveRatios;
 }
 
-float* CtrlPtWavetable::getCurveTable()
+const float* CtrlPtWavetable::getCurveTable()
 {
     return currentMap.get();
 }
 
-void CtrlPtWavetable::setDragPoints(const CurvePointList& newPoints, const juce::Array<float>& curveRatios,
+void CtrlPtWavetable::setDragPoints(const CurvePointList& newPoints, const std::vector<float>& curveRatios,
                                     int, int)
 {
     // Points come from the editor but also from presets and saved states: each is brought into the
@@ -147,31 +141,31 @@ void CtrlPtWavetable::setDragPoints(const CurvePointList& newPoints, const juce:
         float ratio;
     };
     std::vector<Entry> entries;
-    const int count = juce::jmin(newPoints.size(), N);
+    const int count = (int)juce::jmin(newPoints.size(), (size_t)N);
     if (count == 0)
         return;
     entries.reserve((size_t)count);
     for (int i = 0; i < count; ++i)
     {
-        const auto& p = newPoints.getReference(i);
-        const float r = i < curveRatios.size() ? curveRatios.getUnchecked(i) : 1.0f;
+        const auto& p = newPoints[(size_t)i];
+        const float r = i < (int)curveRatios.size() ? curveRatios[(size_t)i] : 1.0f;
         entries.push_back({{clampUnit(p.x), clampUnit(p.y)}, std::isfinite(r) && r > 0.0f ? r : 1.0f});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.point.x < b.point.x; });
 
     CurvePointList sortedPoints;
-    juce::Array<float> sortedRatios;
-    sortedPoints.ensureStorageAllocated(juce::jmax(count, (int)maxPointListSize));
-    sortedRatios.ensureStorageAllocated(juce::jmax(count, (int)maxPointListSize));
+    std::vector<float> sortedRatios;
+    sortedPoints.reserve((size_t)juce::jmax(count, (int)maxPointListSize));
+    sortedRatios.reserve((size_t)juce::jmax(count, (int)maxPointListSize));
     for (const auto& e : entries)
     {
-        sortedPoints.add(e.point);
-        sortedRatios.add(e.ratio);
+        sortedPoints.push_back(e.point);
+        sortedRatios.push_back(e.ratio);
     }
 
     const juce::ScopedLock tl(tableLock);
-    mapPoints.swapWith(sortedPoints);
-    mapCurveRatios.swapWith(sortedRatios);
+    mapPoints.swap(sortedPoints);
+    mapCurveRatios.swap(sortedRatios);
     mapPointsDirty = true;
 }

@@ -114,10 +114,7 @@ struct OperatorRig
 
 inline CurvePointList pointList(std::initializer_list<CurvePoint> points)
 {
-    CurvePointList list;
-    for (const auto& p : points)
-        list.add(p);
-    return list;
+    return CurvePointList(points);
 }
 
 // Runs the template operator's scheduled upkeep for a number of 10-sample table ticks.

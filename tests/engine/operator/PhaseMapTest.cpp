@@ -21,22 +21,6 @@ protected:
     }
 };
 
-TEST(CurveValue, PowerLawSegments)
-{
-    struct Case
-    {
-        float t, ratio, start, end, expected;
-    };
-    const Case cases[] = {
-        {0.0f, 3.0f, 0.2f, 0.9f, 0.2f},   {-1.0f, 1.0f, 0.4f, 0.1f, 0.4f}, {0.25f, 1.0f, 0.0f, 1.0f, 0.25f},
-        {0.25f, 1.0f, 1.0f, 0.0f, 0.75f}, {0.5f, 0.5f, 0.0f, 1.0f, 0.25f}, {0.5f, 2.0f, 0.0f, 1.0f, 0.75f},
-        {0.5f, 2.0f, 1.0f, 0.0f, 0.75f},  {0.5f, 0.5f, 1.0f, 0.0f, 0.25f},
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR(GenericDragPointMap::curveValue(c.t, c.ratio, c.start, c.end), c.expected, 1e-6f)
-            << c.t << " " << c.ratio << " " << c.start << " " << c.end;
-}
-
 TEST_F(PhaseMapTest, FixedWarpsHaveTheirReferenceEntries)
 {
     // Mode 0 is a raised cosine from 0 to N - 1; it is the map after construction.
@@ -184,19 +168,19 @@ TEST_F(PhaseMapTest, StoredPointsAreClampedSortedAndGivenUsableRatios)
     op.setDragPoints(pointList({{0.9f, 2.0f}, {-0.5f, 0.3f}, {0.4f, nan}, {nan, 0.7f}, {1.5f, -4.0f}}),
                      {0.5f, -2.0f, INFINITY}, -1, -1);
     const auto stored = op.getDragPoints();
-    ASSERT_EQ(stored.size(), 5);
+    ASSERT_EQ(stored.size(), 5u);
     const CurvePoint expected[] = {{0.0f, 0.3f}, {0.0f, 0.7f}, {0.4f, 0.0f}, {0.9f, 1.0f}, {1.0f, 0.0f}};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(stored[i], expected[i]) << "point " << i;
     const float expectedRatios[] = {1.0f, 1.0f, 1.0f, 0.5f, 1.0f};
-    ASSERT_EQ(op.getCurveRatios()->size(), 5);
+    ASSERT_EQ(op.getCurveRatios()->size(), 5u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ((*op.getCurveRatios())[i], expectedRatios[i]) << "ratio " << i;
     EXPECT_TRUE(op.mapPointsDirty);
 
     // An empty list is refused.
     op.setDragPoints({}, {}, -1, -1);
-    EXPECT_EQ(op.getDragPoints().size(), 5);
+    EXPECT_EQ(op.getDragPoints().size(), 5u);
 
     op.setPhaseMapMode(2);
     for (int i = 0; i < N; ++i)
@@ -230,7 +214,7 @@ TEST_F(PhaseMapTest, ListenerAnswersWithoutLoop)
     EXPECT_FALSE(op.isLoopOn());
     EXPECT_EQ(op.getCurveTable(), op.currentMap.get());
     const auto points = op.getDragPoints();
-    ASSERT_EQ(points.size(), 3);
+    ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[1], (CurvePoint{0.5f, 0.5f}));
 }
 

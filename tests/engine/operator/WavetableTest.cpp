@@ -75,7 +75,7 @@ TEST_F(WavetableTest, BadPointIndicesAndValuesAreIgnored)
     CurvePointList nanList = pointList({{0.0f, 0.0f}, {0.5f, std::nanf("")}, {1.0f, 0.0f}});
     CurvePointList longList;
     for (int i = 0; i < 100; ++i)
-        longList.add({(float)i / 99.0f, 0.0f});
+        longList.push_back({(float)i / 99.0f, 0.0f});
     for (const auto* list : {&shortList, &nanList, &longList})
         op.setControlPoints(*list, true);
     EXPECT_EQ(op.basePoints, before);
