@@ -105,7 +105,7 @@ void CtrlPtWavetable::startNote(int key, bool retrigger)
     }
 
     for (auto& slot : pitchSlots)
-        if (slot.enabled && slot.sourceIndex >= 0 && slot.sourceIndex < 8)
+        if (slot.enabled && slot.getSourceIndex() >= 0 && slot.getSourceIndex() < 8)
             owner->addPlayingMacroControl(slot);
     for (auto& slot : pitchSlots)
         slot.trigger(true);
@@ -138,7 +138,7 @@ void CtrlPtWavetable::legatoNote(int key)
         glideRatio = 1.0f;
 
     for (auto& slot : pitchSlots)
-        if (slot.enabled && slot.sourceIndex >= 0 && slot.sourceIndex < 8)
+        if (slot.enabled && slot.getSourceIndex() >= 0 && slot.getSourceIndex() < 8)
             owner->addPlayingMacroControl(slot);
 }
 

@@ -19,6 +19,8 @@ struct MacroControl
     ModulatorListener* owner = nullptr;
     int sourceIndex = -1;
 
+    int getSourceIndex() const { return sourceIndex; }
+
     void update() {}
     void trigger(bool) {}
 };

@@ -120,6 +120,20 @@ TEST_F(OperatorRenderTest, PitchSlotsModulateCentsContinuousAndHarmonic)
     EXPECT_EQ(op.increment, before);
 }
 
+TEST_F(OperatorRenderTest, EnabledPitchSlotsOfBankModulatorsJoinTheirPlayingList)
+{
+    op.pitchSlots[0].enabled = true;
+    op.pitchSlots[0].sourceIndex = 3;
+    op.pitchSlots[1].enabled = true;
+    op.pitchSlots[1].sourceIndex = 8; // the velocity modulator keeps no playing list
+    op.pitchSlots[2].sourceIndex = 1; // not assigned
+    op.startNote(60, true);
+    EXPECT_EQ(rig.voiceHost.playingSlotsAdded, 1);
+    rig.voiceHost.legato = true;
+    op.legatoNote(62);
+    EXPECT_EQ(rig.voiceHost.playingSlotsAdded, 2);
+}
+
 TEST_F(OperatorRenderTest, EnvelopeStagesTakeTheirTimes)
 {
     const float rate = 88200.0f;
