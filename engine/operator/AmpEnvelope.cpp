@@ -28,47 +28,6 @@ void AmpEnvelope::start()
     fading = false;
 }
 
-float AmpEnvelope::tick()
-{
-    switch (stage)
-    {
-    case attack:
-        value += (attackTarget - value) * attackCoefficient;
-        if (value > 1.0f)
-        {
-            value = 1.0f;
-            stage = hold;
-        }
-        break;
-    case hold:
-        if (holdCount++ >= holdSamples)
-            stage = decay;
-        break;
-    case decay:
-    {
-        const float level = sustainLevel;
-        value += (level - value) * decayCoefficient;
-        if (value == level)
-            stage = sustain;
-        break;
-    }
-    case sustain:
-    {
-        const float level = sustainLevel;
-        if (value != level)
-            value += (level - value) * followCoefficient;
-        break;
-    }
-    case release:
-        if ((!pedalHold || fading) && value > 0.0f)
-            value -= (value + releaseUndershoot) * releaseCoefficient * releaseStart;
-        break;
-    default:
-        break;
-    }
-    return value;
-}
-
 void AmpEnvelope::startRelease()
 {
     releaseStart = value;

@@ -67,3 +67,45 @@ public:
     Relaxed<bool> fading{false};
     EnvelopeListener* listener = nullptr;
 };
+
+// Per oversampled step, so kept where the render can inline it.
+inline float AmpEnvelope::tick()
+{
+    switch (stage)
+    {
+    case attack:
+        value += (attackTarget - value) * attackCoefficient;
+        if (value > 1.0f)
+        {
+            value = 1.0f;
+            stage = hold;
+        }
+        break;
+    case hold:
+        if (holdCount++ >= holdSamples)
+            stage = decay;
+        break;
+    case decay:
+    {
+        const float level = sustainLevel;
+        value += (level - value) * decayCoefficient;
+        if (value == level)
+            stage = sustain;
+        break;
+    }
+    case sustain:
+    {
+        const float level = sustainLevel;
+        if (value != level)
+            value += (level - value) * followCoefficient;
+        break;
+    }
+    case release:
+        if ((!pedalHold || fading) && value > 0.0f)
+            value -= (value + releaseUndershoot) * releaseCoefficient * releaseStart;
+        break;
+    default:
+        break;
+    }
+    return value;
+}
