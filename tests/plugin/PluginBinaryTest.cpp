@@ -88,10 +88,6 @@ TEST(Vst2Plugin, TorvexHasOneStereoOutput)
     ASSERT_NE(plugin, nullptr);
 
     const auto outputs = describePlugin(*plugin).numOutputs;
-    // JUCE's wrapper publishes the widest layout the processor accepts; 64 means the processor does
-    // not yet limit its buses to one stereo output. That is the plug-in core's to fix.
-    if (outputs == 64)
-        GTEST_SKIP() << "Torvex.so publishes 64 outputs: the processor accepts every bus layout";
     EXPECT_EQ(outputs, 2);
 }
 
