@@ -11,11 +11,21 @@
 class PluginApp;
 class Synth;
 
+class Modulator;
+struct ModulatorListener;
+
 // A modulation assignment of one destination.
 struct MacroControl
 {
+    int destinationId = -1;
     bool enabled = false;
+    Modulator* source = nullptr;
+    ModulatorListener* owner = nullptr;
+    int sourceIndex = -1;
+
+    int getSourceIndex() const { return sourceIndex; }
     void update() {}
+    void trigger(bool) {}
 };
 
 struct ModulatorListener
