@@ -281,6 +281,22 @@ TEST_F(WavetableTest, CrossfadeTakesFiftyStepsAndDefersScheduledBuilds)
     EXPECT_FLOAT_EQ(op.displayTable[204], 1.0f);
 }
 
+TEST_F(WavetableTest, WaveTypeChangeRestartsTheCrossfadeFromWhereItIs)
+{
+    op.setWaveType(CtrlPtWavetable::sineWave);
+    for (int s = 0; s < 25; ++s)
+        op.stepTableCrossfade();
+    const float halfway = op.currentTable[256];
+    EXPECT_NEAR(halfway, 0.375f, 1e-5f);
+    op.setWaveType(CtrlPtWavetable::triangleWave);
+    EXPECT_EQ(op.tableCrossfadeCount, 0);
+    EXPECT_EQ(op.currentTable[256], halfway);
+    for (int s = 0; s < CtrlPtWavetable::tableCrossfadeSteps; ++s)
+        op.stepTableCrossfade();
+    EXPECT_NEAR(op.currentTable[128], 0.375f, 1e-5f);
+    EXPECT_NEAR(op.currentTable[700], op.newTable[700], 1e-5f);
+}
+
 TEST(WavetableRandom, OverlayValuesDependOnlyOnTheOperatorIndex)
 {
     OperatorRig a, b;
