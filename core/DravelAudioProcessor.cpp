@@ -1,24 +1,256 @@
 #include "core/DravelAudioProcessor.h"
 
+#include "engine/EngineMath.h"
+
+juce::CriticalSection& DravelAudioProcessor::processorStateLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
 DravelAudioProcessor::DravelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       instrument(this)
 {
+    hostType = (int)juce::PluginHostType().type;
+    operatorCache.reset();
+
+    createParameters();
+
+    ready = true;
+    instrument.prepare();
+    setTempo(120.0, 4);
+
+    {
+        const juce::ScopedLock sl(processorStateLock());
+        resetParameters(juce::PluginHostType().isProTools());
+    }
+
+    currentPresetRow = -1;
 }
 
-DravelAudioProcessor::~DravelAudioProcessor() = default;
+DravelAudioProcessor::~DravelAudioProcessor()
+{
+    stopTimer();
+    operatorCache.reset();
+}
 
-void DravelAudioProcessor::prepareToPlay(double, int) {}
+void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
+{
+    keyboardState.reset();
+
+    // A NaN counts as a different rate, but only a usable rate is stored and prepared for.
+    if (!(newSampleRate == (double)sampleRate) && setSampleRate(newSampleRate))
+        instrument.prepare();
+
+    instrument.delay.clear();
+    instrument.reverb.reset();
+}
+
+void DravelAudioProcessor::readPlayHead()
+{
+    auto* playHead = getPlayHead();
+    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    if (!position.hasValue())
+    {
+        instrument.songPosition = 0.0;
+        return;
+    }
+
+    double hostBpm = position->getBpm().orFallback(120.0);
+    int hostDenominator = position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature()).denominator;
+    // Compare what setTempo would store, so a host reporting 0 or NaN does not re-tempo every block.
+    if (hostBpm == 0.0)
+        hostBpm = 120.0;
+    if (!engine_math::isPositiveFinite(hostBpm))
+        hostBpm = bpm;
+    if (hostDenominator == 0)
+        hostDenominator = 4;
+
+    if (hostBpm != (double)bpm || hostDenominator != (int)timeSigDenominator)
+    {
+        const juce::ScopedLock sl(instrument.engineLock);
+        setTempo(hostBpm, hostDenominator);
+        instrument.tempoChanged();
+    }
+
+    if (position->getIsPlaying() || position->getIsRecording())
+    {
+        double ppq = position->getPpqPosition().orFallback(0.0);
+        if (!std::isfinite(ppq))
+            ppq = 0.0;
+        instrument.songPosition = ppq;
+        instrument.sequencers[juce::jlimit(0, 3, (int)instrument.activeSequencer)]->syncTo(ppq);
+    }
+    else
+        instrument.songPosition = 0.0;
+}
 
 void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    buffer.clear();
-    instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, buffer.getNumSamples());
+    const int numSamples = buffer.getNumSamples();
+    for (int ch = 0; ch < juce::jmin(2, buffer.getNumChannels()); ++ch)
+        buffer.clear(ch, 0, numSamples);
+
+    if (isSuspended())
+        return;
+
+    readPlayHead();
+    keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
+    instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, numSamples);
+}
+
+void DravelAudioProcessor::setParameter(int index, float normalisedValue)
+{
+    if (!isParameterIndex(index) || index >= getParameters().size())
+        return;
+    getParameters()[index]->setValue(normalisedValue);
+}
+
+void DravelAudioProcessor::setParameterValue(int index, float normalisedValue, bool notifyHost)
+{
+    if (!isParameterIndex(index) || index >= getParameters().size())
+        return;
+    auto* p = getParameters()[index];
+    if (notifyHost)
+        p->setValueNotifyingHost(normalisedValue);
+    else
+        p->setValue(normalisedValue);
+    refreshParameterControl(index);
+}
+
+void DravelAudioProcessor::setProcessingSuspended(bool suspended)
+{
+    suspendProcessing(suspended);
+}
+
+void DravelAudioProcessor::reapplyParameter(int index)
+{
+    if (!isParameterIndex(index) || index >= getParameters().size())
+        return;
+    auto* p = getParameters()[index];
+    p->setValue(p->getValue());
+}
+
+float DravelAudioProcessor::getParameterUnits(int index)
+{
+    if (!isParameterIndex(index) || index >= getParameters().size())
+        return 0.0f;
+    return getParameters()[index]->getValue();
+}
+
+void DravelAudioProcessor::setPresetFilePath(const juce::String& path)
+{
+    presetFilePath = path;
+}
+
+juce::String DravelAudioProcessor::getPresetFilePath() const
+{
+    return presetFilePath;
+}
+
+void DravelAudioProcessor::notifyEditor(int code, int value)
+{
+    // Any thread, the audio thread included: no lock, no allocation. Pairs sent while no editor is
+    // open are lost, as are pairs still queued when it closes.
+    if (!EditorNotification::isKnown(code) || !editorOpen.load(std::memory_order_acquire))
+        return;
+    notifications.push(code, value);
+}
+
+void DravelAudioProcessor::attachEditor(EditorServices* editor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock sl(editorLock);
+        activeEditor = editor;
+        notifications.clear();
+        editorOpen.store(editor != nullptr, std::memory_order_release);
+    }
+    if (editor != nullptr)
+        startTimer(20);
+}
+
+void DravelAudioProcessor::detachEditor(EditorServices* editor)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedLock sl(editorLock);
+    if (activeEditor != editor)
+        return;
+    editorOpen.store(false, std::memory_order_release);
+    activeEditor = nullptr;
+    stopTimer();
+}
+
+void DravelAudioProcessor::deliverEditorNotifications()
+{
+    const juce::ScopedLock sl(editorLock);
+    int code, value;
+    while (notifications.pop(code, value))
+        if (activeEditor != nullptr)
+            applyNotification(*activeEditor, code, value);
+}
+
+void DravelAudioProcessor::applyNotification(EditorServices& editor, int code, int value)
+{
+    using namespace EditorNotification;
+    if (code == morphXLearn || code == morphYLearn)
+        editor.updateLearnSelector(code - morphXLearn, value);
+    else if (code >= firstDynamicNote && code <= lastDynamicNote)
+        editor.showDynamicNote(code - firstDynamicNote, value);
+    else if (code == polyphony)
+    {
+        editor.showPolyphony(value);
+        editor.updateMonoPolyControls();
+    }
+    else if (code == refreshOperator)
+        editor.refreshOperatorPanel(value);
+}
+
+juce::AudioProcessorEditor* DravelAudioProcessor::createEditor()
+{
+    return nullptr; // the editor window is not part of this build yet
+}
+
+bool DravelAudioProcessor::hasEditor() const
+{
+    return false;
 }
 
 void DravelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    copyXmlToBinary(juce::XmlElement("Dv_State"), destData);
+    if (auto state = createStateXml())
+        copyXmlToBinary(*state, destData);
 }
 
-void DravelAudioProcessor::setStateInformation(const void*, int) {}
+void DravelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    std::unique_ptr<juce::XmlElement> state;
+    if (data != nullptr && sizeInBytes > 0)
+        state = getXmlFromBinary(data, sizeInBytes);
+    restoreStateFromXml(state.get());
+}
+
+std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
+{
+    const juce::ScopedLock sl(instrument.engineLock);
+    return std::make_unique<juce::XmlElement>("Dv_State");
+}
+
+void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
+{
+    const juce::ScopedLock stateLock(processorStateLock());
+    setProcessingSuspended(true);
+    {
+        const juce::ScopedLock engine(instrument.engineLock);
+        resetParameters(juce::PluginHostType().isProTools());
+        juce::ignoreUnused(state);
+        setProcessingSuspended(false);
+    }
+    withEditor([](EditorServices& e) { e.refreshAllControls(); });
+}
+
+// Parameter table and reset: filled in with the parameter classes.
+void DravelAudioProcessor::createParameters() {}
+void DravelAudioProcessor::resetParameters(bool) {}
+void DravelAudioProcessor::refreshParameterControl(int) {}

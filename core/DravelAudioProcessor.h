@@ -2,24 +2,31 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/EditorNotificationQueue.h"
+#include "core/EditorServices.h"
 #include "core/PluginApp.h"
 #include "engine/Instrument.h"
 
-class DravelAudioProcessor : public juce::AudioProcessor, public PluginApp
+// The plug-in: what a VST 2 host creates for each instance, and the engine's way back to the host.
+class DravelAudioProcessor : public juce::AudioProcessor, public PluginApp, private juce::Timer
 {
 public:
     DravelAudioProcessor();
     ~DravelAudioProcessor() override;
 
+    // Shared by every instance in the process: guards parameter defaults at construction and state restores.
+    static juce::CriticalSection& processorStateLock();
+
     const juce::String getName() const override { return "Torvex"; }
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -27,14 +34,66 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    const juce::String getInputChannelName(int index) const override { return juce::String(index + 1); }
+    const juce::String getOutputChannelName(int index) const override { return juce::String(index + 1); }
+    bool isInputChannelStereoPair(int) const override { return true; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+    bool silenceInProducesSilenceOut() const override { return false; }
 
-    void notifyEditor(int, int) override {}
+    // The host's automation path by index; an index outside the table is ignored.
+    void setParameter(int index, float normalisedValue);
+
+    // PluginApp
+    void notifyEditor(int code, int value) override;
     bool isRenderingOffline() override { return isNonRealtime(); }
     const juce::Array<juce::AudioProcessorParameter*>& getParameterList() override { return getParameters(); }
-    void setParameterValue(int, float, bool) override {}
-    void setProcessingSuspended(bool suspended) override { suspendProcessing(suspended); }
-    void reapplyParameter(int) override {}
-    float getParameterUnits(int) override { return 0.0f; }
+    void setParameterValue(int index, float normalisedValue, bool notifyHost) override;
+    void setProcessingSuspended(bool suspended) override;
+    void reapplyParameter(int index) override;
+    float getParameterUnits(int index) override;
 
+    void setPresetFilePath(const juce::String& path);
+    juce::String getPresetFilePath() const;
+
+    // The editor registers itself on the message thread when it opens and unregisters in its destructor
+    // (holding the editor lock while it tears down).
+    void attachEditor(EditorServices* editor);
+    void detachEditor(EditorServices* editor);
+    // Runs fn with the open editor under the editor lock; nothing when no editor is open.
+    template <typename Fn> void withEditor(Fn&& fn)
+    {
+        const juce::ScopedLock sl(editorLock);
+        if (activeEditor != nullptr)
+            fn(*activeEditor);
+    }
+    // Applies the queued notifications to the open editor (message thread).
+    void deliverEditorNotifications();
+
+    // Parameter operations.
+    void createParameters();
+    void resetParameters(bool hostIsProTools);
+    void refreshParameterControl(int index);
+
+    // The state document and its restore.
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    void restoreStateFromXml(const juce::XmlElement* state);
+
+    juce::CriticalSection editorLock;
+    juce::String presetFilePath;
+    juce::MidiKeyboardState keyboardState;
     Instrument instrument;
+    int hostType = 0;
+    int currentPresetRow = -1;
+    std::unique_ptr<juce::XmlElement> operatorCache;
+
+private:
+    void timerCallback() override { deliverEditorNotifications(); }
+    void applyNotification(EditorServices& editor, int code, int value);
+    void readPlayHead();
+
+    EditorServices* activeEditor = nullptr;
+    std::atomic<bool> editorOpen{false};
+    EditorNotificationQueue notifications;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravelAudioProcessor)
 };

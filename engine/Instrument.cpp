@@ -1,12 +1,325 @@
 #include "engine/Instrument.h"
 
-Instrument::Instrument(PluginApp* a) : app(a) {}
-Instrument::~Instrument() = default;
-void Instrument::prepare() {}
-void Instrument::tempoChanged() {}
+#include "engine/BlockMidiCursor.h"
+#include "engine/PitchTables.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float sqrtHalf = 0.70710677f;
+
+// Parameter indices the sample-rate set-up and the tempo update re-apply.
+constexpr int filter1Cutoff = 284, filter1Resonance = 285, filter2Cutoff = 287, filter2Resonance = 288;
+constexpr int fxDist = 305;
+constexpr int reverbWidth = 324, reverbSize = 325, reverbMix = 326;
+constexpr int delayLoCut = 317, delayHiCut = 318, delayMix = 316;
+constexpr int delayLeftSync = 320, delayRightSync = 321;
+constexpr int morphSync = 489;
+constexpr int operatorStride = 67;
+
+constexpr size_t delayLineLength = 1536000; // 8 s at 192 kHz
+} // namespace
+
+const float* Instrument::linearVelocityCurve()
+{
+    static const struct Curve
+    {
+        float v[128];
+        Curve()
+        {
+            for (int i = 0; i < 128; ++i)
+                v[i] = (float)i / 127.0f;
+        }
+    } curve;
+    return curve.v;
+}
+
+Instrument::Instrument(PluginApp* a)
+    : app(a), voicePool(8), templateSynth(a, true), velocityCurve(linearVelocityCurve())
+{
+    masterGain.state = 0.0f;
+    masterGain.b0 = 1.0f - 0.99988f;
+    masterGain.a1 = -0.99988f;
+    masterGain.target = 1.0f;
+
+    for (auto& c : controllerMap)
+        c = -1;
+    controllerMap[64] = 420; // sustain pedal
+    for (auto& n : keySwitchNotes)
+        n = -1;
+
+    pitch_tables::centsTable(); // filled by the first engine
+
+    voiceSynths.ensureStorageAllocated(numVoiceSynths);
+    for (int k = 0; k < numVoiceSynths; ++k)
+        voicePool.bind(k, voiceSynths.add(new Synth(a)));
+
+    for (int k = 0; k < 4; ++k)
+        sequencers.add(new DvSequencer());
+    for (int k = 0; k < 8; ++k)
+        modSequencers.add(new DvModSequencer(k));
+
+    for (auto& list : playingLists)
+        list.ensureStorageAllocated(numVoiceSynths * 4);
+    globalUpdateList.ensureStorageAllocated(numGlobalSlots);
+    songPosition = 0.0;
+}
+
+Instrument::~Instrument()
+{
+    modSequencers.clear();
+    sequencers.clear();
+    voiceSynths.clear();
+}
+
+MacroControl* Instrument::getGlobalSlot(int id)
+{
+    if (id >= 4 && id <= 23)
+        return &globalSlots[id - 4];
+    if (id >= 36 && id <= 151)
+        return &globalSlots[id - 16];
+    return nullptr;
+}
+
+void Instrument::reapply(std::initializer_list<int> indices)
+{
+    for (int p : indices)
+        app->reapplyParameter(p);
+}
+
+void Instrument::prepare()
+{
+    if (!app->ready)
+        return;
+
+    const double sr = app->sampleRate;
+    const auto tenMs = (int32_t)std::floor(sr * 0.01);
+
+    for (int v = 0; v < polyphony; ++v)
+        for (auto& f : voicePool.voice(v).filters)
+            f.prepare(sr);
+    reapply({filter1Cutoff, filter1Resonance, filter2Cutoff, filter2Resonance});
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        equaliser.design(ch, 0, 5, 120.0f, sqrtHalf, 0.0f);
+        equaliser.design(ch, 1, 4, 4000.0f, 1.2f, 0.0f);
+        equaliser.design(ch, 2, 6, 12000.0f, sqrtHalf, 0.0f);
+    }
+    reapply({296, 293, 297, 294, 298, 295, fxDist});
+
+    for (auto* d : {&distortionLeft, &distortionRight})
+        for (auto& r : d->ramps)
+            r.setLength(tenMs);
+
+    chorus.prepare((float)sr);
+    reapply({308, 309, 310});
+    for (auto& r : chorus.ramps)
+        r.setLength(tenMs);
+
+    for (auto* p : {&phaserLeft, &phaserRight})
+    {
+        p->lowBound = (float)(440.0 / (sr * 0.5));
+        p->highBound = (float)(6800.0 / (sr * 0.5));
+    }
+    reapply({311, 312, 313});
+
+    if (!delay.hasLines())
+        delay.allocateLines(delayLineLength);
+    delay.clear();
+    reapply({delayMix});
+    delay.mixRamp.setLength(tenMs);
+    reapply({delayLoCut, delayHiCut});
+
+    reverb.setSampleRate(sr);
+    reverb.reset();
+    juce::ignoreUnused(reverbWidth, reverbSize, reverbMix);
+
+    reapply({fxDist});
+
+    controlPeriod = juce::jmax(1, (int)(sr * 10.0 / 1000.0));
+
+    reapply({496, 497});
+
+    for (int k = 0; k < 4; ++k)
+    {
+        operatorGains[k].setLength(tenMs);
+        const int base = operatorStride * k;
+        reapply({52 + base, 53 + base, 54 + base, 56 + base});
+    }
+
+    tempoChanged();
+}
+
+void Instrument::tempoChanged()
+{
+    for (int m = 0; m < 8; ++m)
+        app->reapplyParameter(329 + 10 * m);
+    for (int k = 0; k < 4; ++k)
+        for (int j = 17; j <= 24; ++j)
+            app->reapplyParameter(j + operatorStride * k);
+    for (int k = 0; k < 4; ++k)
+    {
+        app->reapplyParameter(429 + 7 * k);
+        sequencers[k]->clockIncrement = app->beatsPerSample;
+    }
+    for (int k = 0; k < 8; ++k)
+    {
+        app->reapplyParameter(455 + 4 * k);
+        modSequencers[k]->clockIncrement = app->beatsPerSample;
+    }
+    reapply({morphSync, delayLeftSync, delayRightSync});
+}
+
 void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples)
 {
     const juce::ScopedLock sl(engineLock);
-    for (int c = 0; c < juce::jmin(2, numChannels); ++c)
-        juce::FloatVectorOperations::clear(channels[c], juce::jmax(0, numSamples));
+
+    BlockMidiCursor events(midi);
+    const double beatsPerSample = app->beatsPerSample;
+    const int voiceSlots = juce::jlimit(0, VoicePool::maxVoices, (int)polyphony);
+    const bool stereo = numChannels > 1;
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        events.handleEventsAt(s, [this](const juce::MidiMessage& m) { noteTracker.handleMidiMessage(m, false); });
+
+        songPosition = songPosition + beatsPerSample;
+
+        if (sequencerOn && sequencers[activeSequencer]->isRunning())
+            sequencers[activeSequencer]->tick();
+        for (auto* m : modSequencers)
+            m->tick();
+        if (snapshot.isMotionOn())
+            snapshot.tick();
+
+        if (modulatorBank.keySwitchCrossfadeCounter < 200)
+        {
+            for (int i = 0; i < 1024; ++i)
+                modulatorBank.keySwitchCurve[i] += modulatorBank.keySwitchCrossfadeStep[i];
+            ++modulatorBank.keySwitchCrossfadeCounter;
+        }
+        for (auto& m : modulatorBank.modulators)
+            m.rebuildCurveIfDirty();
+
+        if (++modulationCounter >= controlPeriod)
+        {
+            for (auto* slot : globalUpdateList)
+                slot->update();
+            modulationCounter = 0;
+        }
+
+        for (auto* v : voicePool.activeList)
+            v->tick();
+
+        float g[4];
+        for (int k = 0; k < 4; ++k)
+            g[k] = operatorGains[k].next();
+
+        float L = 0.0f, R = 0.0f;
+        const bool series = filterSeries != 0;
+        for (int v = 0; v < voiceSlots; ++v)
+        {
+            Voice& voice = voicePool.voice(v);
+            Synth& S = *voice.synth;
+            if (!voice.isActive())
+                for (auto& o : S.operatorOutput)
+                    o = 0.0f;
+
+            float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = S.operatorOutput[k] * S.velocityGain * g[k];
+                if (g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled)
+                    S.setOperatorEnabled(k, false);
+                const float panL = S.panLeft[k].step();
+                const float panR = S.panRight[k].step();
+                switch (operatorRoutes[k])
+                {
+                case 0:
+                    in1L += panL * x;
+                    in1R += panR * x;
+                    break;
+                case 2:
+                    in2L += panL * x;
+                    in2R += panR * x;
+                    break;
+                default:
+                    L += panL * x;
+                    R += panR * x;
+                    break;
+                }
+            }
+
+            auto* f = voice.filters;
+            if (!series)
+            {
+                L += f[0].process(in1L) + f[2].process(in2L);
+                R += f[1].process(in1R) + f[3].process(in2R);
+            }
+            else
+            {
+                L += f[2].process(f[0].process(in1L) + in2L);
+                R += f[3].process(f[1].process(in1R) + in2R);
+            }
+        }
+
+        if (effectSwitches[fxEqualiser])
+            equaliser.process(L, R);
+        if (effectSwitches[fxDistortion])
+        {
+            L = distortionLeft.process(L);
+            if (stereo)
+                R = distortionRight.process(R);
+        }
+        if (effectSwitches[fxChorus])
+            chorus.process(L, R);
+        if (effectSwitches[fxPhaser])
+        {
+            L = phaserLeft.process(L);
+            R = phaserRight.process(R);
+        }
+        if (effectSwitches[fxDelay])
+        {
+            delay.process(L, R);
+            L = delay.outLeft;
+            R = delay.outRight;
+        }
+        if (effectSwitches[fxReverb])
+            reverb.processStereoSample(L, R);
+
+        const float m = masterGain.step();
+        channels[0][s] = L * m;
+        if (stereo)
+            channels[1][s] = R * m;
+
+        if (++controlCounter >= controlPeriod)
+        {
+            templateSynth.controlPeriodMaintenance();
+            controlCounter = 0;
+        }
+        if (++tableCounter >= 10)
+        {
+            templateSynth.tableStep();
+            tableCounter = 0;
+        }
+
+        voicePool.removeInactive();
+        smoothFilterCutoffs();
+        smoothDistortionDrive();
+    }
+
+    if (effectSwitches[fxDistortion])
+    {
+        const int n = juce::jmax(0, numSamples);
+        distortionLeft.processCabinet(channels[0], n);
+        if (stereo)
+            distortionRight.processCabinet(channels[1], n);
+    }
+
+    if (noteTracker.isPlayedListEmpty() && noteTracker.isPressedListEmpty())
+        for (auto* v : voicePool.activeList)
+            if (!v->isReleasing())
+                v->release();
 }

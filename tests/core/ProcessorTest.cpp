@@ -2,8 +2,259 @@
 
 #include "core/DravelAudioProcessor.h"
 
-TEST(Processor, Identity)
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// Counts how often the engine re-applies parameters, which is what a tempo update does.
+class CountingProcessor : public DravelAudioProcessor
+{
+public:
+    void reapplyParameter(int index) override
+    {
+        ++reapplyCount;
+        DravelAudioProcessor::reapplyParameter(index);
+    }
+    int reapplyCount = 0;
+};
+
+class FixedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!answers)
+            return {};
+        return info;
+    }
+    PositionInfo info;
+    bool answers = true;
+};
+
+struct RecordingEditor : EditorServices
+{
+    void showPolyphony(int v) override { calls.push_back("poly " + std::to_string(v)); }
+    void updateMonoPolyControls() override { calls.push_back("monopoly"); }
+    void updateLearnSelector(int axis, int cc) override
+    {
+        calls.push_back("learn " + std::to_string(axis) + " " + std::to_string(cc));
+    }
+    void showDynamicNote(int m, int note) override
+    {
+        calls.push_back("note " + std::to_string(m) + " " + std::to_string(note));
+    }
+    void refreshOperatorPanel(int op) override { calls.push_back("op " + std::to_string(op)); }
+    void refreshAllControls() override { calls.push_back("refresh"); }
+    std::vector<std::string> calls;
+};
+
+juce::AudioBuffer<float> filledBuffer(int samples)
+{
+    juce::AudioBuffer<float> b(2, samples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < samples; ++i)
+            b.setSample(c, i, 0.5f);
+    return b;
+}
+} // namespace
+
+TEST(Processor, IdentityAndBusLayout)
 {
     DravelAudioProcessor p;
     EXPECT_EQ(p.getName(), "Torvex");
+    EXPECT_EQ(p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ(p.getTotalNumOutputChannels(), 2);
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+    EXPECT_EQ(p.getNumPrograms(), 1);
+    EXPECT_EQ(p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ(p.getOutputChannelName(0), "1");
+}
+
+TEST(TempoBlock, DefaultsAndDerivedFactors)
+{
+    DravelAudioProcessor p;
+    EXPECT_EQ((double)p.bpm, 120.0);
+    EXPECT_EQ((int)p.timeSigDenominator, 4);
+    EXPECT_DOUBLE_EQ(p.beatsPerSecond, 2.0);
+    EXPECT_DOUBLE_EQ(p.secondsPerBeat, 0.5);
+    EXPECT_DOUBLE_EQ(p.beatsPerSample, 2.0 / 44100.0);
+    EXPECT_EQ((int)p.oversamplingFactor, 2);
+    EXPECT_FLOAT_EQ(p.oversampledRate, 88200.0f);
+    EXPECT_TRUE(p.ready);
+
+    p.setTempo(0.0, 0);
+    EXPECT_EQ((double)p.bpm, 120.0);
+    EXPECT_EQ((int)p.timeSigDenominator, 4);
+
+    p.prepareToPlay(48000.0, 512);
+    p.setTempo(90.0, 4);
+    EXPECT_DOUBLE_EQ(p.beatsPerSecond, 1.5);
+    EXPECT_DOUBLE_EQ(p.beatsPerMillisecond, 0.0015);
+    EXPECT_DOUBLE_EQ(p.beatsPerSample, 3.125e-5);
+    EXPECT_NEAR((double)p.secondsPerBeat, 0.6666667, 1e-7);
+    EXPECT_FLOAT_EQ(p.oversampledRate, 96000.0f);
+}
+
+TEST(TempoBlock, UnusableTempoAndRatesAreIgnored)
+{
+    DravelAudioProcessor p;
+    for (double bad : {std::nan(""), -90.0, (double)INFINITY})
+    {
+        p.setTempo(bad, 4);
+        EXPECT_EQ((double)p.bpm, 120.0) << bad;
+        p.prepareToPlay(bad, 512);
+        EXPECT_EQ((double)p.sampleRate, 44100.0) << bad;
+        EXPECT_EQ(p.instrument.getControlPeriod(), 441) << bad;
+    }
+    p.prepareToPlay(96000.0, 512);
+    EXPECT_EQ(p.instrument.getControlPeriod(), 960);
+}
+
+TEST(Processor, PlayHeadRoad)
+{
+    CountingProcessor p;
+    FixedPlayHead head;
+    p.setPlayHead(&head);
+    juce::MidiBuffer midi;
+    auto buffer = filledBuffer(32);
+
+    // Host tempo and denominator change: one tempo update.
+    head.info.setBpm(90.0);
+    head.info.setTimeSignature(juce::AudioPlayHead::TimeSignature{3, 8});
+    head.info.setIsPlaying(true);
+    head.info.setPpqPosition(16.0);
+    p.reapplyCount = 0;
+    p.processBlock(buffer, midi);
+    EXPECT_EQ((double)p.bpm, 90.0);
+    EXPECT_EQ((int)p.timeSigDenominator, 8);
+    EXPECT_GT(p.reapplyCount, 0);
+    EXPECT_NEAR((double)p.instrument.songPosition, 16.0 + 32 * 1.5 / 44100.0, 1e-9);
+
+    // Only the numerator changes: no update. A NaN tempo is not a change either.
+    p.reapplyCount = 0;
+    head.info.setTimeSignature(juce::AudioPlayHead::TimeSignature{7, 8});
+    p.processBlock(buffer, midi);
+    head.info.setBpm(std::nan(""));
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(p.reapplyCount, 0);
+    EXPECT_EQ((double)p.bpm, 90.0);
+
+    // The host stops: position 0.
+    head.info.setIsPlaying(false);
+    p.processBlock(buffer, midi);
+    EXPECT_NEAR((double)p.instrument.songPosition, 32 * 1.5 / 44100.0, 1e-9);
+
+    // No answer from the play head: position 0, tempo kept.
+    head.answers = false;
+    p.instrument.songPosition = 5.0;
+    p.processBlock(buffer, midi);
+    EXPECT_NEAR((double)p.instrument.songPosition, 32 * 1.5 / 44100.0, 1e-9);
+    EXPECT_EQ((double)p.bpm, 90.0);
+    p.setPlayHead(nullptr);
+}
+
+TEST(Processor, SuspendedBlockIsSilentAndAdvancesNothing)
+{
+    DravelAudioProcessor p;
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+    auto buffer = filledBuffer(64);
+    p.instrument.songPosition = 3.0;
+    p.setProcessingSuspended(true);
+    p.processBlock(buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), 0.0f);
+    EXPECT_EQ((double)p.instrument.songPosition, 3.0);
+    EXPECT_FALSE(p.keyboardState.isNoteOn(1, 60));
+
+    p.setProcessingSuspended(false);
+    p.processBlock(buffer, midi);
+    EXPECT_TRUE(p.keyboardState.isNoteOn(1, 60));
+}
+
+TEST(Processor, ParameterIndicesOutsideTheTableAreIgnored)
+{
+    DravelAudioProcessor p;
+    for (int index : {-1, 503, 100000})
+    {
+        p.setParameter(index, 0.5f);
+        p.setParameterValue(index, 0.5f, true);
+        p.reapplyParameter(index);
+        EXPECT_EQ(p.getParameterUnits(index), 0.0f);
+    }
+}
+
+TEST(EditorNotifications, ReachTheOpenEditorOnTheMessageThreadInOrder)
+{
+    DravelAudioProcessor p;
+    RecordingEditor editor;
+
+    p.notifyEditor(12, 4); // no editor open: lost
+    p.attachEditor(&editor);
+    p.deliverEditorNotifications();
+    EXPECT_TRUE(editor.calls.empty());
+
+    p.notifyEditor(12, 1);
+    p.notifyEditor(2, 17);
+    p.notifyEditor(3, -1);
+    p.notifyEditor(7, 60);
+    p.notifyEditor(13, 2);
+    p.notifyEditor(1, 5);  // unknown codes are ignored
+    p.notifyEditor(14, 5);
+    EXPECT_TRUE(editor.calls.empty()); // nothing touches the editor on the sending thread
+    p.deliverEditorNotifications();
+    const std::vector<std::string> expected{"poly 1", "monopoly", "learn 0 17", "learn 1 -1", "note 3 60", "op 2"};
+    EXPECT_EQ(editor.calls, expected);
+
+    // Closed before delivery: dropped.
+    p.notifyEditor(13, 1);
+    p.detachEditor(&editor);
+    p.attachEditor(&editor);
+    editor.calls.clear();
+    p.deliverEditorNotifications();
+    EXPECT_TRUE(editor.calls.empty());
+    p.detachEditor(&editor);
+}
+
+TEST(EditorNotifications, QueueFromManyThreadsWithoutLoss)
+{
+    DravelAudioProcessor p;
+    RecordingEditor editor;
+    p.attachEditor(&editor);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t)
+        senders.emplace_back([&p, t] {
+            for (int i = 0; i < 50; ++i)
+                p.notifyEditor(13, t);
+        });
+    for (auto& s : senders)
+        s.join();
+    p.deliverEditorNotifications();
+    EXPECT_EQ(editor.calls.size(), 200u);
+    p.detachEditor(&editor);
+}
+
+TEST(State, ChunkIsTheStateElementInJucesBinaryBlock)
+{
+    DravelAudioProcessor p;
+    RecordingEditor editor;
+    p.attachEditor(&editor);
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    ASSERT_GE(block.getSize(), 9u);
+    EXPECT_EQ(*(const juce::uint32*)block.getData(), 0x21324356u);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("Dv_State"));
+
+    // Garbage and empty blocks reset to defaults, resume processing and refresh the editor.
+    const char garbage[] = "not a state";
+    p.setStateInformation(garbage, sizeof(garbage));
+    p.setStateInformation(nullptr, 0);
+    EXPECT_FALSE(p.isSuspended());
+    EXPECT_EQ(std::count(editor.calls.begin(), editor.calls.end(), "refresh"), 2);
+    p.detachEditor(&editor);
 }

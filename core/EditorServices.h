@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What the processor and the engine ask of the open editor. The processor calls these only on the
+// message thread, only while an editor is attached, and under its editor lock; none of them takes a
+// lock of the processor.
+class EditorServices
+{
+public:
+    virtual ~EditorServices() = default;
+
+    virtual void refreshAllControls() {}
+    virtual void randomizeSeqModSteps(int /*modSequencer*/) {}
+    // Polyphony selector: value 1 shows the text "1"; others select the item with that id.
+    virtual void showPolyphony(int /*value*/) {}
+    virtual void updateMonoPolyControls() {}
+    virtual void updateDelayTimeControls() {}
+    // Morph learn selectors: axis 0 X, 1 Y; cc -1 none, -2 look it up in the controller map.
+    virtual void updateLearnSelector(int /*axis*/, int /*cc*/) {}
+    virtual void updateCornerButtons() {}
+    virtual void updateSpeedControl() {}
+    virtual void rebuildMotionPoints() {}
+    virtual void showModulator(int /*modulator*/) {}
+    virtual void showDynamicNote(int /*modulator*/, int /*note*/) {}
+    virtual void refreshOperatorPanel(int /*op*/) {}
+    virtual void updatePhaseMapPanel(int /*op*/) {}
+    virtual void syncSequencerSelectors() {}
+    virtual void updateSwingDependentTabs() {}
+    virtual void showParameterText(const juce::String& /*text*/) {}
+};

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "FakePluginApp.h"
+#include "engine/BlockMidiCursor.h"
+#include "engine/Instrument.h"
+#include "engine/PitchTables.h"
+
+#include <cmath>
+
+namespace
+{
+struct RateCase
+{
+    double rate;
+    int controlPeriod;
+};
+} // namespace
+
+TEST(Instrument, ControlPeriodFollowsEachEnginesRate)
+{
+    const RateCase cases[] = {{44100.0, 441}, {48000.0, 480}, {22050.0, 220}, {96000.0, 960}};
+    FakePluginApp apps[std::size(cases)];
+    std::vector<std::unique_ptr<Instrument>> engines;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        apps[i].setSampleRate(cases[i].rate);
+        engines.push_back(std::make_unique<Instrument>(&apps[i]));
+        engines.back()->prepare();
+    }
+    // Engines in one process keep their own periods.
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(engines[i]->getControlPeriod(), cases[i].controlPeriod) << cases[i].rate;
+}
+
+TEST(Instrument, PrepareDoesNothingUntilTheTempoBlockIsReady)
+{
+    FakePluginApp app;
+    app.ready = false;
+    app.setSampleRate(48000.0);
+    Instrument engine(&app);
+    engine.prepare();
+    EXPECT_EQ(engine.getControlPeriod(), 441);
+    EXPECT_TRUE(app.reapplied.empty());
+}
+
+TEST(Instrument, PrepareReappliesRateDependentParametersThenTempoOnes)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    engine.prepare();
+    ASSERT_FALSE(app.reapplied.empty());
+    EXPECT_EQ(app.reapplied.front(), 284); // filter 1 cutoff first
+    // Tempo update comes last and ends with the morph and delay sync switches.
+    const std::vector<int> tail(app.reapplied.end() - 3, app.reapplied.end());
+    EXPECT_EQ(tail, (std::vector<int>{489, 320, 321}));
+    // Every operator's envelope times follow the rate.
+    for (int k = 0; k < 4; ++k)
+        for (int j : {52, 53, 54, 56})
+            EXPECT_NE(std::find(app.reapplied.begin(), app.reapplied.end(), j + 67 * k), app.reapplied.end());
+}
+
+TEST(Instrument, TempoChangeGivesClocksTheNewBeatsPerSample)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    app.setTempo(90.0, 4);
+    engine.tempoChanged();
+    for (auto* s : engine.sequencers)
+        EXPECT_DOUBLE_EQ(s->clockIncrement, 1.5 / 44100.0);
+    for (auto* s : engine.modSequencers)
+        EXPECT_DOUBLE_EQ(s->clockIncrement, 1.5 / 44100.0);
+}
+
+TEST(PitchTables, CentsTableReferenceEntries)
+{
+    const float* t = pitch_tables::centsTable();
+    EXPECT_FLOAT_EQ(t[0], 0.25f);
+    EXPECT_FLOAT_EQ(t[2400], 1.0f);
+    EXPECT_FLOAT_EQ(t[3600], 2.0f);
+    EXPECT_FLOAT_EQ(t[4800], 4.0f);
+}
+
+TEST(BlockMidiCursor, EventsAtOneSampleInBufferOrderAndOutOfBlockOnesDropped)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 3);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 61, 0.5f), 3);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 3);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 62, 0.5f), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 63, 0.5f), 8); // at the block length: never handled
+
+    BlockMidiCursor cursor(midi);
+    std::vector<std::pair<int, int>> handled; // sample, note (negative for note-off)
+    for (int s = 0; s < 8; ++s)
+        cursor.handleEventsAt(s, [&](const juce::MidiMessage& m) {
+            handled.push_back({s, m.isNoteOn() ? m.getNoteNumber() : -m.getNoteNumber()});
+        });
+    const std::vector<std::pair<int, int>> expected{{0, 62}, {3, 60}, {3, 61}, {3, -60}};
+    EXPECT_EQ(handled, expected);
+}
+
+TEST(Instrument, MasterGainConvergesWithTheSlowCoefficient)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    EXPECT_FLOAT_EQ(engine.masterGain.b0, 1.1998415e-4f);
+    OnePoleSmoother g = engine.masterGain;
+    float m = 0.0f;
+    for (int i = 0; i < 8333; ++i)
+        m = g.step();
+    EXPECT_NEAR(m, 1.0f - std::exp(-1.0f), 1e-3f);
+}
+
+TEST(Instrument, RenderWithNoVoicesIsSilentAndHandlesEmptyBlocks)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    engine.prepare();
+    float left[64], right[64];
+    std::fill(std::begin(left), std::end(left), 1.0f);
+    std::fill(std::begin(right), std::end(right), 1.0f);
+    float* channels[] = {left, right};
+    juce::MidiBuffer midi;
+    engine.render(channels, 2, midi, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(left[i], 0.0f);
+        EXPECT_EQ(right[i], 0.0f);
+    }
+    const double before = engine.songPosition;
+    engine.render(channels, 2, midi, 0);
+    engine.render(channels, 2, midi, -5);
+    EXPECT_EQ((double)engine.songPosition, before);
+}
+
+TEST(Instrument, SongPositionAdvancesByBeatsPerSample)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    engine.prepare();
+    float left[100], right[100];
+    float* channels[] = {left, right};
+    juce::MidiBuffer midi;
+    engine.songPosition = 4.0;
+    engine.render(channels, 2, midi, 100);
+    EXPECT_NEAR((double)engine.songPosition, 4.0 + 100.0 * 2.0 / 44100.0, 1e-12);
+}
