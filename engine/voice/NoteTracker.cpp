@@ -240,7 +240,7 @@ void NoteTracker::noteOff(int note, int velocity, bool fromSequencer)
 void NoteTracker::controlChange(int controller, int value)
 {
     Instrument& in = *owner;
-    const int target = in.ccLearnTarget;
+    const int target = in.controllerLearnTarget;
     if (target >= 0)
     {
         if (target == morphXParameter || target == morphYParameter)
@@ -254,7 +254,7 @@ void NoteTracker::controlChange(int controller, int value)
                                  controller);
         }
         in.controllerMap[controller] = target;
-        in.ccLearnTarget = -1;
+        in.controllerLearnTarget = -1;
         return;
     }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/Instrument.h"
-#include "engine/operator/CtrlPtWavetable.h"
 #include "engine/voice/VelocityCurves.h"
 #include "engine/voice/Voice.h"
 
@@ -281,4 +280,61 @@ void Synth::envelopeFinished()
 
     for (auto& d : decimators)
         d.reset();
+}
+
+PluginApp& Synth::pluginApp()
+{
+    return *instrument->app;
+}
+
+CtrlPtWavetable* Synth::templateOperator(int index)
+{
+    return instrument->templateSynth.getOperator(index);
+}
+
+bool Synth::bulkPointEdit() const
+{
+    return instrument->bulkPointEdit;
+}
+
+bool Synth::legatoOn() const
+{
+    return instrument->legato;
+}
+
+bool Synth::monoMode() const
+{
+    return instrument->mono;
+}
+
+float Synth::glideTime() const
+{
+    return instrument->glide;
+}
+
+float Synth::pitchBendRatio() const
+{
+    return instrument->pitchBendRatio;
+}
+
+float Synth::concertPitchRatio() const
+{
+    return instrument->concertPitchRatio;
+}
+
+void Synth::addPlayingMacroControl(MacroControl& slot)
+{
+    instrument->addPlayingMacroControl(&slot);
+}
+
+void Synth::controlPeriodMaintenance()
+{
+    for (auto& op : operators)
+        op->controlPeriodTick();
+}
+
+void Synth::tableStep()
+{
+    for (auto& op : operators)
+        op->tableTick();
 }

@@ -5,18 +5,26 @@
 
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
-#include "engine/dsp/ButterworthLowpass.h"
-#include "engine/operator/EnvelopeListener.h"
+#include "engine/voice/VoiceDsp.h"
 #include "engine/voice/NoteEvent.h"
 
-class CtrlPtWavetable;
+#if __has_include("engine/operator/CtrlPtWavetable.h")
+#define TORVEX_HAS_OPERATOR 1
+#include "engine/operator/CtrlPtWavetable.h"
+#include "engine/operator/EnvelopeListener.h"
+#include "engine/operator/OperatorHost.h"
+#else
+#define TORVEX_HAS_OPERATOR 0
+#include "engine/voice/OperatorStandIn.h"
+#endif
+
 class Instrument;
 class Voice;
 
 // The four operators of one voice (or of the template the editor shows): renders them with
 // oversampling and decimation, keeps their outputs and pan gains for the engine's mix, and learns from
 // its operators when the voice has fallen silent.
-class Synth : public EnvelopeListener
+class Synth : public EnvelopeListener, public OperatorHost
 {
 public:
     static constexpr int numOperators = 4;
@@ -57,6 +65,23 @@ public:
 
     void envelopeFinished() override;
 
+    // What the operators read from their Synth and the engine.
+    PluginApp& pluginApp() override;
+    bool isTemplateSynth() const override { return isTemplate; }
+    CtrlPtWavetable* templateOperator(int index) override;
+    int currentNote() const override { return note; }
+    bool bulkPointEdit() const override;
+    bool legatoOn() const override;
+    bool monoMode() const override;
+    float glideTime() const override;
+    float pitchBendRatio() const override;
+    float concertPitchRatio() const override;
+    void addPlayingMacroControl(MacroControl& slot) override;
+
+    // Template upkeep the render loop drives: once per control period, and every 10 engine samples.
+    void controlPeriodMaintenance();
+    void tableStep();
+
     // Whether an operator of this Synth still plays a note.
     bool isSounding() const;
     CtrlPtWavetable* getOperator(int op) const { return operators[op & 3].get(); }
@@ -69,7 +94,7 @@ public:
     Instrument* instrument;
     const bool isTemplate;
     Voice* voice = nullptr;
-    int32_t note = 0;
+    Relaxed<int32_t> note{0};
     Relaxed<bool> solo[numOperators];
     Relaxed<bool> audible[numOperators];
     int32_t controlCount = 0;

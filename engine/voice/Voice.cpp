@@ -4,15 +4,11 @@
 
 #include "engine/EngineMath.h"
 #include "engine/Instrument.h"
-#include "engine/filter/FilterFactory.h"
-#include "engine/filter/Svf.h"
-#include "engine/filter/VxFilter.h"
 #include "engine/voice/Synth.h"
+#include "engine/voice/VoiceDsp.h"
 
 namespace
 {
-constexpr int cutoffParameter[Voice::numFilterSlots] = {284, 287};
-constexpr int resonanceParameter[Voice::numFilterSlots] = {285, 288};
 constexpr float cutoffMin = 30.0f;
 constexpr float cutoffMax = 18000.0f;
 constexpr float cutoffSkew = 0.2065f;
@@ -25,7 +21,7 @@ Voice::Voice(Instrument* owner) : instrument(owner)
     for (auto& slot : filters)
         for (auto& f : slot)
         {
-            f = std::make_unique<Svf>();
+            f = voice_filter::createInitial();
             f->setMode(0);
             f->prepare(44100.0);
         }
@@ -61,7 +57,7 @@ float Voice::currentCutoffHz(int filterSlot) const
     // An unassigned slot holds no modulated value: the parameter's own value is what the filter plays.
     if (slots[s].enabled)
         return cutoffHz(slots[s].realValue);
-    return cutoffHz(instrument->app->getParameterUnits(cutoffParameter[s]));
+    return cutoffHz(instrument->filterCutoffUnits[s]);
 }
 
 void Voice::attachSynth(Synth* s)
@@ -215,14 +211,14 @@ void Voice::setFilterType(int filterSlot, int type)
     const int s = filterSlot & 1;
     const int t = juce::jlimit(0, numFilterTypes - 1, type);
     const double rate = hostRate();
-    float resonance = instrument->app->getParameterUnits(resonanceParameter[s]);
+    float resonance = instrument->filterResonance[s];
     if (!std::isfinite(resonance))
         resonance = minResonance;
     resonance = juce::jlimit(minResonance, maxResonance, resonance);
-    const float hz = cutoffHz(instrument->app->getParameterUnits(cutoffParameter[s]));
+    const float hz = cutoffHz(instrument->filterCutoffUnits[s]);
     for (auto& f : filters[s])
     {
-        f.reset(createVoiceFilter(t));
+        f = voice_filter::create(t);
         f->setMode(t % 3);
         f->prepare(rate);
         // Every filter gets a cutoff and a resonance before its first sample; the engine then re-applies both

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/modulation/MacroControl.h"
+#include "engine/StandIns.h"
 #include "engine/voice/NoteEvent.h"
 
 class Instrument;
@@ -40,7 +40,10 @@ public:
     void applyCutoffModulation(const MacroControl& slot, int filterSlot);
     // Replaces both channel filters of a slot with new ones of type 0 to 8, prepared at the host rate.
     void setFilterType(int filterSlot, int type);
-    VxFilter* getFilter(int filterSlot, int channel) const { return filters[filterSlot & 1][channel & 1].get(); }
+    VxFilter* getFilter(int filterSlot, int channel) const
+    {
+        return filters[filterSlot & 1][channel & 1].get();
+    }
 
     // Filter cutoff in Hz for a value of a cutoff parameter in its units (the parameters' skew).
     static float cutoffHz(float units);

@@ -48,7 +48,8 @@ void VoicePool::noteOn(int note, int velocity, int serial, bool retrigger)
             v->legatoMark = 0;
 
     NoteEvent events[maxUnison];
-    const int n = makeUnisonEvents(note, velocity, serial, count, owner->unisonDetune, owner->unisonWidth, events);
+    const int n =
+        makeUnisonEvents(note, velocity, serial, count, owner->unisonDetune, owner->unisonWidth, events);
 
     for (int i = 0; i < n; ++i)
     {
