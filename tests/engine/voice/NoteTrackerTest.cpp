@@ -123,8 +123,8 @@ TEST_F(MidiFixture, ControllerMapOperations)
     EXPECT_EQ(engine().findControllerOfParameter(420), 64);
     for (int c = 0; c < Instrument::numControllers; ++c)
     {
-        if (c != 64)
-            EXPECT_EQ(engine().controllerMap[c], -1) << c;
+        const int expected = c == 64 ? 420 : -1;
+        EXPECT_EQ(engine().controllerMap[c], expected) << c;
     }
 }
 
