@@ -11,13 +11,15 @@ struct ButterworthLowpass
     static bool isUsedAtFactor(int factor) { return factor >= 2; }
     float process(float in)
     {
-        ++steps;
+        x[3] = x[2];
+        x[2] = x[1];
+        x[1] = x[0];
+        x[0] = in;
         return in;
     }
     float processAtFactor(float in, int factor) { return isUsedAtFactor(factor) ? process(in) : in; }
     void reset() {}
-    float x[4] = {}; // stands for the history
-    long steps = 0;
+    float x[4] = {};
 };
 
 class VxFilter
