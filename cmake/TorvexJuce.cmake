@@ -52,12 +52,15 @@ function(torvex_add_juce_library name)
     target_compile_features(${name} PUBLIC cxx_std_20)
     target_compile_options(${name} PRIVATE -w -ffp-contract=off)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
-    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE
+        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
 endfunction()
 
 # Our own targets: warnings on, strict IEEE single precision (no contraction, no fast math).
 function(torvex_target_defaults name)
     target_compile_features(${name} PUBLIC cxx_std_20)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
-    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+    # A plug-in shares the host's process with other plug-ins: export nothing but the entry point.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE
+        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
 endfunction()

@@ -50,7 +50,8 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
 void DravelAudioProcessor::readPlayHead()
 {
     auto* playHead = getPlayHead();
-    const auto position = playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    const auto position =
+        playHead != nullptr ? playHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
     if (!position.hasValue())
     {
         instrument.songPosition = 0.0;
@@ -58,7 +59,8 @@ void DravelAudioProcessor::readPlayHead()
     }
 
     double hostBpm = position->getBpm().orFallback(120.0);
-    int hostDenominator = position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature()).denominator;
+    int hostDenominator =
+        position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature()).denominator;
     // Compare what setTempo would store, so a host reporting 0 or NaN does not re-tempo every block.
     if (hostBpm == 0.0)
         hostBpm = 120.0;

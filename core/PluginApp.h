@@ -23,7 +23,10 @@ enum Code
     refreshOperator = 13
 };
 
-inline bool isKnown(int code) { return code >= morphXLearn && code <= refreshOperator; }
+inline bool isKnown(int code)
+{
+    return code >= morphXLearn && code <= refreshOperator;
+}
 } // namespace EditorNotification
 
 // The engine's only way back to the plug-in: the tempo block, parameter access and editor notifications.

@@ -8,7 +8,10 @@ namespace engine_math
 unsigned int monotonicMilliseconds();
 
 // True for a finite value above zero: rates, tempos and sizes read from hosts or files.
-inline bool isPositiveFinite(double v) { return std::isfinite(v) && v > 0.0; }
+inline bool isPositiveFinite(double v)
+{
+    return std::isfinite(v) && v > 0.0;
+}
 } // namespace engine_math
 
 // The generator whose numbers stored data and factory behaviour depend on: a 32-bit linear

@@ -4,7 +4,7 @@
 
 #include "engine/Instrument.h"
 #include "engine/voice/VelocityCurves.h"
-#include "engine/voice/VoiceDsp.h"
+#include "engine/filter/FilterFactory.h"
 
 namespace
 {

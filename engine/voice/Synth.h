@@ -5,7 +5,7 @@
 
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
-#include "engine/voice/VoiceDsp.h"
+#include "engine/dsp/ButterworthLowpass.h"
 #include "engine/voice/NoteEvent.h"
 
 #if __has_include("engine/operator/CtrlPtWavetable.h")

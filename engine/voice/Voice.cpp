@@ -5,7 +5,7 @@
 #include "engine/EngineMath.h"
 #include "engine/Instrument.h"
 #include "engine/voice/Synth.h"
-#include "engine/voice/VoiceDsp.h"
+#include "engine/filter/FilterFactory.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 class Instrument;
 class Synth;
-class VxFilter;
+#include "engine/filter/VxFilter.h"
 
 // One polyphony slot: the note it plays, a note waiting for its fade to end, two stereo filters and the
 // four per-voice modulation slots (filter 1 and 2 cutoff, filter 1 and 2 resonance).

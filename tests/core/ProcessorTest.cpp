@@ -202,11 +202,12 @@ TEST(EditorNotifications, ReachTheOpenEditorOnTheMessageThreadInOrder)
     p.notifyEditor(3, -1);
     p.notifyEditor(7, 60);
     p.notifyEditor(13, 2);
-    p.notifyEditor(1, 5);  // unknown codes are ignored
+    p.notifyEditor(1, 5); // unknown codes are ignored
     p.notifyEditor(14, 5);
     EXPECT_TRUE(editor.calls.empty()); // nothing touches the editor on the sending thread
     p.deliverEditorNotifications();
-    const std::vector<std::string> expected{"poly 1", "monopoly", "learn 0 17", "learn 1 -1", "note 3 60", "op 2"};
+    const std::vector<std::string> expected{"poly 1",     "monopoly",  "learn 0 17",
+                                            "learn 1 -1", "note 3 60", "op 2"};
     EXPECT_EQ(editor.calls, expected);
 
     // Closed before delivery: dropped.
@@ -226,10 +227,12 @@ TEST(EditorNotifications, QueueFromManyThreadsWithoutLoss)
     p.attachEditor(&editor);
     std::vector<std::thread> senders;
     for (int t = 0; t < 4; ++t)
-        senders.emplace_back([&p, t] {
-            for (int i = 0; i < 50; ++i)
-                p.notifyEditor(13, t);
-        });
+        senders.emplace_back(
+            [&p, t]
+            {
+                for (int i = 0; i < 50; ++i)
+                    p.notifyEditor(13, t);
+            });
     for (auto& s : senders)
         s.join();
     p.deliverEditorNotifications();

@@ -92,9 +92,11 @@ TEST(BlockMidiCursor, EventsAtOneSampleInBufferOrderAndOutOfBlockOnesDropped)
     BlockMidiCursor cursor(midi);
     std::vector<std::pair<int, int>> handled; // sample, note (negative for note-off)
     for (int s = 0; s < 8; ++s)
-        cursor.handleEventsAt(s, [&](const juce::MidiMessage& m) {
-            handled.push_back({s, m.isNoteOn() ? m.getNoteNumber() : -m.getNoteNumber()});
-        });
+        cursor.handleEventsAt(
+            s,
+            [&](const juce::MidiMessage& m) {
+                handled.push_back({s, m.isNoteOn() ? m.getNoteNumber() : -m.getNoteNumber()});
+            });
     const std::vector<std::pair<int, int>> expected{{0, 62}, {3, 60}, {3, 61}, {3, -60}};
     EXPECT_EQ(handled, expected);
 }

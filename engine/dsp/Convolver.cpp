@@ -1,0 +1,286 @@
+#include "engine/dsp/Convolver.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace fftconvolver
+{
+namespace
+{
+// Larger blocks are refused rather than overflowing the power-of-two rounding.
+constexpr size_t maxBlockSize = (size_t)1 << 24;
+
+size_t nextPowerOfTwo(size_t n)
+{
+    size_t p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+} // namespace
+
+void multiplyAddSpectra(Spectrum& acc, const Spectrum& a, const Spectrum& b)
+{
+    float* accRe = acc.re.data();
+    float* accIm = acc.im.data();
+    const float* aRe = a.re.data();
+    const float* aIm = a.im.data();
+    const float* bRe = b.re.data();
+    const float* bIm = b.im.data();
+    for (size_t i = 0; i < acc.count; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] += aIm[i] * bRe[i] + aRe[i] * bIm[i];
+    }
+}
+
+void addArrays(float* result, const float* a, const float* b, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        result[i] = a[i] + b[i];
+}
+
+size_t audibleLength(const float* ir, size_t irLen)
+{
+    if (ir == nullptr)
+        return 0;
+    while (irLen > 0 && std::fabs(ir[irLen - 1]) < 0.000001f)
+        --irLen;
+    return irLen;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool Convolver::init(size_t requestedBlockSize, const float* ir, size_t irLen)
+{
+    reset();
+    if (requestedBlockSize == 0 || requestedBlockSize > maxBlockSize)
+        return false;
+
+    irLen = audibleLength(ir, irLen);
+    if (irLen == 0)
+        return true;
+
+    blockSize = nextPowerOfTwo(requestedBlockSize);
+    fftSize = 2 * blockSize;
+    partCount = (irLen + blockSize - 1) / blockSize;
+    binCount = fftSize / 2 + 1;
+    responseLength = irLen;
+
+    fft.init(fftSize);
+    work.resize(fftSize);
+
+    inputSpectra.resize(partCount);
+    irSpectra.resize(partCount);
+    for (size_t i = 0; i < partCount; ++i)
+    {
+        inputSpectra[i].resize(binCount);
+        irSpectra[i].resize(binCount);
+
+        const size_t offset = i * blockSize;
+        const size_t n = std::min(blockSize, irLen - offset);
+        work.setZero();
+        std::memcpy(work.data(), ir + offset, n * sizeof(float));
+        fft.fft(work.data(), irSpectra[i].re.data(), irSpectra[i].im.data());
+    }
+
+    olderSum.resize(binCount);
+    total.resize(binCount);
+    overlap.resize(blockSize);
+    block.resize(blockSize);
+    fill = 0;
+    newest = 0;
+    return true;
+}
+
+void Convolver::process(const float* input, float* output, size_t len)
+{
+    if (partCount == 0)
+    {
+        if (output != nullptr && len > 0)
+            std::fill(output, output + len, 0.0f);
+        return;
+    }
+
+    size_t done = 0;
+    while (done < len)
+    {
+        const size_t pos = fill;
+        const size_t n = std::min(len - done, blockSize - fill);
+        const bool blockStart = fill == 0;
+
+        // The chunk's input is taken before its output is written, so in-place calls are safe.
+        std::memmove(block.data() + pos, input + done, n * sizeof(float));
+
+        std::memcpy(work.data(), block.data(), blockSize * sizeof(float));
+        std::fill(work.data() + blockSize, work.data() + fftSize, 0.0f);
+        Spectrum& current = inputSpectra[newest];
+        fft.fft(work.data(), current.re.data(), current.im.data());
+
+        if (blockStart)
+        {
+            olderSum.setZero();
+            for (size_t i = 1; i < partCount; ++i)
+                multiplyAddSpectra(olderSum, irSpectra[i], inputSpectra[(newest + i) % partCount]);
+        }
+
+        std::memcpy(total.re.data(), olderSum.re.data(), binCount * sizeof(float));
+        std::memcpy(total.im.data(), olderSum.im.data(), binCount * sizeof(float));
+        multiplyAddSpectra(total, current, irSpectra[0]);
+
+        fft.ifft(work.data(), total.re.data(), total.im.data());
+        addArrays(output + done, work.data() + pos, overlap.data() + pos, n);
+
+        fill += n;
+        done += n;
+        if (fill == blockSize)
+        {
+            block.setZero();
+            fill = 0;
+            std::memcpy(overlap.data(), work.data() + blockSize, blockSize * sizeof(float));
+            newest = newest == 0 ? partCount - 1 : newest - 1;
+        }
+    }
+}
+
+void Convolver::reset()
+{
+    inputSpectra.clear();
+    irSpectra.clear();
+    blockSize = 0;
+    fftSize = 0;
+    partCount = 0;
+    binCount = 0;
+    responseLength = 0;
+    newest = 0;
+    fill = 0;
+    work.release();
+    olderSum.re.release();
+    olderSum.im.release();
+    olderSum.count = 0;
+    total.re.release();
+    total.im.release();
+    total.count = 0;
+    overlap.release();
+    block.release();
+    fft.init(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool ImprovConv::init(size_t headSize, const float* ir, size_t irLen)
+{
+    reset();
+
+    size_t head = headSize == 0 ? 1 : headSize;
+    size_t tail = defaultTailBlockSize;
+    if (head > tail)
+        std::swap(head, tail);
+    head = std::min(head, maxBlockSize);
+    tail = std::min(tail, maxBlockSize);
+
+    irLen = audibleLength(ir, irLen);
+    if (irLen == 0)
+        return true;
+
+    headBlockSize = nextPowerOfTwo(head);
+    tailBlockSize = nextPowerOfTwo(tail);
+
+    headConv.init(headBlockSize, ir, std::min(tailBlockSize, irLen));
+    if (irLen > tailBlockSize)
+    {
+        tail0Conv.init(headBlockSize, ir + tailBlockSize, std::min(tailBlockSize, irLen - tailBlockSize));
+        tail0Out.resize(tailBlockSize);
+        tail0Ready.resize(tailBlockSize);
+    }
+    if (irLen > 2 * tailBlockSize)
+    {
+        tailConv.init(tailBlockSize, ir + 2 * tailBlockSize, irLen - 2 * tailBlockSize);
+        tailOut.resize(tailBlockSize);
+        tailReady.resize(tailBlockSize);
+        tailJobIn.resize(tailBlockSize);
+    }
+    if (!tail0Ready.empty() || !tailReady.empty())
+        tailIn.resize(tailBlockSize);
+    tailFill = 0;
+    readyPos = 0;
+    return true;
+}
+
+void ImprovConv::process(const float* input, float* output, size_t len)
+{
+    if (tailIn.empty())
+    {
+        headConv.process(input, output, len);
+        return;
+    }
+
+    // Chunks end on head-block boundaries. Each chunk's input is kept for the tail stages before the head
+    // writes its output, which may be the same array.
+    size_t done = 0;
+    while (done < len)
+    {
+        const size_t n = std::min(len - done, headBlockSize - tailFill % headBlockSize);
+        const float* in = input + done;
+        float* out = output + done;
+
+        std::memmove(tailIn.data() + tailFill, in, n * sizeof(float));
+        headConv.process(in, out, n);
+
+        if (!tail0Ready.empty())
+            addArrays(out, out, tail0Ready.data() + readyPos, n);
+        if (!tailReady.empty())
+            addArrays(out, out, tailReady.data() + readyPos, n);
+        readyPos += n;
+        tailFill += n;
+
+        if (!tail0Ready.empty() && tailFill % headBlockSize == 0)
+        {
+            const size_t start = tailFill - headBlockSize;
+            tail0Conv.process(tailIn.data() + start, tail0Out.data() + start, headBlockSize);
+            if (tailFill == tailBlockSize)
+                tail0Ready.swap(tail0Out);
+        }
+
+        if (!tailReady.empty() && tailFill == tailBlockSize && tailJobIn.size() == tailBlockSize &&
+            tailOut.size() == tailBlockSize)
+        {
+            finishTailBlock();
+            tailReady.swap(tailOut);
+            std::memcpy(tailJobIn.data(), tailIn.data(), tailBlockSize * sizeof(float));
+            runTailBlock();
+        }
+
+        if (tailFill == tailBlockSize)
+        {
+            tailFill = 0;
+            readyPos = 0;
+        }
+        done += n;
+    }
+}
+
+void ImprovConv::runTailBlock()
+{
+    tailConv.process(tailJobIn.data(), tailOut.data(), tailBlockSize);
+}
+
+void ImprovConv::finishTailBlock() {}
+
+void ImprovConv::reset()
+{
+    headBlockSize = 0;
+    tailBlockSize = 0;
+    headConv.reset();
+    tail0Conv.reset();
+    tailConv.reset();
+    tail0Out.release();
+    tail0Ready.release();
+    tailOut.release();
+    tailReady.release();
+    tailIn.release();
+    tailJobIn.release();
+    tailFill = 0;
+    readyPos = 0;
+}
+} // namespace fftconvolver

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/filter/VxFilter.h"
+
+// The voice filter types 0 to 8 ("LP-SVF" .. "HP-24"): the class is type / 3, the mode type % 3.
+namespace voice_filter
+{
+enum class Design
+{
+    stateVariable = 0, // stmlib::Svf
+    biquad = 1,        // VxBiquad, 12 dB
+    seriesBiquad = 2   // VxSeriesBiquad, 24 dB
+};
+
+constexpr int numTypes = 9;
+
+// Out-of-range types (from stored data) are clamped to 0..8.
+constexpr int clampType(int type)
+{
+    return type < 0 ? 0 : (type >= numTypes ? numTypes - 1 : type);
+}
+constexpr Design designOfType(int type)
+{
+    return (Design)(clampType(type) / 3);
+}
+constexpr int modeOfType(int type)
+{
+    return clampType(type) % 3;
+}
+
+// A new filter of the type's class with its mode set. The owner then calls prepare with the host rate and
+// passes cutoff and resonance before the first sample. Allocates.
+std::unique_ptr<VxFilter> create(int type);
+// What a voice holds before its types are set: a trapezoidal Svf in low-pass mode.
+std::unique_ptr<VxFilter> createInitial();
+} // namespace voice_filter

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/filter/VxFilter.h"
+
+// Trapezoidal state-variable filter with an exact tangent: what a voice holds until its filter types are
+// set. The resonance is the Q (k = 1/resonance).
+class Svf : public VxFilter
+{
+public:
+    Svf() = default;
+
+    void setResonance(float resonance, double sampleRate) override;
+    // Only stores the mode: the step reads it.
+    void setMode(int m) override { mode = clampMode(m); }
+    float process(float in) override
+    {
+        const float d = in - ic2eq;
+        const float band = a1 * ic1eq + a2 * d;
+        const float low = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+        if (mode == 0)
+            return low;
+        if (mode == 1)
+            return band;
+        return in - k * band - low;
+    }
+
+protected:
+    void design() override;
+
+private:
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+    float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+};

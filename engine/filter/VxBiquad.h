@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/filter/VxFilter.h"
+
+// Cookbook biquad (12 dB per octave low-pass and high-pass, band-pass with 0 dB at its centre), direct
+// form I in single precision. The resonance is the Q. A new section outputs 0 until its first design.
+class VxBiquad : public VxFilter
+{
+public:
+    VxBiquad() = default;
+
+    // Uses the stored sample rate, not the argument.
+    void setResonance(float resonance, double sampleRate) override;
+    // Designs again at once.
+    void setMode(int mode) override;
+    float process(float in) override
+    {
+        const float out = nb0 * in + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = out;
+        return out;
+    }
+
+protected:
+    void design() override;
+
+private:
+    // Cookbook values before normalisation.
+    double alpha = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    // Normalised coefficients in use.
+    float nb0 = 0.0f, nb1 = 0.0f, nb2 = 0.0f, na1 = 0.0f, na2 = 0.0f;
+    float y1 = 0.0f, y2 = 0.0f, x1 = 0.0f, x2 = 0.0f;
+};
+
+// Two biquads in series (24 dB per octave). Each section ramps its own cutoff; every setting goes to the
+// first section and then to the second, and the getters report the first section's values.
+class VxSeriesBiquad : public VxFilter
+{
+public:
+    VxSeriesBiquad() = default;
+
+    void setCutoff(float cutoffHz, double sampleRate) override;
+    void setResonance(float resonance, double sampleRate) override;
+    void setMode(int mode) override;
+    float process(float in) override { return second.process(first.process(in)); }
+    void resetCutoff(float cutoffHz) override;
+    void prepare(double sampleRate) override;
+
+    const VxBiquad& getFirst() const { return first; }
+    const VxBiquad& getSecond() const { return second; }
+
+protected:
+    void design() override {}
+
+private:
+    void mirrorFirst();
+
+    VxBiquad first;
+    VxBiquad second;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Smoothing.h"
+
+// A voice filter: cutoff in Hz with a 1 ms linear ramp, resonance, mode (0 low-pass, 1 band-pass,
+// 2 high-pass). Every cutoff change ramps; a subclass designs its coefficients only when the ramped cutoff,
+// the resonance, the mode or the sample rate changes, so a steady cutoff costs no design.
+class VxFilter
+{
+public:
+    // The design frequency stays inside (minCutoffRatio, maxCutoffRatio) x rate: at or above half the
+    // rate a biquad's poles leave the unit circle, and near 0 Hz the single-precision cosine rounds to 1
+    // and puts a pole on it. The cutoff parameter's own range (30 Hz and up) lies inside.
+    static constexpr float maxCutoffRatio = 0.49f;
+    static constexpr float minCutoffRatio = 0.0002f;
+    // The lowest resonance (Q) a filter accepts: the resonance parameter's minimum, 1/sqrt(2).
+    static constexpr float minResonance = 0.70710677f;
+
+    VxFilter();
+    virtual ~VxFilter() = default;
+    VxFilter(const VxFilter&) = delete;
+    VxFilter& operator=(const VxFilter&) = delete;
+
+    // One ramp step toward cutoffHz; designs again when the ramped value moved. A cutoff that is not
+    // finite is ignored.
+    virtual void setCutoff(float cutoffHz, double sampleRate);
+    // Stores the resonance (clamped to minResonance and above; non-finite values ignored) and designs
+    // again at the applied cutoff.
+    virtual void setResonance(float resonance, double sampleRate) = 0;
+    // 0, 1 or 2 (other values are clamped).
+    virtual void setMode(int mode) = 0;
+    virtual float process(float in) = 0;
+    // Jumps to cutoffHz without a ramp; the next setCutoff with that value applies it at once.
+    virtual void resetCutoff(float cutoffHz);
+    // Stores the sample rate, sets the ramp to 1 ms at that rate and designs again, so coefficients always
+    // belong to the rate the filter runs at. A rate that is not finite and positive is ignored.
+    virtual void prepare(double sampleRate);
+
+    float getAppliedCutoff() const { return applied; }
+    float getResonance() const { return resonance; }
+    int getMode() const { return mode; }
+    float getSampleRate() const { return sampleRate; }
+    int32_t getRampLength() const { return cutoff.length; }
+
+    static int32_t rampLengthFor(double sampleRate);
+    static int clampMode(int m) { return m < 0 ? 0 : (m > 2 ? 2 : m); }
+
+protected:
+    // Builds the coefficients from applied, resonance, mode and sampleRate.
+    virtual void design() = 0;
+    // The applied cutoff as the design uses it (kept inside the stable range).
+    float designCutoff() const;
+    // Takes a sample rate passed by the engine when it is usable.
+    void takeSampleRate(double rate);
+    static bool acceptResonance(float r, float& stored);
+
+    LinearRamp cutoff;
+    float applied = 0.0f;
+    float resonance = minResonance;
+    int32_t mode = 0;
+    float sampleRate = 44100.0f;
+};
