@@ -171,6 +171,8 @@ void Instrument::tempoChanged()
 void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples)
 {
     const juce::ScopedLock sl(engineLock);
+    // Idle voices' filters decay towards zero; denormal states would cost far more than the sound.
+    const juce::ScopedNoDenormals noDenormals;
 
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;

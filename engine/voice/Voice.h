@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "engine/StandIns.h"
+#include "engine/filter/VxFilter.h"
 #include "engine/voice/NoteEvent.h"
 
 class Instrument;
 class Synth;
-#include "engine/filter/VxFilter.h"
 
 // One polyphony slot: the note it plays, a note waiting for its fade to end, two stereo filters and the
 // four per-voice modulation slots (filter 1 and 2 cutoff, filter 1 and 2 resonance).
