@@ -136,9 +136,8 @@ void DravelAudioProcessor::reapplyParameter(int index)
 
 float DravelAudioProcessor::getParameterUnits(int index)
 {
-    if (!isParameterIndex(index) || index >= getParameters().size())
-        return 0.0f;
-    return getParameters()[index]->getValue();
+    const auto* p = getDvParameter(index);
+    return p != nullptr ? (float)p->value : 0.0f;
 }
 
 void DravelAudioProcessor::setPresetFilePath(const juce::String& path)
@@ -245,14 +244,12 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
     setProcessingSuspended(true);
     {
         const juce::ScopedLock engine(instrument.engineLock);
-        resetParameters(juce::PluginHostType().isProTools());
+        for (auto* p : getParameters())
+            if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
+                macro->clearTargets();
+        resetParameters(false);
         juce::ignoreUnused(state);
         setProcessingSuspended(false);
     }
     withEditor([](EditorServices& e) { e.refreshAllControls(); });
 }
-
-// Parameter table and reset: filled in with the parameter classes.
-void DravelAudioProcessor::createParameters() {}
-void DravelAudioProcessor::resetParameters(bool) {}
-void DravelAudioProcessor::refreshParameterControl(int) {}

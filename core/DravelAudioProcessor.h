@@ -5,7 +5,11 @@
 #include "core/EditorNotificationQueue.h"
 #include "core/EditorServices.h"
 #include "core/PluginApp.h"
+#include "core/parameters/ControlRefreshQueue.h"
+#include "core/parameters/DvParameter.h"
 #include "engine/Instrument.h"
+
+#include <array>
 
 // The plug-in: what a VST 2 host creates for each instance, and the engine's way back to the host.
 class DravelAudioProcessor : public juce::AudioProcessor, public PluginApp, private juce::Timer
@@ -72,7 +76,18 @@ public:
     // Parameter operations.
     void createParameters();
     void resetParameters(bool hostIsProTools);
-    void refreshParameterControl(int index);
+    void refreshParameterControl(int index) override;
+    // Refreshes the controls asked for since the last call (message thread).
+    void deliverControlRefreshes();
+    DvParameter* getDvParameter(int index) const;
+    static bool isListParameter(int index);
+    int getParameterIndexByName(const juce::String& name) const;
+    void setParameterFromEditor(int index, float value);
+    void copyOperatorSettings(int op);
+    void pasteOperatorSettings(int op);
+    // Binds the label texts shown by the modulators' Length and the sequencers' Rate parameters.
+    void bindValueNames(const std::array<const juce::String*, 8>& modulatorLengthLabels,
+                        const std::array<const juce::String*, 4>& sequencerRateLabels);
 
     // The state document and its restore.
     std::unique_ptr<juce::XmlElement> createStateXml();
@@ -87,13 +102,18 @@ public:
     std::unique_ptr<juce::XmlElement> operatorCache;
 
 private:
-    void timerCallback() override { deliverEditorNotifications(); }
+    void timerCallback() override
+    {
+        deliverEditorNotifications();
+        deliverControlRefreshes();
+    }
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();
 
     EditorServices* activeEditor = nullptr;
     std::atomic<bool> editorOpen{false};
     EditorNotificationQueue notifications;
+    ControlRefreshQueue controlRefreshes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravelAudioProcessor)
 };

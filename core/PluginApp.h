@@ -46,6 +46,8 @@ public:
     virtual void reapplyParameter(int index) = 0;
     // The parameter's current value in its own units; 0 for an unknown index.
     virtual float getParameterUnits(int index) = 0;
+    // Asks the open editor's control of parameter index to show its value, asynchronously.
+    virtual void refreshParameterControl(int index) {}
 
     static constexpr int numParameters = 503;
     static bool isParameterIndex(int index) { return index >= 0 && index < numParameters; }

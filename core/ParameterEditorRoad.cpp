@@ -1,0 +1,276 @@
+// The processor's operations around its parameter list: creation, defaults, the editor's road in,
+// control refreshes, look-up by id and the operator copy and paste.
+
+#include "core/DravelAudioProcessor.h"
+
+#include "core/parameters/ParameterTable.h"
+
+#include <bitset>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+namespace
+{
+constexpr float fastSmoothing = 0.99965f;
+// Cutoffs, drive, chorus depth, reverb mix and the four phase-distortion depths.
+constexpr int fastSmoothedParameters[] = {284, 287, 305, 309, 326, 51, 118, 185, 252};
+
+constexpr double missingNumber = -777777.0;
+
+std::bitset<PluginApp::numParameters> makeListParameters()
+{
+    std::bitset<PluginApp::numParameters> set;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int base = parameter_table::operatorBlockSize * k;
+        for (int j = 25; j <= 32; ++j) // point sync values
+            set.set((size_t)(base + j));
+        for (int j : {41, 42, 44, 45, 50}) // wave types, interpolation types, phase-map wave
+            set.set((size_t)(base + j));
+    }
+    for (int i : {286, 289, 322, 323, 408, 409, 415, 427, 428, 434, 435,
+                  441, 442, 448, 449, 485, 486, 487, 492, 493, 501})
+        set.set((size_t)i);
+    for (int m = 0; m < 8; ++m)
+        set.set((size_t)(333 + 10 * m)); // dynamic note
+    for (int s = 0; s < 8; ++s)
+        set.set((size_t)(454 + 4 * s)); // seq-mod steps
+    return set;
+}
+
+// Up to 20 significant digits, as numbers are written into state documents.
+juce::String formatNumber(double v)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(20) << v;
+    return juce::String(out.str());
+}
+
+void addCacheChild(juce::XmlElement& cache, const VxParameter& p)
+{
+    auto* child = cache.createNewChildElement("Parameter");
+    child->setAttribute("Name", p.id);
+    child->setAttribute("NormedValue", formatNumber(p.getValue()));
+    child->setAttribute("DenormedValue", formatNumber(p.value));
+    child->setAttribute("MacroControlIndex", (int)p.macroIndex);
+    child->setAttribute("MacroControlDepth", formatNumber(p.macroDepth));
+    child->setAttribute("MacroControlMidNormedValue", formatNumber(p.macroMid));
+    child->setAttribute("IsInXYMorph", p.inXYMorph ? "1" : "0");
+    child->setAttribute("Skew", formatNumber(p.skew));
+}
+
+bool isNormalised(float p)
+{
+    return p >= 0.0f && p <= 1.0f;
+} // false for NaN
+
+// The normalised value a cached child gives parameter p: its value in units, converted when it was
+// stored under another skew so that the value the engine uses stays the same. Missing or damaged
+// numbers give the default.
+float pastedValue(const juce::XmlElement& child, const VxParameter& p)
+{
+    const float fallback = p.getDefaultValue();
+    const double stored = child.getDoubleAttribute("DenormedValue", missingNumber);
+    if (stored == missingNumber || !std::isfinite(stored))
+        return fallback;
+    float n = p.normalise((float)stored);
+    if (!isNormalised(n))
+        return fallback;
+
+    float storedSkew = p.skew;
+    if (child.hasAttribute("Skew"))
+    {
+        const float s = (float)child.getDoubleAttribute("Skew");
+        if (std::isfinite(s) && s > 0.0f)
+            storedSkew = s;
+    }
+    if (storedSkew != p.skew)
+    {
+        const float w = p.applySkew(p.denormalise(n), storedSkew);
+        n = juce::jlimit(0.0f, 1.0f, (w - p.minValue) / (p.maxValue - p.minValue));
+        if (p.skew != 1.0f)
+            n = std::pow(n, p.skew);
+        if (!isNormalised(n))
+            return fallback;
+    }
+    return n;
+}
+} // namespace
+
+void DravelAudioProcessor::createParameters()
+{
+    parameter_table::addParameters(*this);
+}
+
+DvParameter* DravelAudioProcessor::getDvParameter(int index) const
+{
+    if (!isParameterIndex(index) || index >= getParameters().size())
+        return nullptr;
+    return static_cast<DvParameter*>(getParameters()[index]);
+}
+
+void DravelAudioProcessor::resetParameters(bool hostIsProTools)
+{
+    for (int i = 0; i < getParameters().size(); ++i)
+    {
+        DvParameter& p = *getDvParameter(i);
+        const float d = p.getDefaultValue();
+        // Through the parameter's own setValue, so that parameters the host does not automate still
+        // reach the engine.
+        if (hostIsProTools)
+            p.setValueNotifyingHost(d);
+        else
+            p.setValue(d);
+        p.macroIndex = -1;
+        p.macroDepth = 0.5f;
+        p.macroMid = 0.5f;
+        p.inXYMorph = false;
+    }
+
+    for (int i : fastSmoothedParameters)
+        if (auto* p = getDvParameter(i))
+            p->setSmootherCoefficient(fastSmoothing);
+}
+
+void DravelAudioProcessor::bindValueNames(const std::array<const juce::String*, 8>& modulatorLengthLabels,
+                                          const std::array<const juce::String*, 4>& sequencerRateLabels)
+{
+    for (int m = 0; m < 8; ++m)
+        if (auto* p = getDvParameter(parameter_table::firstModulatorIndex +
+                                     parameter_table::modulatorBlockSize * m))
+            p->setValueNames(modulatorLengthLabels[(size_t)m], 8);
+    for (int s = 0; s < 4; ++s)
+        if (auto* p = getDvParameter(parameter_table::firstSequencerIndex +
+                                     parameter_table::sequencerBlockSize * s))
+            p->setValueNames(sequencerRateLabels[(size_t)s], 7);
+    // The rate labels are the same for every sequencer at a given time signature: seq-mods 1 to 4
+    // show those of note sequencers 1 to 4, and seq-mods 5 to 8 those of note sequencers 1 to 4 again.
+    for (int s = 0; s < 8; ++s)
+        if (auto* p =
+                getDvParameter(parameter_table::firstSeqModIndex + parameter_table::seqModBlockSize * s))
+            p->setValueNames(sequencerRateLabels[(size_t)(s % 4)], 7);
+}
+
+bool DravelAudioProcessor::isListParameter(int index)
+{
+    static const std::bitset<PluginApp::numParameters> listParameters = makeListParameters();
+    return isParameterIndex(index) && listParameters.test((size_t)index);
+}
+
+int DravelAudioProcessor::getParameterIndexByName(const juce::String& name) const
+{
+    const auto& params = getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        if (static_cast<const VxParameter*>(params[i])->id == name)
+            return i;
+    return -1;
+}
+
+void DravelAudioProcessor::setParameterFromEditor(int index, float value)
+{
+    DvParameter* p = getDvParameter(index);
+    if (p == nullptr)
+        return;
+    const float n = p->normalise(value);
+    if (!std::isfinite(n))
+        return;
+
+    // The control that sent the value already shows it: no refresh either way.
+    p->changingFromEditor = true;
+    if (p->automatable)
+        p->setValueNotifyingHost(n); // so that the host records the change
+    else
+        p->setValue(n);
+    p->changingFromEditor = false;
+}
+
+void DravelAudioProcessor::refreshParameterControl(int index)
+{
+    // Any thread, the audio thread included: only a mark, picked up on the message thread.
+    if (editorOpen.load(std::memory_order_acquire))
+        controlRefreshes.mark(index);
+}
+
+void DravelAudioProcessor::deliverControlRefreshes()
+{
+    const juce::ScopedLock sl(editorLock);
+    const bool open = activeEditor != nullptr;
+    controlRefreshes.drain(
+        [this, open](int index)
+        {
+            if (!open)
+                return;
+            auto* p = getDvParameter(index);
+            auto* control = p != nullptr ? p->boundControl.get() : nullptr;
+            if (control == nullptr)
+                return;
+            if (isListParameter(index))
+                control->clearListRefreshFlag();
+            control->requestAsyncRefresh();
+        });
+}
+
+void DravelAudioProcessor::copyOperatorSettings(int op)
+{
+    if (op < 0 || op > 3)
+        return;
+    const juce::ScopedLock sl(instrument.engineLock);
+    auto cache = std::make_unique<juce::XmlElement>("OP_Cache");
+    const juce::String prefix = "Osc" + juce::String(op + 1);
+    for (auto* param : getParameters())
+    {
+        const auto& p = *static_cast<const VxParameter*>(param);
+        if (p.id.startsWith(prefix))
+            addCacheChild(*cache, p);
+    }
+    operatorCache = std::move(cache);
+}
+
+void DravelAudioProcessor::pasteOperatorSettings(int op)
+{
+    if (op < 0 || op > 3)
+        return;
+    const juce::ScopedLock sl(instrument.engineLock);
+    if (operatorCache == nullptr)
+        return;
+
+    // Live takes gestures badly from a VST 2 plug-in: there the values are set directly.
+    const bool directOnly = wrapperType == wrapperType_VST && juce::PluginHostType().isAbletonLive();
+    const juce::String prefix = "Osc" + juce::String(op + 1);
+
+    for (auto* child : operatorCache->getChildIterator())
+    {
+        if (!child->getTagName().equalsIgnoreCase("Parameter"))
+            continue;
+        const juce::String name = child->getStringAttribute("Name");
+        if (name.length() < 4)
+            continue;
+        const int index = getParameterIndexByName(name.replace(name.substring(0, 4), prefix));
+        DvParameter* p = getDvParameter(index);
+        if (p == nullptr)
+            continue;
+
+        const float n = pastedValue(*child, *p);
+        if (p->automatable && !directOnly)
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost(n);
+            p->endChangeGesture();
+        }
+        else
+            p->setValue(n);
+
+        if (isListParameter(index))
+            withEditor(
+                [p](EditorServices&)
+                {
+                    if (auto* control = p->boundControl.get())
+                        control->selectListItem((int)p->value);
+                });
+        else
+            refreshParameterControl(index);
+    }
+    operatorCache.reset();
+}

@@ -1,0 +1,39 @@
+#include "engine/CurveShape.h"
+
+#include <cmath>
+
+float GenericDragPointMap::curveValue(float t, float ratio, float start, float end)
+{
+    if (!(t > 0.0f)) // also NaN
+        return start;
+    if (t >= 1.0f)
+        return end;
+
+    if (std::isnan(ratio))
+        ratio = 1.0f;
+    else if (ratio < minimumRatio)
+        ratio = minimumRatio;
+
+    // The powers are taken as exp(log(x) / (1 / p)), in single precision, so that the editor and
+    // the engine produce the same numbers.
+    float result;
+    if (end > start)
+    {
+        if (ratio <= 1.0f)
+            result = start + (end - start) * std::exp(std::log(t) / ratio);
+        else
+            result = end + (start - end) * std::exp(std::log(1.0f - t) / (1.0f / ratio));
+    }
+    else
+    {
+        if (ratio >= 1.0f)
+            result = start + (end - start) * std::exp(std::log(t) / (1.0f / ratio));
+        else
+            result = end + (start - end) * std::exp(std::log(1.0f - t) / ratio);
+    }
+
+    // Rounding can step a hair past an end point; a curve never leaves its segment.
+    const float low = start < end ? start : end;
+    const float high = start < end ? end : start;
+    return result < low ? low : (result > high ? high : result);
+}

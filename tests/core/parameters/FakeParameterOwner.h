@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/PluginApp.h"
+#include "core/parameters/DvParameter.h"
+#include "core/parameters/EngineSetters.h"
+#include "core/parameters/ParameterTable.h"
+
+#include <functional>
+#include <vector>
+
+// A processor that owns the real parameter table and records what the parameters ask of it.
+class FakeParameterOwner : public juce::AudioProcessor, public PluginApp
+{
+public:
+    FakeParameterOwner() { parameter_table::addParameters(*this); }
+
+    DvParameter& param(int index) { return *static_cast<DvParameter*>(getParameters()[index]); }
+
+    struct SetCall
+    {
+        int index;
+        float normalised;
+        bool notifyHost;
+    };
+    std::vector<SetCall> setCalls;
+    std::vector<int> refreshes;
+    // Runs inside setParameterValue before the value is set (lock tests).
+    std::function<void()> beforeSet;
+
+    void setParameterValue(int index, float normalised, bool notifyHost) override
+    {
+        if (beforeSet)
+            beforeSet();
+        setCalls.push_back({index, normalised, notifyHost});
+        getParameters()[index]->setValue(normalised);
+    }
+    void refreshParameterControl(int index) override { refreshes.push_back(index); }
+
+    void notifyEditor(int, int) override {}
+    bool isRenderingOffline() override { return false; }
+    const juce::Array<juce::AudioProcessorParameter*>& getParameterList() override { return getParameters(); }
+    void setProcessingSuspended(bool) override {}
+    void reapplyParameter(int) override {}
+    float getParameterUnits(int index) override { return param(index).value; }
+
+    const juce::String getName() const override { return "Fake"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+// A bound control that only counts what is asked of it.
+struct FakeBoundControl : BoundParameterControl
+{
+    int refreshRequests = 0;
+    int flagClears = 0;
+    std::vector<int> shownItems;
+    void requestAsyncRefresh() override { ++refreshRequests; }
+    void clearListRefreshFlag() override { ++flagClears; }
+    void selectListItem(int itemId) override { shownItems.push_back(itemId); }
+};
+
+// Installs an engine setter for one index for the life of the object.
+class ScopedEngineSetter
+{
+public:
+    ScopedEngineSetter(int i, engine_setters::Setter s) : index(i), previous(engine_setters::get(i))
+    {
+        engine_setters::install(index, s);
+    }
+    ~ScopedEngineSetter() { engine_setters::install(index, previous); }
+
+private:
+    int index;
+    engine_setters::Setter previous;
+};
