@@ -25,6 +25,19 @@ float skewed(float v, float min, float max, float skew)
     return min + (max - min) * std::exp(std::log(p) / skew);
 }
 
+// Each operator's parameter defaults: its four control points and its "Wave Type" (item id - 1).
+struct OperatorDefaults
+{
+    float x[4];
+    float y[4];
+    int waveType;
+};
+constexpr OperatorDefaults operatorDefaults[4] = {
+    {{0.100372f, 0.252788f, 0.501859f, 0.754646f}, {-0.0103092f, 0.7731958f, -0.0515463f, -0.8350515f}, 0},
+    {{0.156133f, 0.301115f, 0.602234f, 0.806691f}, {-0.010309f, 0.773195f, -0.030927f, -0.835051f}, 2},
+    {{0.156133f, 0.301115f, 0.553903f, 0.806691f}, {0.010309f, 0.752577f, 0.010309f, -0.835051f}, 1},
+    {{0.156133f, 0.304832f, 0.550185f, 0.802973f}, {-0.010309f, 0.731958f, -0.092783f, -0.835051f}, 3}};
+
 struct EnvelopeRange
 {
     float min, max, skew;
@@ -339,4 +352,37 @@ void Instrument::applyDefaultVoiceSettings()
         filterCutoffUnits[slot] = 18000.0f;
         filterResonance[slot] = minResonance;
     }
+
+#if TORVEX_HAS_OPERATOR
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        const auto& d = operatorDefaults[k];
+        CurvePointList points{{0.0f, 0.0f}};
+        for (int i = 0; i < 4; ++i)
+            points.push_back({d.x[i], d.y[i]});
+        points.push_back({1.0f, 0.0f});
+        forEachSynth(
+            [&](Synth& s)
+            {
+                CtrlPtWavetable& op = *s.getOperator(k);
+                op.setControlPoints(points, true);
+                op.setWaveType(d.waveType);
+                op.setDestWaveType(0);
+                op.setWaveTypeMix(0.0f);
+                op.setInterpType(1);
+                op.setDestInterpType(1);
+                op.setInterpTypeMix(0.0f);
+                op.setInterpWindow(0);
+                op.setInterpCycle(1.0f);
+                op.setInterpAmp(0.0f);
+                op.setPhaseMapMode(0);
+                op.octave = 0;
+                op.semitone = 0;
+                op.cents = 0;
+                op.continuous = 0.0f;
+                op.harmonic = 1.0f;
+                op.setRandomPhase(false);
+            });
+    }
+#endif
 }

@@ -19,6 +19,12 @@ struct EngineHarness
         app.setSampleRate(rate);
         engine = std::make_unique<Instrument>(&app);
         engine->prepare();
+        // Let the template operators build and crossfade their first tables, then forget the set-up.
+        render(1024);
+        clearOutput();
+        app.notifications.clear();
+        app.parameterWrites.clear();
+        app.reapplied.clear();
     }
 
     // Renders n samples with the given events at sample 0; appends to left and right.
