@@ -120,6 +120,8 @@ void Instrument::setKeySwitchNote(int modulator, int note)
 void Instrument::setPolyphony(int n)
 {
     const juce::ScopedLock sl(engineLock);
+    if (!mono)
+        polyphonySize = juce::jlimit(1, VoicePool::maxVoices, n);
     setPolyphonyLocked(n);
 }
 
@@ -160,9 +162,13 @@ void Instrument::setVoiceMode(int mode)
 {
     mono = mode == 2;
     if (mono)
+    {
         setPolyphony(unisonCount);
-    else
-        setPolyphony(polyphonySize);
+        return;
+    }
+    // Back in poly mode: "Master Polyphony Size" as it stands, or the last poly size set here.
+    const float size = app->getParameterUnits(polyphonySizeParameter);
+    setPolyphony(size >= 2.0f && size <= (float)VoicePool::maxVoices ? (int)size : (int)polyphonySize);
 }
 
 void Instrument::setUnison(int which, int value)

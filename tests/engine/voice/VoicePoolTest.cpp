@@ -196,3 +196,31 @@ TEST_F(PoolFixture, ResetAllLeavesNothingActiveOrPending)
     EXPECT_EQ(h.activeVoices(), 0);
     EXPECT_EQ(peakOf(h.left), 0.0f);
 }
+
+TEST_F(PoolFixture, VoiceModeAndUnisonKeepTheVoiceCountRight)
+{
+    h.engine->setUnison(0, 4);
+    EXPECT_EQ(pool().getSlotCount(), 8); // poly: unison leaves the polyphony alone
+    h.engine->setPolyphony(12);
+    h.engine->setVoiceMode(2);
+    EXPECT_EQ(pool().getSlotCount(), 4); // mono: one note's unison voices
+    h.engine->setUnison(0, 6);
+    EXPECT_EQ(pool().getSlotCount(), 6);
+    h.engine->setVoiceMode(1);
+    EXPECT_EQ(pool().getSlotCount(), 12);
+}
+
+TEST_F(PoolFixture, PolyphonyChangeStopsEveryVoice)
+{
+    pool().noteOn(60, 100, 1, true);
+    pool().noteOn(64, 100, 2, true);
+    h.engine->setPolyphony(4);
+    EXPECT_EQ(pool().getSlotCount(), 4);
+    EXPECT_TRUE(pool().getActiveVoices().isEmpty());
+    EXPECT_EQ(h.activeVoices(), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pool().getSlot(i)->synth, h.engine->voiceSynths[i]);
+    EXPECT_EQ(pool().getSlot(4), nullptr);
+    h.render(441);
+    EXPECT_EQ(peakOf(h.left), 0.0f);
+}
