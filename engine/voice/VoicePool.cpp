@@ -103,7 +103,7 @@ Voice* VoicePool::stealVoice(const NoteEvent& event)
     {
         candidate = active.getFirst();
         for (auto* v : active)
-            if ((int32_t)(v->startTime - candidate->startTime) < 0)
+            if ((int32_t)((uint32_t)v->startTime - (uint32_t)candidate->startTime) < 0) // wrap-safe: older
                 candidate = v;
     }
 
