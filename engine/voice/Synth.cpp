@@ -177,16 +177,6 @@ void Synth::setOperatorPan(int op, float pan)
     panTarget[op][1] = r;
 }
 
-void Synth::stepPan(int op, float& left, float& right)
-{
-    auto& sl = pans[op][0];
-    auto& sr = pans[op][1];
-    sl.target = panTarget[op][0];
-    sr.target = panTarget[op][1];
-    left = sl.step();
-    right = sr.step();
-}
-
 void Synth::setSolo(int op, bool isOn)
 {
     if (op < 0 || op >= numOperators)

@@ -51,7 +51,13 @@ public:
     // Left and right pan gains for a pan position p (-100 to 100).
     static void panGains(float p, float& left, float& right);
     // One step of operator op's pan smoothers (the engine's mix calls it once per engine sample).
-    void stepPan(int op, float& left, float& right);
+    void stepPan(int op, float& left, float& right)
+    {
+        pans[op][0].target = panTarget[op][0];
+        pans[op][1].target = panTarget[op][1];
+        left = pans[op][0].step();
+        right = pans[op][1].step();
+    }
 
     void setSolo(int op, bool on);
     void setEnvelopeStage(int op, int stage, float value);
