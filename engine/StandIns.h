@@ -7,34 +7,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/Smoothing.h"
+#include "engine/operator/RoutingStandIn.h" // the modulation slot, shared with the operators
 
 class PluginApp;
 class Synth;
-
-class Modulator;
-struct MacroControl;
-
-struct ModulatorListener
-{
-    virtual ~ModulatorListener() = default;
-    virtual void modulationValueChanged(const MacroControl& slot, float value) = 0;
-};
-
-// A modulation assignment of one destination.
-struct MacroControl
-{
-    int destinationId = -1;
-    bool enabled = false;
-    Modulator* source = nullptr;
-    ModulatorListener* owner = nullptr;
-    int sourceIndex = -1;
-    float realValue = 0.0f;
-
-    int getSourceIndex() const { return sourceIndex; }
-    void update() {}
-    void trigger(bool) {}
-    void release() {}
-};
 
 class Modulator
 {

@@ -359,7 +359,6 @@ void Instrument::applyDefaultVoiceSettings()
         filterResonance[slot] = minResonance;
     }
 
-#if TORVEX_HAS_OPERATOR
     for (int k = 0; k < Synth::numOperators; ++k)
     {
         const auto& d = operatorDefaults[k];
@@ -372,8 +371,19 @@ void Instrument::applyDefaultVoiceSettings()
             {
                 CtrlPtWavetable& op = *s.getOperator(k);
                 op.setControlPoints(points, true);
-                op.setWaveType(d.waveType);
-                op.setDestWaveType(0);
+                if (s.isTemplate)
+                {
+                    op.setWaveType(d.waveType);
+                    op.setDestWaveType(0);
+                }
+                else
+                {
+                    // Voice copies build no table, and their setters would tell the editor while the
+                    // plug-in around this engine is still being built.
+                    op.waveType = d.waveType;
+                    op.destWaveType = 0;
+                    op.noise = false;
+                }
                 op.setWaveTypeMix(0.0f);
                 op.setInterpType(1);
                 op.setDestInterpType(1);
@@ -390,5 +400,4 @@ void Instrument::applyDefaultVoiceSettings()
                 op.setRandomPhase(false);
             });
     }
-#endif
 }

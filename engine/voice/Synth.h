@@ -8,15 +8,9 @@
 #include "engine/dsp/ButterworthLowpass.h"
 #include "engine/voice/NoteEvent.h"
 
-#if __has_include("engine/operator/CtrlPtWavetable.h")
-#define TORVEX_HAS_OPERATOR 1
 #include "engine/operator/CtrlPtWavetable.h"
 #include "engine/operator/EnvelopeListener.h"
 #include "engine/operator/OperatorHost.h"
-#else
-#define TORVEX_HAS_OPERATOR 0
-#include "engine/voice/OperatorStandIn.h"
-#endif
 
 class Instrument;
 class Voice;
