@@ -195,3 +195,45 @@ TEST_F(SynthFixture, VelocityIsClampedAndTheSequencerPlaysTheFlatCurveAsLinear)
     h.engine->setVelocityCurve(9); // unknown: the flat curve
     EXPECT_EQ(h.engine->velocityCurve, VelocityCurves::table(VelocityCurves::flat));
 }
+
+TEST_F(SynthFixture, MutedAndSwitchedOffOperatorsStillModulate)
+{
+    // Operator 1's output alone over 300 samples, with operator 2 as its FM source in different states.
+    auto render = [&](bool sourceOn, bool soloFirst, float fm)
+    {
+        EngineHarness e;
+        e.engine->setOperatorMix(1, sourceOn ? 1.0f : 0.0f);
+        for (auto* s : e.engine->voiceSynths)
+        {
+            s->on[1] = sourceOn;
+            s->setFmAmount(0, 1, fm);
+        }
+        e.engine->setOperatorSolo(0, soloFirst);
+        e.engine->voicePool.noteOn(69, 100, 1, true);
+        Voice* v = e.engine->voicePool.getSlot(0);
+        std::vector<float> out;
+        float second = 0.0f;
+        for (int i = 0; i < 300; ++i)
+        {
+            v->tick();
+            out.push_back(v->synth->outputs[0]);
+            second = std::max(second, std::abs(v->synth->outputs[1]));
+        }
+        float history = 0.0f;
+        for (float x : v->synth->getDecimator(1).x)
+            history += std::abs(x);
+        return std::make_tuple(out, second, history);
+    };
+
+    const auto [plain, plainSecond, plainHistory] = render(true, false, 0.0f);
+    const auto [soloed, soloedSecond, soloedHistory] = render(true, true, 1.0f);
+    const auto [off, offSecond, offHistory] = render(false, false, 1.0f);
+
+    EXPECT_GT(plainSecond, 0.01f);
+    EXPECT_EQ(soloedSecond, 0.0f); // muted by the solo...
+    EXPECT_NE(soloed, plain);      // ...but it still modulates operator 1
+    EXPECT_EQ(offSecond, 0.0f);    // switched off: no output, decimator left alone...
+    EXPECT_EQ(offHistory, 0.0f);
+    EXPECT_NE(off, plain); // ...but pulled in as a source
+    EXPECT_GT(plainHistory, 0.0f);
+}
