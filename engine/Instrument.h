@@ -90,7 +90,7 @@ public:
     juce::CriticalSection routingLock;
     int controlPeriod = 441;
 
-    // Filter cutoff (Hz, before the skew) and resonance of each filter slot, as last set.
+    // Each filter slot's cutoff (in its parameter's units, before the skew) and resonance, as last set.
     Relaxed<float> filterCutoffUnits[2] = {18000.0f, 18000.0f};
     Relaxed<float> filterResonance[2] = {0.70710677f, 0.70710677f};
 
