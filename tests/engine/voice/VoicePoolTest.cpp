@@ -224,3 +224,18 @@ TEST_F(PoolFixture, PolyphonyChangeStopsEveryVoice)
     h.render(441);
     EXPECT_EQ(peakOf(h.left), 0.0f);
 }
+
+TEST_F(PoolFixture, NoteOffReleasesEveryUnisonVoiceOfThePress)
+{
+    h.engine->setUnison(0, 5);
+    h.noteOn(60);
+    h.noteOn(64);
+    ASSERT_EQ(pool().getActiveVoices().size(), 8); // the second press takes 3 free voices and steals 2
+    h.noteOff(60);
+    int releasing = 0;
+    for (auto* v : pool().getActiveVoices())
+        releasing += v->isReleasing() ? 1 : 0;
+    EXPECT_EQ(releasing, 5); // 3 released, 2 fading for the second press
+    EXPECT_EQ(pool().findSoundingVoice(60, 1), nullptr);
+    EXPECT_NE(pool().findSoundingVoice(64, 2), nullptr);
+}
