@@ -6,12 +6,12 @@
 #include "engine/EngineMath.h"
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
-#include "engine/StandIns.h"
 #include "engine/dsp/Fft.h"
 #include "engine/operator/AmpEnvelope.h"
 #include "engine/operator/FmInput.h"
 #include "engine/operator/OperatorHost.h"
 #include "engine/operator/PointLfo.h"
+#include "engine/operator/RoutingStandIn.h"
 #include "engine/operator/UnitGen.h"
 
 #include <bit>
