@@ -43,6 +43,13 @@ public:
     bool isInputChannelStereoPair(int) const override { return true; }
     bool isOutputChannelStereoPair(int) const override { return true; }
     bool silenceInProducesSilenceOut() const override { return false; }
+    // One stereo output and no input: JUCE's default would accept any layout and a VST 2 host would
+    // then be offered the widest one.
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override
+    {
+        return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
+               layout.getMainInputChannelSet().isDisabled();
+    }
 
     // The host's automation path by index; an index outside the table is ignored.
     void setParameter(int index, float normalisedValue);

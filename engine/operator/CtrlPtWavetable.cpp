@@ -1,0 +1,565 @@
+#include "engine/operator/CtrlPtWavetable.h"
+
+#include "core/PluginApp.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+// Keeps a drawn or overlaid value inside the table's range; a value that is not a number
+// (from absurd point heights) becomes silence rather than poison for the whole table.
+float limitUnit(float v)
+{
+    if (v >= 1.0f)
+        return 1.0f;
+    if (v <= -1.0f)
+        return -1.0f;
+    return v == v ? v : 0.0f;
+}
+
+// Table index of a point's x, rounding halves away from zero; pinned to 0..N so that points
+// outside the cycle cannot write outside the table.
+int pointIndex(float x, int size)
+{
+    const float r = std::round((float)size * x);
+    if (!(r > 0.0f))
+        return 0;
+    if (r >= (float)size)
+        return size;
+    return (int)r;
+}
+
+bool isUsablePointList(const CurvePointList& list)
+{
+    if (list.size() < 3 || list.size() > (size_t)CtrlPtWavetable::maxPointListSize)
+        return false;
+    for (const auto& p : list)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    return true;
+}
+
+// Operators built in the same millisecond must not share their start-phase sequence, or unison
+// voices would start in step.
+std::atomic<unsigned int> operatorsBuilt{0};
+} // namespace
+
+CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
+    : owner(o), operatorIndex(index), isTemplate(o->isTemplateSynth())
+{
+    currentTable = std::make_unique<float[]>(N);
+    newTable = std::make_unique<float[]>(N);
+    tableStep = std::make_unique<float[]>(N);
+    currentMap = std::make_unique<float[]>(N);
+    newMap = std::make_unique<float[]>(N);
+    mapStep = std::make_unique<float[]>(N);
+
+    readTable = currentTable.get();
+    readMap = currentMap.get();
+    if (!isTemplate)
+    {
+        if (auto* shared = owner->templateOperator(index))
+        {
+            readTable = shared->currentTable.get();
+            readMap = shared->currentMap.get();
+        }
+    }
+
+    fft.init(N);
+
+    for (auto* list : {&buildPoints, &points, &basePoints, &mapPoints})
+        list->reserve(maxPointListSize);
+    mapCurveRatios.reserve(maxPointListSize);
+    for (int i = 0; i <= numControlPoints + 1; ++i)
+        buildPoints.push_back({(float)i / 5.0f, 0.0f});
+    points = buildPoints;
+    basePoints = buildPoints;
+
+    writeFixedMap(0);
+    resetPhaseMapPoints();
+    depth.setLength((int32_t)std::floor(owner->pluginApp().oversampledRate * 0.01f));
+
+    // The overlay's random values depend only on the operator index, so operator k sounds the same
+    // in every instance and every run.
+    phaseRandom.seed((unsigned int)operatorIndex);
+    for (auto& v : randomValues)
+        v = ((float)phaseRandom.next() / (float)LegacyRandom::maxValue) * 2.0f - 1.0f;
+    phaseRandom.seed(engine_math::monotonicMilliseconds() + 7919u * operatorsBuilt.fetch_add(1));
+
+    noiseGenerator.setSeedRandomly();
+}
+
+CtrlPtWavetable::~CtrlPtWavetable() = default;
+
+// ---- control points ----
+
+float CtrlPtWavetable::pointLimitLow(const CurvePointList& list, int index) const
+{
+    return index >= 1 ? list[(size_t)index - 1].x + 0.01f : 0.01f;
+}
+
+float CtrlPtWavetable::pointLimitHigh(const CurvePointList& list, int index) const
+{
+    return index < (int)list.size() - 1 ? list[(size_t)index + 1].x - 0.01f : 0.99f;
+}
+
+void CtrlPtWavetable::setControlPointX(int index, float x)
+{
+    if (!std::isfinite(x))
+        return;
+    const juce::ScopedLock cp(controlPointLock);
+    // Only the movable points; the ends stay at 0 and 1.
+    if (index < 1 || index > (int)basePoints.size() - 2)
+        return;
+    float stored = x;
+    // The editor's point randomiser sets all x at once, in order, so it skips the neighbour rule.
+    if (!owner->bulkPointEdit())
+    {
+        const float lo = pointLimitLow(basePoints, index);
+        const float hi = pointLimitHigh(basePoints, index);
+        stored = x > hi ? hi : juce::jmax(lo, x);
+    }
+    basePoints[(size_t)index].x = stored;
+    points = basePoints;
+    tableDirty = true;
+}
+
+void CtrlPtWavetable::setControlPointY(int index, float y)
+{
+    if (!std::isfinite(y))
+        return;
+    const juce::ScopedLock cp(controlPointLock);
+    if (index < 1 || index > (int)basePoints.size() - 2)
+        return;
+    basePoints[(size_t)index].y = y;
+    points = basePoints;
+    tableDirty = true;
+}
+
+void CtrlPtWavetable::setControlPoints(const CurvePointList& list, bool alsoBase)
+{
+    if (!isUsablePointList(list))
+        return;
+    const juce::ScopedLock cp(controlPointLock);
+    if (alsoBase)
+        basePoints = list;
+    points = list;
+    tableDirty = true;
+}
+
+// ---- layer and overlay settings ----
+
+void CtrlPtWavetable::setWaveType(int type)
+{
+    if (type == waveType)
+        return;
+    waveType = type;
+    noise = waveType == noiseWave || destWaveType == noiseWave;
+    rebuildTable(buildPoints, false);
+    if (!isTemplate)
+        owner->pluginApp().notifyEditor(EditorNotification::refreshOperator, operatorIndex);
+}
+
+void CtrlPtWavetable::setDestWaveType(int type)
+{
+    if (type == destWaveType)
+        return;
+    destWaveType = type;
+    noise = waveType == noiseWave || destWaveType == noiseWave;
+    rebuildTable(buildPoints, false);
+    if (!isTemplate)
+        owner->pluginApp().notifyEditor(EditorNotification::refreshOperator, operatorIndex);
+}
+
+void CtrlPtWavetable::setInterpType(int type)
+{
+    if (type == interpType)
+        return;
+    interpType = type;
+    rebuildTable(buildPoints, false);
+}
+
+void CtrlPtWavetable::setDestInterpType(int type)
+{
+    if (type == destInterpType)
+        return;
+    destInterpType = type;
+    rebuildTable(buildPoints, false);
+}
+
+void CtrlPtWavetable::setInterpWindow(int window)
+{
+    if (window == interpWindowType)
+        return;
+    interpWindowType = window;
+    rebuildTable(buildPoints, false);
+}
+
+void CtrlPtWavetable::setWaveTypeMix(float mix)
+{
+    if (!std::isfinite(mix) || mix == waveTypeMix)
+        return;
+    waveTypeMix = mix;
+    settingsChanged = true;
+}
+
+void CtrlPtWavetable::setInterpCycle(float cycles)
+{
+    if (!std::isfinite(cycles) || cycles == interpCycles)
+        return;
+    interpCycles = cycles;
+    settingsChanged = true;
+}
+
+void CtrlPtWavetable::setInterpTypeMix(float mix)
+{
+    if (!std::isfinite(mix) || mix == interpTypeMix)
+        return;
+    interpTypeMix = mix;
+    settingsChanged = true;
+}
+
+void CtrlPtWavetable::setInterpAmp(float amp)
+{
+    if (!std::isfinite(amp))
+        return;
+    interpAmp = amp;
+    settingsChanged = true;
+}
+
+// ---- table build ----
+
+void CtrlPtWavetable::rebuildTable(const CurvePointList& list, bool fromPoints)
+{
+    const juce::ScopedLock tl(tableLock);
+    buildLocked(list, fromPoints);
+}
+
+void CtrlPtWavetable::buildLocked(const CurvePointList& list, bool fromPoints)
+{
+    // Nothing reads or shows a voice operator's own table, so only the template builds.
+    if (!isTemplate)
+        return;
+    if (fromPoints)
+    {
+        if (list.empty())
+            return;
+        buildPoints = list;
+    }
+
+    const float mix = waveTypeMix;
+    const int layerTypes[2] = {waveType, destWaveType};
+    const float layerWeights[2] = {1.0f - mix, mix};
+    bool first = true;
+    for (int layer = 0; layer < 2; ++layer)
+    {
+        const float weight = layerWeights[layer];
+        if (weight == 0.0f)
+            continue;
+        layerShape(layerTypes[layer], buildPoints);
+        if (first)
+            juce::FloatVectorOperations::copyWithMultiply(newTable.get(), scratchTable, weight, N);
+        else
+            juce::FloatVectorOperations::addWithMultiply(newTable.get(), scratchTable, weight, N);
+        first = false;
+    }
+
+    std::copy(newTable.get(), newTable.get() + N, displayTable);
+    bandLimitTable(newTable.get(), N);
+
+    for (int i = 0; i < N; ++i)
+        tableStep[i] = (newTable[i] - currentTable[i]) / (float)tableCrossfadeSteps;
+    tableCrossfadeCount = 0;
+}
+
+void CtrlPtWavetable::layerShape(int type, const CurvePointList& list)
+{
+    if (type >= linearWave && type <= cubicWave)
+    {
+        if (list.size() >= 2)
+            drawSegments(type, list);
+    }
+    else if (type >= sineWave && type <= triangleWave)
+    {
+        classicShape(type);
+    }
+    else if (type == noiseWave)
+    {
+        for (auto& v : scratchTable)
+            v = noiseGenerator.nextFloat() - 0.5f;
+    }
+    // Any other type leaves the scratch table as it was.
+}
+
+void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
+{
+    const int overlay = interpType;
+    const float amp = interpAmp;
+    const int count = (int)list.size();
+
+    for (int j = 0; j < count - 1; ++j)
+    {
+        const float y0 = list[(size_t)j].y;
+        const float y1 = list[(size_t)j + 1].y;
+        int i0 = pointIndex(list[(size_t)j].x, N);
+        int i1 = pointIndex(list[(size_t)j + 1].x, N);
+        // Points on the same index still get one entry.
+        if (i0 == i1)
+        {
+            if (i1 >= N - 1)
+                --i0;
+            else
+                ++i1;
+        }
+        const int len = i1 - i0;
+        // A reversed segment (points crossed by their LFOs) writes nothing.
+        if (len <= 0)
+            continue;
+
+        const float d = len - 1 <= 0 ? 1.0f : (float)(len - 1);
+        // The cubic closes the cycle over the fixed end points.
+        const float before = j == 0 ? list[(size_t)count - 2].y : list[(size_t)j - 1].y;
+        const float after = j + 1 == count - 1 ? list[1].y : list[(size_t)j + 2].y;
+
+        for (int k = 0; k < len; ++k)
+        {
+            overlayPosition = (float)k / (float)len;
+            float v = 0.0f;
+            switch (type)
+            {
+            case linearWave:
+                v = y0 + (float)k * (y1 - y0) / (float)len;
+                break;
+            case squareWave:
+                v = (y0 + y1) / 2.0f;
+                break;
+            case cosineWave:
+            {
+                const float u = (float)k / d;
+                const float c =
+                    (1.0f - std::cos((float)((double)u * juce::MathConstants<double>::pi))) / 2.0f;
+                v = (1.0f - c) * y0 + c * y1;
+                break;
+            }
+            default:
+            {
+                const float u = (float)k / d;
+                const float a0 = after - y1 - before + y0;
+                const float a1 = before - y0 - a0;
+                const float a2 = y1 - before;
+                const float a3 = y0;
+                v = a0 * u * u * u + a1 * u * u + a2 * u + a3;
+                break;
+            }
+            }
+            v = v + interpShape(overlay) * amp * interpWindow(overlay);
+            scratchTable[i0 + k] = limitUnit(v);
+        }
+    }
+}
+
+void CtrlPtWavetable::classicShape(int type)
+{
+    const int overlay = interpType;
+    const float amp = interpAmp;
+    const int q = N / 4;
+    const int h = N / 2;
+    const float sawSlope = 2.0f / (float)N;
+    const float triSlope = 1.0f / ((float)N * 0.25f);
+
+    for (int i = 0; i < N; ++i)
+    {
+        overlayPosition = (float)(i % q) / (float)q;
+        float v = 0.0f;
+        if (type == sineWave)
+            v = std::sin((float)i / (float)N * 6.2831855f) * 0.75f;
+        else if (type == sawWave)
+            v = i < h ? ((float)(i + h) * sawSlope - 1.0f) * 0.75f
+                      : ((float)(i - h) * sawSlope - 1.0f) * 0.75f;
+        else if (i < q)
+            v = (float)i * triSlope * 0.75f;
+        else if (i < 3 * N / 4)
+            v = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
+        else
+            v = (float)(i - N) * triSlope * 0.75f;
+        v = v + interpShape(overlay) * amp * interpWindow(overlay);
+        scratchTable[i] = limitUnit(v);
+    }
+}
+
+float CtrlPtWavetable::interpShape(int type) const
+{
+    const float t = overlayPosition;
+    const float c = interpCycles;
+    switch (type)
+    {
+    case interpSine:
+        return std::sin(juce::MathConstants<float>::twoPi * t * c);
+    case interpTriangle:
+    {
+        const float f = std::fmod(t * c, 1.0f);
+        if (f < 0.25f)
+            return 4.0f * f;
+        if (f < 0.5f)
+            return 1.0f - 4.0f * (f - 0.25f);
+        if (f < 0.75f)
+            return -4.0f * (f - 0.5f);
+        return 4.0f * (f - 0.75f) - 1.0f;
+    }
+    case interpSquare:
+    case interpTriSquare:
+    case interpSmoothSquare:
+        return std::fmod(t * c, 1.0f) < 0.5f ? 1.0f : -1.0f;
+    case interpRandom:
+    case interpTriRandom:
+    case interpSmoothRandom:
+    {
+        // Cycle counts beyond the parameter's range (or below 0) would index past the values.
+        const float r = std::round(t * c * (float)randomCount);
+        const int i = r > 0.0f ? (int)juce::jmin(r, (float)(numRandomValues - 1)) : 0;
+        return randomValues[i];
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+float CtrlPtWavetable::interpWindow(int type) const
+{
+    const float t = overlayPosition;
+    if (type == interpTriSquare || type == interpTriRandom)
+        return 1.0f - std::fabs(2.0f * t - 1.0f);
+    if (type == interpSmoothSquare || type == interpSmoothRandom)
+        return 0.54f - 0.46f * std::cos(juce::MathConstants<float>::twoPi * t);
+    return 1.0f;
+}
+
+// ---- band limiting ----
+
+int CtrlPtWavetable::bandLimitBin(float frequency, double hostRate, int size)
+{
+    const float binWidth = (float)(hostRate / (double)size);
+    const float ratio = frequency / binWidth;
+    // Also refuses a pitch or rate that is not a number.
+    if (!(ratio > 1.0f))
+        return -1;
+    const float k = std::floor((float)size / ratio * 0.5f);
+    return k > 0.0f ? (int)juce::jmin(k, (float)(size / 2)) : 0;
+}
+
+void CtrlPtWavetable::bandLimitTable(float* table, int size)
+{
+    if (size != N)
+        return;
+    const int k = bandLimitBin(bandLimitFrequency, owner->pluginApp().sampleRate, size);
+    if (k < 0)
+        return;
+    std::fill(spectrumRe, spectrumRe + N, 0.0f);
+    std::fill(spectrumIm, spectrumIm + N, 0.0f);
+    fft.fft(table, spectrumRe, spectrumIm);
+    for (int i = k; i <= size - k - 1; ++i)
+    {
+        spectrumRe[i] = 0.0f;
+        spectrumIm[i] = 0.0f;
+    }
+    fft.ifft(table, spectrumRe, spectrumIm);
+}
+
+// ---- scheduled rebuild and crossfade (audio thread) ----
+
+void CtrlPtWavetable::updateTableIfDirty()
+{
+    // The audio thread never waits for a setter: a busy lock just defers the work to a later call.
+    const juce::ScopedTryLock cp(controlPointLock);
+    if (!cp.isLocked())
+        return;
+    if (!(tableDirty || lfoTicked || rebuildRequested))
+        return;
+    if (lfosOn)
+        applyPointLfos();
+    const juce::ScopedTryLock tl(tableLock);
+    if (!tl.isLocked() || tableCrossfadeCount < tableCrossfadeSteps)
+        return;
+    // Cleared before the build, so a change that arrives during it is built next time.
+    tableDirty = false;
+    lfoTicked = false;
+    rebuildRequested = false;
+    buildLocked(points, true);
+}
+
+void CtrlPtWavetable::stepTableCrossfade()
+{
+    const juce::ScopedTryLock tl(tableLock);
+    if (!tl.isLocked() || tableCrossfadeCount >= tableCrossfadeSteps)
+        return;
+    juce::FloatVectorOperations::add(currentTable.get(), tableStep.get(), N);
+    ++tableCrossfadeCount;
+}
+
+void CtrlPtWavetable::controlPeriodTick()
+{
+    if (settingsChanged)
+    {
+        settingsChanged = false;
+        rebuildRequested = true;
+    }
+    updatePhaseMapIfDirty();
+    tickPointLfos();
+}
+
+void CtrlPtWavetable::tableTick()
+{
+    updateTableIfDirty();
+    stepTableCrossfade();
+    stepPhaseMapCrossfade();
+}
+
+// ---- point LFOs ----
+
+void CtrlPtWavetable::setPointLfosEnabled(bool on)
+{
+    const juce::ScopedLock cp(controlPointLock);
+    lfosOn = on;
+    if (!on)
+        resetPointLfoPhases();
+}
+
+void CtrlPtWavetable::tickPointLfos()
+{
+    if (!lfosOn)
+        return;
+    for (int p = 0; p < numControlPoints; ++p)
+    {
+        xLfos[p].tick(&xOffsets[p]);
+        yLfos[p].tick(&yOffsets[p]);
+    }
+    lfoTicked = true;
+}
+
+void CtrlPtWavetable::applyPointLfos()
+{
+    if (points.size() != basePoints.size())
+        points = basePoints;
+    const int last = juce::jmin(numControlPoints, (int)basePoints.size() - 2);
+    for (int i = 1; i <= last; ++i)
+    {
+        const int p = i - 1;
+        const float lo = pointLimitLow(basePoints, i);
+        const float hi = pointLimitHigh(basePoints, i);
+        const float x = basePoints[(size_t)i].x + xOffsets[p];
+        const float y = basePoints[(size_t)i].y + yOffsets[p];
+        auto& point = points[(size_t)i];
+        point.x = x > hi ? hi : juce::jmax(lo, x);
+        point.y = y >= 1.0f ? 1.0f : juce::jmax(-1.0f, y);
+    }
+}
+
+void CtrlPtWavetable::resetPointLfoPhases()
+{
+    for (int p = 0; p < numControlPoints; ++p)
+    {
+        xLfos[p].reset();
+        yLfos[p].reset();
+    }
+}

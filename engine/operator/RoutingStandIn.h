@@ -1,0 +1,26 @@
+#pragma once
+
+// Minimal modulation-slot types until the routing lands.
+class Modulator;
+struct MacroControl;
+
+class ModulatorListener
+{
+public:
+    virtual ~ModulatorListener() = default;
+    virtual void modulationValueChanged(const MacroControl& slot, float value) = 0;
+};
+
+struct MacroControl
+{
+    int destinationId = -1;
+    bool enabled = false;
+    Modulator* source = nullptr;
+    ModulatorListener* owner = nullptr;
+    int sourceIndex = -1;
+
+    int getSourceIndex() const { return sourceIndex; }
+
+    void update() {}
+    void trigger(bool) {}
+};

@@ -1,0 +1,3 @@
+#include "OrbelHostApplication.h"
+
+START_JUCE_APPLICATION(OrbelHostApplication)

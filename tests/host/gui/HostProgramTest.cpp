@@ -1,0 +1,240 @@
+// TorvexHost as a user starts it: under a virtual X server, with the real plug-in binary beside it,
+// closed through X the way a window manager's close button does.
+
+#include "XSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const fs::path hostProgram{TORVEX_HOST_PROGRAM};
+
+// Generous bounds for a loaded machine; the test waits for events, not for durations.
+constexpr auto startupLimit = std::chrono::seconds(90);
+constexpr auto quitLimit = std::chrono::seconds(60);
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path makeTempFolder(const char* stem)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    const char* made = mkdtemp(pattern.data());
+    return made != nullptr ? fs::path(made) : fs::path();
+}
+
+class HostProcess
+{
+public:
+    HostProcess(const fs::path& program, const fs::path& home)
+    {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable)
+        {
+            const std::string entry(*variable);
+            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
+                variables.push_back(entry);
+        }
+        variables.push_back("HOME=" + home.string());
+        variables.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+
+        std::vector<char*> envp;
+        for (auto& entry : variables)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            pid = -1;
+    }
+
+    ~HostProcess()
+    {
+        if (pid > 0 && !finished)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid > 0; }
+
+    bool hasFinished()
+    {
+        if (!finished && pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
+            finished = true;
+        return finished;
+    }
+
+    bool waitForExit(std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!hasFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return finished;
+    }
+
+    bool exitedCleanly() const { return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    std::string describeExit() const
+    {
+        if (!finished)
+            return "still running";
+        if (WIFSIGNALED(status))
+            return "killed by signal " + std::to_string(WTERMSIG(status));
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    }
+
+    // Whether the process has mapped this library.
+    bool hasLoaded(const fs::path& library) const
+    {
+        return readFile("/proc/" + std::to_string(pid) + "/maps").find(library.string()) != std::string::npos;
+    }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+    bool finished = false;
+};
+
+struct Observed
+{
+    xtest::TopWindow mainWindow;
+    bool sawDeviceDialog = false;
+    std::vector<std::string> alerts;
+};
+
+// Waits until the main window shows and the condition holds; closes the device dialog that a
+// machine without a sound card gets, and notes every alert.
+template <typename Condition>
+bool watchHost(HostProcess& host, xtest::Connection& x, Observed& seen, Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + startupLimit;
+    while (std::chrono::steady_clock::now() < deadline && !host.hasFinished())
+    {
+        bool mainWindowShows = false;
+        for (const auto& window : x.topLevelWindows())
+        {
+            if (!window.viewable)
+                continue;
+            if (window.title == "Select Audio Device" && !seen.sawDeviceDialog)
+            {
+                seen.sawDeviceDialog = true;
+                x.sendClose(window.id);
+            }
+            else if (window.title == "Torvex Host")
+            {
+                seen.mainWindow = window;
+                mainWindowShows = true;
+            }
+            else if (window.title.rfind("Couldn't", 0) == 0 &&
+                     std::find(seen.alerts.begin(), seen.alerts.end(), window.title) == seen.alerts.end())
+                seen.alerts.push_back(window.title);
+        }
+        if (mainWindowShows && condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+struct HostProgramFixture : testing::Test
+{
+    fs::path home;
+    xtest::Connection* x = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(xtest::createWindowManagerAtoms()) << "no X server; run under run-under-xvfb.sh";
+        home = makeTempFolder("torvex-host-e2e-home");
+        ASSERT_FALSE(home.empty());
+        x = new xtest::Connection();
+        ASSERT_TRUE(x->isOpen());
+    }
+    void TearDown() override
+    {
+        delete x;
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    fs::path settingsFile() const { return home / ".config" / "Vastrel" / "TorvexHost.xml"; }
+};
+
+TEST_F(HostProgramFixture, StartsLoadsThePluginShowsItsWindowAndQuitsCleanly)
+{
+    const auto plugin = hostProgram.parent_path() / "Torvex.so";
+    ASSERT_TRUE(fs::exists(plugin)) << "the build puts the plug-in beside the host";
+
+    HostProcess host(hostProgram, home);
+    ASSERT_TRUE(host.started());
+
+    Observed seen;
+    const bool loaded = watchHost(host, *x, seen, [&] { return host.hasLoaded(fs::canonical(plugin)); });
+    ASSERT_TRUE(loaded) << "main window shown with the plug-in loaded; host " << host.describeExit();
+    EXPECT_TRUE(seen.alerts.empty()) << seen.alerts.front();
+
+    // The plug-in has no editor yet: the window keeps its content's size below the title bar.
+    EXPECT_GE(seen.mainWindow.width, 1175);
+    EXPECT_GE(seen.mainWindow.height, 730);
+
+    x->sendClose(seen.mainWindow.id);
+    ASSERT_TRUE(host.waitForExit(quitLimit)) << "the host quits when its window is closed";
+    EXPECT_TRUE(host.exitedCleanly()) << host.describeExit();
+
+    const auto settings = readFile(settingsFile());
+    EXPECT_NE(settings.find("audioSetup"), std::string::npos) << settings;
+}
+
+TEST_F(HostProgramFixture, WithoutThePluginFileItWarnsAndStillQuitsCleanly)
+{
+    // A copy of the program in a folder of its own, with no plug-in beside it.
+    const auto folder = makeTempFolder("torvex-host-e2e-bare");
+    ASSERT_FALSE(folder.empty());
+    const auto program = folder / "TorvexHost";
+    fs::copy_file(hostProgram, program);
+
+    {
+        HostProcess host(program, home);
+        ASSERT_TRUE(host.started());
+
+        Observed seen;
+        const bool warned = watchHost(host, *x, seen,
+                                      [&] {
+                                          return std::find(seen.alerts.begin(), seen.alerts.end(),
+                                                           "Couldn't create plugin") != seen.alerts.end();
+                                      });
+        EXPECT_TRUE(warned) << "host " << host.describeExit();
+
+        if (seen.mainWindow.id != 0)
+            x->sendClose(seen.mainWindow.id);
+        ASSERT_TRUE(host.waitForExit(quitLimit));
+        EXPECT_TRUE(host.exitedCleanly()) << host.describeExit();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#include "XSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+// Window tests need a display (run them through run-under-xvfb.sh), a home of their own for the
+// settings file, and the window-manager atoms a bare X server lacks.
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/torvex-host-window-test-home-XXXXXX";
+    if (const char* home = mkdtemp(pattern))
+    {
+        const std::string base(home);
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
+        juce::File(base + "/.local/share").createDirectory();
+    }
+    if (!xtest::createWindowManagerAtoms())
+    {
+        std::cerr << "no X display: run under run-under-xvfb.sh\n";
+        return 1;
+    }
+    testing::InitGoogleTest(&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

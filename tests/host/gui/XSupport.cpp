@@ -1,0 +1,126 @@
+#include "XSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace xtest
+{
+
+namespace
+{
+const char* const windowManagerAtoms[] = {
+    "WM_PROTOCOLS",
+    "WM_TAKE_FOCUS",
+    "WM_DELETE_WINDOW",
+    "WM_CHANGE_STATE",
+    "WM_STATE",
+    "_NET_WM_PING",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_ALLOWED_ACTIONS",
+    "_NET_WM_ACTION_RESIZE",
+    "_NET_WM_ACTION_FULLSCREEN",
+    "_NET_WM_ACTION_MINIMIZE",
+    "_NET_WM_ACTION_CLOSE",
+    "_MOTIF_WM_HINTS",
+};
+
+Display* asDisplay(void* display)
+{
+    return static_cast<Display*>(display);
+}
+} // namespace
+
+bool createWindowManagerAtoms()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    for (const char* name : windowManagerAtoms)
+        XInternAtom(display, name, False);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
+Connection::Connection() : display(XOpenDisplay(nullptr)) {}
+
+Connection::~Connection()
+{
+    if (display != nullptr)
+        XCloseDisplay(asDisplay(display));
+}
+
+std::vector<TopWindow> Connection::topLevelWindows()
+{
+    std::vector<TopWindow> result;
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return result;
+
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0)
+        return result;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        TopWindow window;
+        window.id = children[i];
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(d, children[i], &attributes) == 0)
+            continue;
+        window.viewable = attributes.map_state == IsViewable;
+        window.x = attributes.x;
+        window.y = attributes.y;
+        window.width = attributes.width;
+        window.height = attributes.height;
+
+        // JUCE stores the title as UTF-8, which XFetchName does not hand out: read the raw property.
+        Atom type = 0;
+        int format = 0;
+        unsigned long length = 0;
+        unsigned long remaining = 0;
+        unsigned char* name = nullptr;
+        if (XGetWindowProperty(d, children[i], XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
+                               &length, &remaining, &name) == Success &&
+            name != nullptr)
+        {
+            if (format == 8)
+                window.title.assign(reinterpret_cast<const char*>(name), length);
+            XFree(name);
+        }
+        result.push_back(window);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return result;
+}
+
+void Connection::sendClose(unsigned long window)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XFlush(d);
+}
+
+} // namespace xtest

@@ -1,0 +1,44 @@
+#pragma once
+
+// A little of X for tests that run under a virtual X server: no window manager runs there, so the
+// tests do a window manager's small jobs themselves. Kept free of JUCE so that X's macros stay here.
+
+#include <string>
+#include <vector>
+
+namespace xtest
+{
+
+// Interns the window-manager atoms that JUCE looks up without creating them. A bare server lacks
+// them, and JUCE then sets window properties with no atom at all, which X rejects.
+bool createWindowManagerAtoms();
+
+struct TopWindow
+{
+    unsigned long id = 0;
+    std::string title;
+    bool viewable = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+    std::vector<TopWindow> topLevelWindows();
+    // Asks a window to close the way a window manager's close button does.
+    void sendClose(unsigned long window);
+
+private:
+    void* display = nullptr;
+};
+
+} // namespace xtest

@@ -1,0 +1,267 @@
+// The built plug-in binary and a VST 2 synthesizer built elsewhere, driven through our hosting code
+// and through the torvex-render command.
+
+#include "PluginRenderer.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <string_view>
+
+using namespace torvex::render;
+
+namespace
+{
+
+const juce::File torvexPlugin{TORVEX_PLUGIN_FILE};
+const juce::File renderTool{TORVEX_RENDER_TOOL};
+const juce::File foreignSynth{"/usr/lib/vst/amsynth_vst.so"};
+
+std::unique_ptr<juce::AudioPluginInstance> loadOrFail(Vst2Loader& loader, const juce::File& file)
+{
+    juce::String error;
+    auto plugin = loader.load(file, 44100.0, 512, error);
+    EXPECT_NE(plugin, nullptr) << file.getFullPathName() << ": " << error;
+    return plugin;
+}
+
+bool allFinite(const juce::AudioBuffer<float>& audio)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            if (!std::isfinite(audio.getSample(c, i)))
+                return false;
+    return true;
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+
+    juce::String field(const juce::String& name) const
+    {
+        for (const auto& line : juce::StringArray::fromLines(output))
+            if (line.startsWith(name + ": "))
+                return line.fromFirstOccurrenceOf(": ", false, false);
+        return {};
+    }
+};
+
+ToolRun runTool(juce::StringArray args)
+{
+    args.insert(0, renderTool.getFullPathName());
+    juce::ChildProcess process;
+    ToolRun run;
+    if (!process.start(args))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    run.exitCode = (int)process.getExitCode();
+    return run;
+}
+
+} // namespace
+
+TEST(Vst2Plugin, TorvexPublishesItsIdentity)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+
+    const auto info = describePlugin(*plugin);
+    EXPECT_EQ(info.name, "Torvex");
+    EXPECT_EQ(info.vendor, "Vastrel");
+    EXPECT_EQ(fourCharText(info.uniqueId), "Tvxp");
+    EXPECT_EQ(info.uniqueId, 0x54767870);
+    EXPECT_EQ(info.numInputs, 0);
+    EXPECT_TRUE(info.isSynth);
+    EXPECT_TRUE(info.usesChunks);
+    EXPECT_EQ(info.versionNumber, 119);
+}
+
+TEST(Vst2Plugin, TorvexHasOneStereoOutput)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+
+    const auto outputs = describePlugin(*plugin).numOutputs;
+    EXPECT_EQ(outputs, 2);
+}
+
+TEST(Vst2Plugin, TorvexRendersThePhraseInBlocksOfAnySize)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+
+    // A block size that does not divide the length exercises the short last block.
+    for (int blockSize : {512, 100, 1})
+    {
+        RenderSettings settings;
+        settings.blockSize = blockSize;
+        settings.seconds = 0.25;
+        const auto audio = render(*plugin, testPhrase(), settings);
+        EXPECT_EQ(audio.getNumChannels(), 2);
+        EXPECT_EQ(audio.getNumSamples(), (int)std::ceil(0.25 * 44100.0)) << "block " << blockSize;
+        EXPECT_TRUE(allFinite(audio)) << "block " << blockSize;
+    }
+}
+
+TEST(Vst2Plugin, TorvexStateChunkSurvivesSaveAndRestore)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+
+    const auto trip = roundTripState(*plugin);
+    EXPECT_GT(trip.firstSize, 0u);
+    EXPECT_EQ(trip.firstSize, trip.secondSize);
+    EXPECT_TRUE(trip.identical);
+
+    // The chunk carries the plug-in's own state document.
+    juce::MemoryBlock state;
+    plugin->getStateInformation(state);
+    const std::string_view bytes(static_cast<const char*>(state.getData()), state.getSize());
+    EXPECT_NE(bytes.find("Dv_State"), std::string_view::npos);
+}
+
+TEST(Vst2Plugin, SynthesizerBuiltElsewhereLoadsAndSounds)
+{
+    ASSERT_TRUE(foreignSynth.existsAsFile()) << "the setup script installs amsynth";
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, foreignSynth);
+    ASSERT_NE(plugin, nullptr);
+
+    const auto info = describePlugin(*plugin);
+    EXPECT_TRUE(info.isSynth);
+    EXPECT_EQ(info.numOutputs, 2);
+    EXPECT_GT(info.numParameters, 0);
+
+    RenderSettings settings;
+    const auto audio = render(*plugin, testPhrase(), settings);
+    EXPECT_TRUE(allFinite(audio));
+    EXPECT_GT(audio.getMagnitude(0, 0, audio.getNumSamples()), 0.01f);
+    EXPECT_GT(audio.getMagnitude(1, 0, audio.getNumSamples()), 0.01f);
+
+    const auto trip = roundTripState(*plugin);
+    EXPECT_TRUE(trip.identical);
+}
+
+TEST(MidiInput, QuarterNoteFilesAreTimedAtTheGivenTempo)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 0.0); // 60 bpm, ignored
+    track.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)90), 480.0);
+    track.addEvent(juce::MidiMessage::noteOff(1, 60), 960.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(480);
+    midi.addTrack(track);
+
+    const auto file = juce::File::createTempFile(".mid");
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out));
+    }
+
+    struct Case
+    {
+        double tempo;
+        double noteOnSeconds;
+    };
+    for (const auto& c : {Case{120.0, 0.5}, Case{90.0, 2.0 / 3.0}, Case{240.0, 0.25}})
+    {
+        juce::MidiMessageSequence events;
+        juce::String error;
+        ASSERT_TRUE(readMidiFile(file, c.tempo, events, error)) << error;
+        ASSERT_EQ(events.getNumEvents(), 2) << "meta events are dropped";
+        EXPECT_TRUE(events.getEventPointer(0)->message.isNoteOn());
+        EXPECT_NEAR(events.getEventPointer(0)->message.getTimeStamp(), c.noteOnSeconds, 1e-9) << c.tempo;
+        EXPECT_NEAR(events.getEventPointer(1)->message.getTimeStamp(), 2.0 * c.noteOnSeconds, 1e-9)
+            << c.tempo;
+    }
+
+    juce::MidiMessageSequence events;
+    juce::String error;
+    EXPECT_FALSE(readMidiFile(torvexPlugin, 120.0, events, error));
+    EXPECT_TRUE(error.isNotEmpty());
+    file.deleteFile();
+}
+
+TEST(RenderTool, PrintsTheIdentityOfTheBuiltPlugin)
+{
+    const auto run = runTool({"--plugin", torvexPlugin.getFullPathName(), "--info-only"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.field("name"), "Torvex");
+    EXPECT_EQ(run.field("vendor"), "Vastrel");
+    EXPECT_EQ(run.field("unique id"), "'Tvxp' (1417050224)");
+    EXPECT_TRUE(run.field("outputs").containsOnly("0123456789") && run.field("outputs").isNotEmpty());
+    EXPECT_EQ(run.field("synth"), "yes");
+}
+
+TEST(RenderTool, WritesAStereoWaveFileFromAForeignSynthesizer)
+{
+    const auto wav = juce::File::createTempFile(".wav");
+    const auto run = runTool({"--plugin", foreignSynth.getFullPathName(), "--out", wav.getFullPathName(),
+                              "--rate", "48000", "--block", "256", "--tempo", "100", "--seconds", "1.5",
+                              "--bits", "16", "--state-roundtrip"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.field("state").endsWith("identical")) << run.output;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::FileInputStream(wav), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->numChannels, 2u);
+    EXPECT_EQ(reader->sampleRate, 48000.0);
+    EXPECT_EQ(reader->bitsPerSample, 16u);
+    EXPECT_EQ(reader->lengthInSamples, 72000);
+
+    juce::AudioBuffer<float> audio(2, (int)reader->lengthInSamples);
+    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT(audio.getMagnitude(0, audio.getNumSamples()), 0.01f);
+    reader.reset();
+    wav.deleteFile();
+}
+
+TEST(RenderTool, SetsParametersBeforeListingAndRendering)
+{
+    const auto run = runTool({"--plugin", foreignSynth.getFullPathName(), "--set-param", "2=0.25",
+                              "--set-param", "3=0.5", "--list-params", "--info-only"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.field("parameter 2").contains("= 0.25")) << run.field("parameter 2");
+    EXPECT_TRUE(run.field("parameter 3").contains("= 0.5")) << run.field("parameter 3");
+    EXPECT_TRUE(run.field("parameter 0").isNotEmpty());
+}
+
+TEST(RenderTool, RejectsBadArgumentsAndMissingPlugins)
+{
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+    };
+    const auto plugin = torvexPlugin.getFullPathName();
+    const Case cases[] = {
+        {{}, 1},
+        {{"--plugin"}, 1},
+        {{"--plugin", plugin, "--rate", "fast"}, 1},
+        {{"--plugin", plugin, "--block", "0"}, 1},
+        {{"--plugin", plugin, "--tempo", "-5"}, 1},
+        {{"--plugin", plugin, "--bits", "20"}, 1},
+        {{"--plugin", plugin, "--set-param", "3"}, 1},
+        {{"--plugin", plugin, "--set-param", "3=1.5"}, 1},
+        {{"--plugin", plugin, "--wobble"}, 1},
+        {{"--plugin", "/nonexistent/None.so", "--info-only"}, 2},
+        {{"--plugin", renderTool.getFullPathName(), "--info-only"}, 2}, // not a .so
+        {{"--plugin", plugin, "--set-param", "100000=0.5", "--seconds", "0.1"}, 1},
+        {{"--plugin", plugin, "--midi", "/nonexistent/phrase.mid", "--seconds", "0.1"}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.joinIntoString(" ") << "\n" << run.output;
+    }
+}
