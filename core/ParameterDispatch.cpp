@@ -42,11 +42,6 @@ struct Context
         if (auto* p = processor.getDvParameter(other))
             processor.setParameterValue(other, p->normalise(units), true);
     }
-    float skewed(int other, float units) const
-    {
-        auto* p = processor.getDvParameter(other);
-        return p != nullptr ? p->skewedValue(units) : units;
-    }
     double secondsPerBeat() const { return processor.secondsPerBeat; }
     int denominator() const { return processor.timeSigDenominator; }
 };
@@ -61,19 +56,18 @@ void operatorEntry(const Context& c)
     const int k = c.parameter.operatorIndex;
     const int r = c.index - opStride * k;
     Instrument& e = c.engine;
-    const int base = opStride * k;
 
     if (r <= 3)
     {
         if ((int)c.unitsOf(c.index + 17) == 0)
-            e.setPointLfoSpeed(0, k, r, c.skewed(0, c.v));
+            e.setPointLfoSpeed(0, k, r, c.v);
     }
     else if (r <= 7)
         e.setPointLfoRange(0, k, r - 4, c.v);
     else if (r <= 11)
     {
         if ((int)c.unitsOf(c.index + 13) == 0)
-            e.setPointLfoSpeed(1, k, r - 8, c.skewed(8, c.v));
+            e.setPointLfoSpeed(1, k, r - 8, c.v);
     }
     else if (r <= 15)
         e.setPointLfoRange(1, k, r - 12, c.v);
@@ -122,8 +116,7 @@ void operatorEntry(const Context& c)
         case 54:
         case 55:
         case 56:
-            // Every operator shares the first operator's envelope ranges and skews.
-            e.setEnvelopeStage(k, r - 52, c.skewed(r, c.v));
+            e.setEnvelopeStage(k, r - 52, c.v);
             break;
         case 57:
         case 58:
@@ -137,7 +130,6 @@ void operatorEntry(const Context& c)
         case 66: e.setOperatorRandomPhase(k, c.on()); break;
         default: break;
         }
-    juce::ignoreUnused(base);
 }
 
 void effectEntry(const Context& c)
@@ -147,7 +139,7 @@ void effectEntry(const Context& c)
     switch (index)
     {
     case 284:
-    case 287: e.setFilterCutoff(index == 284 ? 0 : 1, c.skewed(index, c.v)); return;
+    case 287: e.setFilterCutoff(index == 284 ? 0 : 1, c.v); return;
     case 285:
     case 288: e.setFilterResonance(index == 285 ? 0 : 1, c.v); return;
     case 286:
@@ -187,11 +179,7 @@ void effectEntry(const Context& c)
     else if (index >= 299 && index <= 304)
         e.setEffectEnabled(c.on(), index - 299);
     else if (index >= 305 && index <= 319)
-    {
-        // Skewed effect parameters arrive as the engine uses them.
-        const bool skewedIndex = index == 305 || index == 311 || index == 317 || index == 318;
-        e.setEffectParameter(skewedIndex ? c.skewed(index, c.v) : c.v, index - 305);
-    }
+        e.setEffectParameter(c.v, index - 305);
 }
 
 void masterEntry(const Context& c)
@@ -231,7 +219,7 @@ void masterEntry(const Context& c)
     case 411:
     case 412:
     case 413: e.setUnison(c.index - 411, c.i()); return;
-    case 414: e.setGlide(c.skewed(414, c.v)); return;
+    case 414: e.setGlide(c.v); return;
     case 415: e.setVelocityCurve(c.item() - 1); return;
     case 416:
     {
@@ -264,7 +252,7 @@ void dispatch(DvParameter& parameter)
     else if (c.index < firstEffectIndex)
     {
         const int j = c.index - firstFmIndex;
-        c.engine.setFmAmount(j % 4, j / 4, c.skewed(firstFmIndex, c.v));
+        c.engine.setFmAmount(j % 4, j / 4, c.v);
     }
     else if (c.index < firstModulatorIndex)
         effectEntry(c);
