@@ -2,6 +2,7 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/voice/VelocityCurves.h"
 
 #include <cmath>
 
@@ -23,20 +24,12 @@ constexpr size_t delayLineLength = 1536000; // 8 s at 192 kHz
 
 const float* Instrument::linearVelocityCurve()
 {
-    static const struct Curve
-    {
-        float v[128];
-        Curve()
-        {
-            for (int i = 0; i < 128; ++i)
-                v[i] = (float)i / 127.0f;
-        }
-    } curve;
-    return curve.v;
+    return VelocityCurves::table(VelocityCurves::linear);
 }
 
 Instrument::Instrument(PluginApp* a)
-    : app(a), voicePool(8), templateSynth(a, true), velocityCurve(linearVelocityCurve())
+    : app(a), voicePool(this), noteTracker(this), templateSynth(this, true),
+      velocityCurve(linearVelocityCurve())
 {
     masterGain.state = 0.0f;
     masterGain.b0 = 1.0f - 0.99988f;
@@ -53,7 +46,8 @@ Instrument::Instrument(PluginApp* a)
 
     voiceSynths.ensureStorageAllocated(numVoiceSynths);
     for (int k = 0; k < numVoiceSynths; ++k)
-        voicePool.bind(k, voiceSynths.add(new Synth(a)));
+        voiceSynths.add(new Synth(this, false));
+    voicePool.bindSynths(getVoiceSynthList());
 
     for (int k = 0; k < 4; ++k)
         sequencers.add(new DvSequencer());
@@ -64,6 +58,8 @@ Instrument::Instrument(PluginApp* a)
         list.ensureStorageAllocated(numVoiceSynths * 4);
     globalUpdateList.ensureStorageAllocated(numGlobalSlots);
     songPosition = 0.0;
+
+    applyDefaultVoiceSettings();
 }
 
 Instrument::~Instrument()
@@ -96,9 +92,9 @@ void Instrument::prepare()
     const double sr = app->sampleRate;
     const auto tenMs = (int32_t)std::floor(sr * 0.01);
 
-    for (int v = 0; v < polyphony; ++v)
-        for (auto& f : voicePool.voice(v).filters)
-            f.prepare(sr);
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        for (int f = 0; f < 4; ++f)
+            voicePool.getSlot(v)->getFilter(f / 2, f % 2)->prepare(sr);
     reapply({filter1Cutoff, filter1Resonance, filter2Cutoff, filter2Resonance});
 
     for (int ch = 0; ch < 2; ++ch)
@@ -175,10 +171,12 @@ void Instrument::tempoChanged()
 void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples)
 {
     const juce::ScopedLock sl(engineLock);
+    // Idle voices' filters decay towards zero; denormal states would cost far more than the sound.
+    const juce::ScopedNoDenormals noDenormals;
 
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;
-    const int voiceSlots = juce::jlimit(0, VoicePool::maxVoices, (int)polyphony);
+    const int voiceSlots = voicePool.getSlotCount();
     const bool stereo = numChannels > 1;
 
     for (int s = 0; s < numSamples; ++s)
@@ -211,7 +209,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             modulationCounter = 0;
         }
 
-        for (auto* v : voicePool.activeList)
+        for (auto* v : voicePool.getActiveVoices())
             v->tick();
 
         float g[4];
@@ -222,20 +220,20 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         const bool series = filterSeries != 0;
         for (int v = 0; v < voiceSlots; ++v)
         {
-            Voice& voice = voicePool.voice(v);
+            Voice& voice = *voicePool.getSlot(v);
             Synth& S = *voice.synth;
-            if (!voice.isActive())
-                for (auto& o : S.operatorOutput)
+            if (!voice.active)
+                for (auto& o : S.outputs)
                     o = 0.0f;
 
             float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
             for (int k = 0; k < 4; ++k)
             {
-                const float x = S.operatorOutput[k] * S.velocityGain * g[k];
+                const float x = S.outputs[k] * S.velocityGain * g[k];
                 if (g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled)
-                    S.setOperatorEnabled(k, false);
-                const float panL = S.panLeft[k].step();
-                const float panR = S.panRight[k].step();
+                    S.on[k] = false;
+                float panL, panR;
+                S.stepPan(k, panL, panR);
                 switch (operatorRoutes[k])
                 {
                 case 0:
@@ -253,16 +251,19 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 }
             }
 
-            auto* f = voice.filters;
+            VxFilter& f1L = *voice.getFilter(0, 0);
+            VxFilter& f1R = *voice.getFilter(0, 1);
+            VxFilter& f2L = *voice.getFilter(1, 0);
+            VxFilter& f2R = *voice.getFilter(1, 1);
             if (!series)
             {
-                L += f[0].process(in1L) + f[2].process(in2L);
-                R += f[1].process(in1R) + f[3].process(in2R);
+                L += f1L.process(in1L) + f2L.process(in2L);
+                R += f1R.process(in1R) + f2R.process(in2R);
             }
             else
             {
-                L += f[2].process(f[0].process(in1L) + in2L);
-                R += f[3].process(f[1].process(in1R) + in2R);
+                L += f2L.process(f1L.process(in1L) + in2L);
+                R += f2R.process(f1R.process(in1R) + in2R);
             }
         }
 
@@ -319,8 +320,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             distortionRight.processCabinet(channels[1], n);
     }
 
-    if (noteTracker.isPlayedListEmpty() && noteTracker.isPressedListEmpty())
-        for (auto* v : voicePool.activeList)
+    if (noteTracker.isIdle())
+        for (auto* v : voicePool.getActiveVoices())
             if (!v->isReleasing())
                 v->release();
 }

@@ -6,6 +6,10 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/StandIns.h"
+#include "engine/voice/NoteTracker.h"
+#include "engine/voice/Synth.h"
+#include "engine/voice/Voice.h"
+#include "engine/voice/VoicePool.h"
 
 // The sound engine of one plug-in instance: owns every engine object and renders stereo output one
 // sample at a time.
@@ -15,6 +19,7 @@ public:
     static constexpr int numVoiceSynths = 24;
     static constexpr int numGlobalSlots = 136;
     static constexpr int numControllers = 130;
+    static constexpr int numKeySwitches = 8;
 
     explicit Instrument(PluginApp* app);
     ~Instrument() override;
@@ -85,13 +90,69 @@ public:
     juce::CriticalSection routingLock;
     int controlPeriod = 441;
 
+    // Each filter slot's cutoff (in its parameter's units, before the skew) and resonance, as last set.
+    Relaxed<float> filterCutoffUnits[2] = {18000.0f, 18000.0f};
+    Relaxed<float> filterResonance[2] = {0.70710677f, 0.70710677f};
+
     // Entry v = v / 127: the velocity curve the engine starts with.
     static const float* linearVelocityCurve();
 
+    // MIDI (also the note sequencer's way in).
+    void handleMidiMessage(const juce::MidiMessage& message, bool fromSequencer);
+    void resetMidiControllerMap();
+    int findSustainPedalController() const;
+    void assignSustainPedalController(int controller);
+    int findControllerOfParameter(int parameterIndex) const;
+    void setCcLearnTarget(int parameterIndex);
+    void setAftertouchTarget(int parameterIndex);
+    void setKeySwitchLearn(int modulator);
+    void setKeySwitchNote(int modulator, int note);
+
+    // Voice settings.
+    void setPolyphony(int n);
+    void setVoiceMode(int mode);
+    void setUnison(int which, int value);
+    void setLegato(bool on);
+    void setGlide(float units);
+    void setVelocityCurve(int index);
+    void setSustainPedal(bool down);
+    void setOversampling(int index);
+    void setFilterType(int slot, int type);
+    void setFilterCutoff(int slot, float units);
+    void setFilterResonance(int slot, float value);
+    void setOperatorPan(int op, float pan);
+    void setOperatorSolo(int op, bool on);
+    void setOperatorMix(int op, float value);
+    void setEnvelopeStage(int op, int stage, float units);
+    void fadeOutAllVoices();
+    juce::Array<Synth*> getVoiceSynthList() const;
+    // Every operator copy, template first: the fan-out of operator settings.
+    template <typename Fn> void forEachSynth(Fn&& fn)
+    {
+        fn(templateSynth);
+        for (auto* s : voiceSynths)
+            fn(*s);
+    }
+
+    void resetPointLfoPhases();
+    void retriggerGlobalMacroControls() {}
+    void addPlayingMacroControl(MacroControl* slot);
+    DvSequencer& getActiveSequencerUnlocked()
+    {
+        return *sequencers[juce::jlimit(0, 3, (int)activeSequencer)];
+    }
+
 private:
-    void smoothFilterCutoffs() {}
+    void smoothFilterCutoffs();
     void smoothDistortionDrive() {}
     void reapply(std::initializer_list<int> indices);
+    // The parameter table's defaults for the voices, so the engine plays its default sound before (and
+    // without) the parameter reset.
+    void applyDefaultVoiceSettings();
+    void setPolyphonyLocked(int n);
+
+    Relaxed<int> polyphonySize{8};
+    Relaxed<int> filterTypes[2] = {0, 0};
 
     JUCE_DECLARE_NON_COPYABLE(Instrument)
 };

@@ -7,87 +7,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/Smoothing.h"
+#include "engine/operator/RoutingStandIn.h" // the modulation slot, shared with the operators
 
 class PluginApp;
 class Synth;
-
-// A modulation assignment of one destination.
-struct MacroControl
-{
-    bool enabled = false;
-    void update() {}
-};
-
-struct ModulatorListener
-{
-    virtual ~ModulatorListener() = default;
-    virtual void modulationValueChanged(const MacroControl& slot, float value) = 0;
-};
-
-// Pass-through until the voices hold real filters; named apart from the real VxFilter class so the two
-// never meet in one program.
-struct StandInFilter
-{
-    virtual ~StandInFilter() = default;
-    virtual void prepare(double) {}
-    float process(float x) { return x; }
-};
-
-class Synth
-{
-public:
-    explicit Synth(PluginApp* a, bool isTemplate = false) : app(a), templateSynth(isTemplate)
-    {
-        for (auto& p : panLeft)
-            p.init(0.0015f, -0.9985f);
-        for (auto& p : panRight)
-            p.init(0.0015f, -0.9985f);
-    }
-
-    // Template operators: maintenance the render loop runs once per control period and every 10 samples.
-    void controlPeriodMaintenance() {}
-    void tableStep() {}
-    void setOperatorEnabled(int, bool) {}
-
-    PluginApp* app;
-    bool templateSynth;
-    float operatorOutput[4] = {};
-    float velocityGain = 0.0f;
-    OnePoleSmoother panLeft[4], panRight[4];
-};
-
-class Voice
-{
-public:
-    void tick() {}
-    bool isActive() const { return active; }
-    bool isReleasing() const { return releasing; }
-    void release() { releasing = true; }
-
-    Synth* synth = nullptr;
-    StandInFilter filters[4]; // filter 1 left, right; filter 2 left, right
-    bool active = false;
-    bool releasing = false;
-};
-
-class VoicePool
-{
-public:
-    static constexpr int maxVoices = 24;
-
-    explicit VoicePool(int) { activeList.ensureStorageAllocated(maxVoices); }
-    void bind(int slot, Synth* s) { voices[slot].synth = s; }
-    Voice& voice(int slot) { return voices[slot]; }
-    void removeInactive()
-    {
-        activeList.removeIf([](Voice* v) { return !v->isActive(); });
-    }
-
-    juce::Array<Voice*> activeList;
-
-private:
-    Voice voices[maxVoices];
-};
 
 class Modulator
 {
@@ -98,18 +21,18 @@ public:
 class ModulatorBank
 {
 public:
+    bool isAnyKeySwitchEnabled() const { return anyKeySwitch; }
+    void retriggerAll() { ++retriggers; }
+    void releaseTargets() {}
+    void setVelocityScale(float v) { velocityScale = v; }
+
+    bool anyKeySwitch = false;
+    int retriggers = 0;
+    float velocityScale = 1.0f;
     int keySwitchCrossfadeCounter = 200;
     float keySwitchCrossfadeStep[1024] = {};
     float keySwitchCurve[1024] = {};
     Modulator modulators[8];
-};
-
-class NoteTracker
-{
-public:
-    void handleMidiMessage(const juce::MidiMessage&, bool /*fromSequencer*/) {}
-    bool isPlayedListEmpty() const { return true; }
-    bool isPressedListEmpty() const { return true; }
 };
 
 struct FxEq
@@ -174,7 +97,16 @@ struct FxDistortion
 class DvSequencer
 {
 public:
-    bool isRunning() const { return false; }
+    bool isRunning() const { return running; }
+    void start(double, double, double, double, bool, bool)
+    {
+        running = true;
+        ++starts;
+    }
+    void stop() { running = false; }
+    double getStepLength() const { return 0.25; }
+    bool running = false;
+    int starts = 0;
     void tick() {}
     void syncTo(double) {}
     double clockIncrement = 0.0;
@@ -184,6 +116,11 @@ class DvModSequencer
 {
 public:
     explicit DvModSequencer(int i) : index(i) {}
+    bool isRunning() const { return false; }
+    bool hasTargets() const { return false; }
+    void start(double, double, double, double, bool, bool) {}
+    void stop() {}
+    double getStepLength() const { return 0.25; }
     void tick() {}
     int index;
     double clockIncrement = 0.0;
@@ -193,5 +130,8 @@ class Snapshot
 {
 public:
     bool isMotionOn() const { return false; }
+    bool isMotionHeld() const { return false; }
+    void start(double, double, double, double, bool, bool) {}
+    void stop() {}
     void tick() {}
 };

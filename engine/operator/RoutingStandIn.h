@@ -18,9 +18,11 @@ struct MacroControl
     Modulator* source = nullptr;
     ModulatorListener* owner = nullptr;
     int sourceIndex = -1;
+    float realValue = 0.0f;
 
     int getSourceIndex() const { return sourceIndex; }
 
     void update() {}
     void trigger(bool) {}
+    void release() {}
 };

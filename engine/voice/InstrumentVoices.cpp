@@ -1,0 +1,403 @@
+// The engine's MIDI entry, controller map and voice settings.
+
+#include <cmath>
+
+#include "engine/Instrument.h"
+#include "engine/voice/VelocityCurves.h"
+#include "engine/filter/FilterFactory.h"
+
+namespace
+{
+constexpr int sustainPedalParameter = 420;
+constexpr int polyphonySizeParameter = 409;
+constexpr int cutoffParameter[2] = {284, 287};
+constexpr int resonanceParameter[2] = {285, 288};
+constexpr float minResonance = 0.70710677f;
+
+// The parameters' skew: min + range x p^(1/skew) for p = (v - min) / range, min at or below p = 0.
+float skewed(float v, float min, float max, float skew)
+{
+    float p = (v - min) / (max - min);
+    if (p > 1.0f)
+        p = 1.0f;
+    if (!(p > 0.0f))
+        return min;
+    return min + (max - min) * std::exp(std::log(p) / skew);
+}
+
+// Each operator's parameter defaults: its four control points and its "Wave Type" (item id - 1).
+struct OperatorDefaults
+{
+    float x[4];
+    float y[4];
+    int waveType;
+};
+constexpr OperatorDefaults operatorDefaults[4] = {
+    {{0.100372f, 0.252788f, 0.501859f, 0.754646f}, {-0.0103092f, 0.7731958f, -0.0515463f, -0.8350515f}, 0},
+    {{0.156133f, 0.301115f, 0.602234f, 0.806691f}, {-0.010309f, 0.773195f, -0.030927f, -0.835051f}, 2},
+    {{0.156133f, 0.301115f, 0.553903f, 0.806691f}, {0.010309f, 0.752577f, 0.010309f, -0.835051f}, 1},
+    {{0.156133f, 0.304832f, 0.550185f, 0.802973f}, {-0.010309f, 0.731958f, -0.092783f, -0.835051f}, 3}};
+
+struct EnvelopeRange
+{
+    float min, max, skew;
+};
+// "Osc1 AmpEnv Attack" to "Osc1 AmpEnv Release", shared by all operators.
+constexpr EnvelopeRange envelopeRanges[5] = {{0.001f, 8.0f, 0.3f},
+                                             {0.001f, 10.0f, 0.3f},
+                                             {0.001f, 20.0f, 0.3f},
+                                             {-99.0f, 0.0f, 10.0f},
+                                             {0.01f, 20.0f, 0.3f}};
+} // namespace
+
+juce::Array<Synth*> Instrument::getVoiceSynthList() const
+{
+    juce::Array<Synth*> list;
+    for (auto* s : voiceSynths)
+        list.add(s);
+    return list;
+}
+
+// ---- MIDI ----
+
+void Instrument::handleMidiMessage(const juce::MidiMessage& message, bool fromSequencer)
+{
+    noteTracker.handleMidiMessage(message, fromSequencer);
+}
+
+void Instrument::resetMidiControllerMap()
+{
+    for (auto& c : controllerMap)
+        c = -1;
+    controllerMap[64] = sustainPedalParameter;
+}
+
+int Instrument::findSustainPedalController() const
+{
+    return findControllerOfParameter(sustainPedalParameter);
+}
+
+void Instrument::assignSustainPedalController(int controller)
+{
+    for (auto& c : controllerMap)
+        if (c == sustainPedalParameter)
+            c = -1;
+    if (controller >= 0 && controller < numControllers)
+        controllerMap[controller] = sustainPedalParameter;
+}
+
+int Instrument::findControllerOfParameter(int parameterIndex) const
+{
+    for (int c = 0; c < numControllers; ++c)
+        if (controllerMap[c] == parameterIndex)
+            return c;
+    return -1;
+}
+
+void Instrument::setCcLearnTarget(int parameterIndex)
+{
+    controllerLearnTarget = PluginApp::isParameterIndex(parameterIndex) ? parameterIndex : -1;
+}
+
+void Instrument::setAftertouchTarget(int parameterIndex)
+{
+    aftertouchTarget = PluginApp::isParameterIndex(parameterIndex) ? parameterIndex : -1;
+}
+
+void Instrument::setKeySwitchLearn(int modulator)
+{
+    keySwitchLearn = modulator >= 0 && modulator < numKeySwitches ? modulator : -1;
+}
+
+void Instrument::setKeySwitchNote(int modulator, int note)
+{
+    if (modulator >= 0 && modulator < numKeySwitches)
+        keySwitchNotes[modulator] = note >= 0 && note < 128 ? note : -1;
+}
+
+// ---- voices ----
+
+void Instrument::setPolyphony(int n)
+{
+    const juce::ScopedLock sl(engineLock);
+    if (!mono)
+        polyphonySize = juce::jlimit(1, VoicePool::maxVoices, n);
+    setPolyphonyLocked(n);
+}
+
+void Instrument::setPolyphonyLocked(int n)
+{
+    n = juce::jlimit(1, VoicePool::maxVoices, n);
+
+    // The per-voice modulation slots are carried over to the new voices.
+    MacroControl kept[Voice::numSlots];
+    if (auto* first = voicePool.getSlot(0))
+        for (int i = 0; i < Voice::numSlots; ++i)
+            kept[i] = first->slots[i];
+
+    voicePool.fadeOutAll();
+    voicePool.resetAll();
+    voicePool.deleteVoices();
+    polyphony = n;
+    voicePool.createVoices();
+    voicePool.bindSynths(getVoiceSynthList());
+
+    const double rate = app->sampleRate;
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+    {
+        Voice* voice = voicePool.getSlot(v);
+        for (int s = 0; s < 2; ++s)
+            voice->setFilterType(s, filterTypes[s]);
+        for (int i = 0; i < Voice::numSlots; ++i)
+        {
+            voice->slots[i] = kept[i];
+            voice->slots[i].owner = voice;
+        }
+        juce::ignoreUnused(rate);
+    }
+    reapply({cutoffParameter[0], resonanceParameter[0], 286, cutoffParameter[1], resonanceParameter[1], 289});
+}
+
+void Instrument::setVoiceMode(int mode)
+{
+    mono = mode == 2;
+    if (mono)
+    {
+        setPolyphony(unisonCount);
+        return;
+    }
+    // Back in poly mode: "Master Polyphony Size" as it stands, or the last poly size set here.
+    const float size = app->getParameterUnits(polyphonySizeParameter);
+    setPolyphony(size >= 2.0f && size <= (float)VoicePool::maxVoices ? (int)size : (int)polyphonySize);
+}
+
+void Instrument::setUnison(int which, int value)
+{
+    switch (which)
+    {
+    case 0:
+        unisonCount = juce::jlimit(1, VoicePool::maxUnison, value);
+        if (mono && unisonCount != polyphony)
+            setPolyphony(unisonCount);
+        break;
+    case 1:
+        unisonDetune = juce::jlimit(0, 100, value);
+        break;
+    case 2:
+        unisonWidth = juce::jlimit(0, 100, value);
+        break;
+    default:
+        break;
+    }
+}
+
+void Instrument::setLegato(bool on)
+{
+    legato = on;
+}
+
+void Instrument::setGlide(float units)
+{
+    glide = skewed(units, 0.0f, 3.0f, 0.42f);
+}
+
+void Instrument::setVelocityCurve(int index)
+{
+    const juce::ScopedLock sl(engineLock);
+    velocityCurve = VelocityCurves::table(index);
+}
+
+void Instrument::setSustainPedal(bool down)
+{
+    const float rate = app->oversampledRate;
+    forEachSynth(
+        [&](Synth& s)
+        {
+            for (int k = 0; k < Synth::numOperators; ++k)
+                s.getOperator(k)->envelope.setPedalHold(down, rate);
+        });
+}
+
+void Instrument::setOversampling(int index)
+{
+    static constexpr int factors[3] = {1, 2, 4};
+    const juce::ScopedLock sl(engineLock);
+    voicePool.fadeOutAll();
+    voicePool.resetAll();
+    if (index < 0 || index > 2)
+        return;
+    app->oversamplingFactor = factors[index];
+    app->oversampledRate = (float)(factors[index] * (double)app->sampleRate);
+}
+
+void Instrument::setFilterType(int slot, int type)
+{
+    if (slot < 0 || slot > 1)
+        return;
+    const juce::ScopedLock sl(engineLock);
+    filterTypes[slot] = juce::jlimit(0, Voice::numFilterTypes - 1, type);
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        voicePool.getSlot(v)->setFilterType(slot, filterTypes[slot]);
+    reapply({cutoffParameter[slot], resonanceParameter[slot]});
+}
+
+void Instrument::setFilterCutoff(int slot, float units)
+{
+    if (slot < 0 || slot > 1 || !std::isfinite(units))
+        return;
+    const juce::ScopedLock sl(engineLock);
+    filterCutoffUnits[slot] = units;
+    const float hz = Voice::cutoffHz(units);
+    const double rate = app->sampleRate;
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        for (int c = 0; c < 2; ++c)
+            voicePool.getSlot(v)->getFilter(slot, c)->setCutoff(hz, rate);
+}
+
+void Instrument::setFilterResonance(int slot, float value)
+{
+    if (slot < 0 || slot > 1 || !std::isfinite(value))
+        return;
+    const juce::ScopedLock sl(engineLock);
+    filterResonance[slot] = juce::jmax(minResonance, value);
+    const double rate = app->sampleRate;
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        for (int c = 0; c < 2; ++c)
+            voicePool.getSlot(v)->getFilter(slot, c)->setResonance(filterResonance[slot], rate);
+}
+
+void Instrument::smoothFilterCutoffs()
+{
+    const double rate = app->sampleRate;
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const float parameterHz = Voice::cutoffHz(filterCutoffUnits[slot]);
+        for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        {
+            Voice* voice = voicePool.getSlot(v);
+            const MacroControl& m = voice->slots[slot];
+            const float hz = m.enabled ? Voice::cutoffHz(m.realValue) : parameterHz;
+            voice->getFilter(slot, 0)->setCutoff(hz, rate);
+            voice->getFilter(slot, 1)->setCutoff(hz, rate);
+        }
+    }
+}
+
+void Instrument::setOperatorPan(int op, float pan)
+{
+    if (op < 0 || op >= Synth::numOperators || !std::isfinite(pan))
+        return;
+    operatorPans[op] = pan;
+    forEachSynth([&](Synth& s) { s.setOperatorPan(op, pan); });
+}
+
+void Instrument::setOperatorSolo(int op, bool on)
+{
+    forEachSynth([&](Synth& s) { s.setSolo(op, on); });
+}
+
+void Instrument::setOperatorMix(int op, float value)
+{
+    if (op < 0 || op >= Synth::numOperators || !std::isfinite(value))
+        return;
+    operatorGains[op].setTarget(value);
+    if (value > 0.0f)
+        forEachSynth([&](Synth& s) { s.on[op] = true; });
+}
+
+void Instrument::setEnvelopeStage(int op, int stage, float units)
+{
+    if (stage < 0 || stage > 4)
+        return;
+    const auto& r = envelopeRanges[stage];
+    const float value = skewed(units, r.min, r.max, r.skew);
+    forEachSynth([&](Synth& s) { s.setEnvelopeStage(op, stage, value); });
+}
+
+void Instrument::fadeOutAllVoices()
+{
+    const juce::ScopedLock sl(engineLock);
+    voicePool.fadeOutAll();
+}
+
+void Instrument::resetPointLfoPhases()
+{
+    forEachSynth(
+        [](Synth& s)
+        {
+            for (int k = 0; k < Synth::numOperators; ++k)
+                s.getOperator(k)->resetPointLfoPhases();
+        });
+}
+
+void Instrument::addPlayingMacroControl(MacroControl* slot)
+{
+    if (slot == nullptr)
+        return;
+    const int source = slot->getSourceIndex();
+    if (source < 0 || source >= 8)
+        return;
+    const juce::ScopedLock sl(routingLock);
+    playingLists[source].addIfNotAlreadyThere(slot);
+}
+
+void Instrument::applyDefaultVoiceSettings()
+{
+    // "Osc1 Mix" 1, the other three 0.
+    static constexpr float mixes[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    // "Osc1 AmpEnv Attack" .. "Osc1 AmpEnv Release" defaults, in units.
+    static constexpr float envelope[5] = {0.001f, 0.001f, 0.001f, 0.0f, 0.01f};
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        setOperatorMix(k, mixes[k]);
+        for (int stage = 0; stage < 5; ++stage)
+            setEnvelopeStage(k, stage, envelope[stage]);
+    }
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        filterCutoffUnits[slot] = 18000.0f;
+        filterResonance[slot] = minResonance;
+    }
+
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        const auto& d = operatorDefaults[k];
+        CurvePointList points{{0.0f, 0.0f}};
+        for (int i = 0; i < 4; ++i)
+            points.push_back({d.x[i], d.y[i]});
+        points.push_back({1.0f, 0.0f});
+        forEachSynth(
+            [&](Synth& s)
+            {
+                CtrlPtWavetable& op = *s.getOperator(k);
+                op.setControlPoints(points, true);
+                if (s.isTemplate)
+                {
+                    op.setWaveType(d.waveType);
+                    op.setDestWaveType(0);
+                }
+                else
+                {
+                    // Voice copies build no table, and their setters would tell the editor while the
+                    // plug-in around this engine is still being built.
+                    op.waveType = d.waveType;
+                    op.destWaveType = 0;
+                    op.noise = false;
+                }
+                op.setWaveTypeMix(0.0f);
+                op.setInterpType(1);
+                op.setDestInterpType(1);
+                op.setInterpTypeMix(0.0f);
+                op.setInterpWindow(0);
+                op.setInterpCycle(1.0f);
+                op.setInterpAmp(0.0f);
+                op.setPhaseMapMode(0);
+                op.octave = 0;
+                op.semitone = 0;
+                op.cents = 0;
+                op.continuous = 0.0f;
+                op.harmonic = 1.0f;
+                op.setRandomPhase(false);
+            });
+    }
+}

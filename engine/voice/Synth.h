@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/Relaxed.h"
+#include "engine/Smoothing.h"
+#include "engine/dsp/ButterworthLowpass.h"
+#include "engine/voice/NoteEvent.h"
+
+#include "engine/operator/CtrlPtWavetable.h"
+#include "engine/operator/EnvelopeListener.h"
+#include "engine/operator/OperatorHost.h"
+
+class Instrument;
+class Voice;
+
+// The four operators of one voice (or of the template the editor shows): renders them with
+// oversampling and decimation, keeps their outputs and pan gains for the engine's mix, and learns from
+// its operators when the voice has fallen silent.
+class Synth : public EnvelopeListener, public OperatorHost
+{
+public:
+    static constexpr int numOperators = 4;
+    // +3 dB at the near side of a hard pan: 10^(3/20) - 1.
+    static constexpr float panBoost = 0.41253754f;
+
+    Synth(Instrument* owner, bool isTemplate);
+    ~Synth() override;
+    Synth(const Synth&) = delete;
+    Synth& operator=(const Synth&) = delete;
+
+    // One engine sample of the four operators into outputs.
+    void renderSample();
+
+    void startNote(NoteEvent& event, bool retrigger);
+    void legatoTo(int key);
+
+    void releaseAll();
+    void setFastRelease();
+    void fadeOut();
+
+    void updatePan(float widthOffset);
+    void setOperatorPan(int op, float pan);
+    // Left and right pan gains for a pan position p (-100 to 100).
+    static void panGains(float p, float& left, float& right);
+    // One step of operator op's pan smoothers (the engine's mix calls it once per engine sample).
+    void stepPan(int op, float& left, float& right)
+    {
+        pans[op][0].target = panTarget[op][0];
+        pans[op][1].target = panTarget[op][1];
+        left = pans[op][0].step();
+        right = pans[op][1].step();
+    }
+
+    void setSolo(int op, bool on);
+    void setEnvelopeStage(int op, int stage, float value);
+    void setFmAmount(int target, int source, float amount);
+    void setPhaseMapDepth(int op, float v);
+    void setInterpCycle(int op, float v);
+    void setInterpCycle(int op, double v) { setInterpCycle(op, (float)v); }
+    void setInterpAmp(int op, float v);
+    void setInterpTypeMix(int op, float v);
+    void setWaveTypeMix(int op, float v);
+
+    void envelopeFinished() override;
+
+    // What the operators read from their Synth and the engine.
+    PluginApp& pluginApp() override;
+    bool isTemplateSynth() const override { return isTemplate; }
+    CtrlPtWavetable* templateOperator(int index) override;
+    int currentNote() const override { return note; }
+    bool bulkPointEdit() const override;
+    bool legatoOn() const override;
+    bool monoMode() const override;
+    float glideTime() const override;
+    float pitchBendRatio() const override;
+    float concertPitchRatio() const override;
+    void addPlayingMacroControl(MacroControl& slot) override;
+
+    // Template upkeep the render loop drives: once per control period, and every 10 engine samples.
+    void controlPeriodMaintenance();
+    void tableStep();
+
+    // Whether an operator of this Synth still plays a note.
+    bool isSounding() const;
+    CtrlPtWavetable* getOperator(int op) const { return operators[op & 3].get(); }
+    const ButterworthLowpass& getDecimator(int op) const { return decimators[op & 3]; }
+
+    float outputs[numOperators] = {};
+    OnePoleSmoother pans[numOperators][2];
+    Relaxed<bool> on[numOperators];
+    float velocityGain = 0.0f;
+    Instrument* instrument;
+    const bool isTemplate;
+    Voice* voice = nullptr;
+    Relaxed<int32_t> note{0};
+    Relaxed<bool> solo[numOperators];
+    Relaxed<bool> audible[numOperators];
+    int32_t controlCount = 0;
+
+private:
+    void designDecimators();
+
+    // Pan targets are written by the parameter thread and read by the mix.
+    Relaxed<float> panTarget[numOperators][2];
+    std::unique_ptr<CtrlPtWavetable> operators[numOperators];
+    ButterworthLowpass decimators[numOperators];
+    double decimatorRate = 0.0;
+    int decimatorFactor = 0;
+};

@@ -1,0 +1,229 @@
+#include "engine/voice/Voice.h"
+
+#include <cmath>
+
+#include "engine/EngineMath.h"
+#include "engine/Instrument.h"
+#include "engine/voice/Synth.h"
+#include "engine/filter/FilterFactory.h"
+
+namespace
+{
+constexpr float cutoffMin = 30.0f;
+constexpr float cutoffMax = 18000.0f;
+constexpr float cutoffSkew = 0.2065f;
+constexpr float minResonance = 0.70710677f;
+constexpr float maxResonance = 6.0f;
+} // namespace
+
+Voice::Voice(Instrument* owner) : instrument(owner)
+{
+    for (auto& slot : filters)
+        for (auto& f : slot)
+        {
+            f = voice_filter::createInitial();
+            f->setMode(0);
+            f->prepare(44100.0);
+        }
+    for (auto& s : slots)
+    {
+        s.destinationId = -1;
+        s.owner = this;
+    }
+}
+
+Voice::~Voice() = default;
+
+double Voice::hostRate() const
+{
+    return instrument->app->sampleRate;
+}
+
+float Voice::cutoffHz(float units)
+{
+    if (!std::isfinite(units))
+        return cutoffMax;
+    float p = (units - cutoffMin) / (cutoffMax - cutoffMin);
+    if (p > 1.0f)
+        p = 1.0f;
+    if (p <= 0.0f)
+        return cutoffMin;
+    return cutoffMin + (cutoffMax - cutoffMin) * std::exp(std::log(p) / cutoffSkew);
+}
+
+float Voice::currentCutoffHz(int filterSlot) const
+{
+    const int s = filterSlot & 1;
+    // An unassigned slot holds no modulated value: the parameter's own value is what the filter plays.
+    if (slots[s].enabled)
+        return cutoffHz(slots[s].realValue);
+    return cutoffHz(instrument->filterCutoffUnits[s]);
+}
+
+void Voice::attachSynth(Synth* s)
+{
+    synth = s;
+    if (s != nullptr)
+        s->voice = this;
+}
+
+void Voice::jumpFiltersToCurrentCutoff()
+{
+    float hz[numFilterSlots];
+    for (int s = 0; s < numFilterSlots; ++s)
+    {
+        hz[s] = currentCutoffHz(s);
+        for (auto& f : filters[s])
+            f->resetCutoff(hz[s]);
+    }
+    const double rate = hostRate();
+    for (int s = 0; s < numFilterSlots; ++s)
+        for (auto& f : filters[s])
+            f->setCutoff(hz[s], rate);
+}
+
+bool Voice::startNote(const NoteEvent& event, bool retrigger)
+{
+    if (synth == nullptr)
+        return false;
+
+    currentNote = event;
+
+    if (instrument->legato && !retrigger)
+    {
+        // Glide only on a voice that sounds; a silent voice has nothing to glide from and must start.
+        if (active)
+        {
+            synth->legatoTo(event.note);
+            return active;
+        }
+        retrigger = true;
+    }
+    else if (!active)
+        retrigger = true;
+
+    synth->startNote(currentNote, retrigger);
+    startTime = (int32_t)engine_math::monotonicMilliseconds();
+
+    for (auto& s : slots)
+        if (s.enabled && s.getSourceIndex() >= 0 && s.getSourceIndex() < 8)
+            instrument->addPlayingMacroControl(&s);
+    for (auto& s : slots)
+        s.trigger(true);
+
+    // A stolen voice takes its new note: the filters jump to its cutoff instead of ramping from the old one.
+    if (pending)
+        jumpFiltersToCurrentCutoff();
+
+    pending = false;
+    active = true;
+    return true;
+}
+
+void Voice::finish()
+{
+    active = false;
+    for (auto& s : slots)
+        s.trigger(false);
+    if (pending)
+    {
+        startNote(pendingNote, true);
+        pending = false;
+    }
+}
+
+void Voice::stop()
+{
+    finish();
+}
+
+void Voice::release()
+{
+    if (synth != nullptr)
+        synth->releaseAll();
+}
+
+void Voice::fadeOut()
+{
+    if (synth != nullptr)
+        synth->fadeOut();
+    for (auto& s : slots)
+        s.release();
+}
+
+void Voice::setPendingNote(bool isPending, const NoteEvent& event)
+{
+    pending = isPending;
+    startTime = (int32_t)engine_math::monotonicMilliseconds();
+    if (synth != nullptr)
+        synth->setFastRelease();
+    pendingNote = event;
+}
+
+bool Voice::isReleasing() const
+{
+    return synth != nullptr && synth->getOperator(0)->envelope.isReleasing();
+}
+
+bool Voice::tick()
+{
+    if (!active)
+    {
+        if (synth != nullptr)
+            for (auto& o : synth->outputs)
+                o = 0.0f;
+        return false;
+    }
+    if (synth != nullptr)
+        synth->renderSample();
+    if (++controlCount >= instrument->controlPeriod)
+    {
+        for (auto& s : slots)
+            s.update();
+        controlCount = 0;
+    }
+    return active;
+}
+
+void Voice::modulationValueChanged(const MacroControl& slot, float value)
+{
+    const int id = slot.destinationId;
+    if (id == 0 || id == 1)
+        applyCutoffModulation(slot, id);
+    else if (id == 2 || id == 3)
+    {
+        const double rate = hostRate();
+        for (auto& f : filters[id - 2])
+            f->setResonance(value, rate);
+    }
+}
+
+void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
+{
+    const float hz = cutoffHz(slot.realValue);
+    const double rate = hostRate();
+    for (auto& f : filters[filterSlot & 1])
+        f->setCutoff(hz, rate);
+}
+
+void Voice::setFilterType(int filterSlot, int type)
+{
+    const int s = filterSlot & 1;
+    const int t = juce::jlimit(0, numFilterTypes - 1, type);
+    const double rate = hostRate();
+    float resonance = instrument->filterResonance[s];
+    if (!std::isfinite(resonance))
+        resonance = minResonance;
+    resonance = juce::jlimit(minResonance, maxResonance, resonance);
+    const float hz = cutoffHz(instrument->filterCutoffUnits[s]);
+    for (auto& f : filters[s])
+    {
+        f = voice_filter::create(t);
+        f->setMode(t % 3);
+        f->prepare(rate);
+        // Every filter gets a cutoff and a resonance before its first sample; the engine then re-applies both
+        // parameters through their setters.
+        f->setResonance(resonance, rate);
+        f->setCutoff(hz, rate);
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/StandIns.h"
+#include "engine/filter/VxFilter.h"
+#include "engine/voice/NoteEvent.h"
+
+class Instrument;
+class Synth;
+
+// One polyphony slot: the note it plays, a note waiting for its fade to end, two stereo filters and the
+// four per-voice modulation slots (filter 1 and 2 cutoff, filter 1 and 2 resonance).
+class Voice : public ModulatorListener
+{
+public:
+    static constexpr int numFilterSlots = 2;
+    static constexpr int numSlots = 4;
+    static constexpr int numFilterTypes = 9;
+
+    explicit Voice(Instrument* owner);
+    ~Voice() override;
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+    void modulationValueChanged(const MacroControl& slot, float value) override;
+    virtual bool startNote(const NoteEvent& event, bool retrigger);
+
+    void attachSynth(Synth* s);
+    void stop();
+    void release();
+    void fadeOut();
+    void setPendingNote(bool isPending, const NoteEvent& event);
+    bool isReleasing() const;
+    bool tick();
+    // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
+    void finish();
+
+    void applyCutoffModulation(const MacroControl& slot, int filterSlot);
+    // Replaces both channel filters of a slot with new ones of type 0 to 8, prepared at the host rate.
+    void setFilterType(int filterSlot, int type);
+    VxFilter* getFilter(int filterSlot, int channel) const
+    {
+        return filters[filterSlot & 1][channel & 1].get();
+    }
+
+    // Filter cutoff in Hz for a value of a cutoff parameter in its units (the parameters' skew).
+    static float cutoffHz(float units);
+    // The cutoff a filter slot plays at: its modulated value when the slot is assigned, else the parameter's.
+    float currentCutoffHz(int filterSlot) const;
+
+    int32_t legatoMark = 0;
+    Instrument* instrument;
+    bool active = false;
+    NoteEvent currentNote;
+    Synth* synth = nullptr;
+    int32_t startTime = 0; // milliseconds; the pool steals the oldest
+    bool pending = false;
+    NoteEvent pendingNote;
+    MacroControl slots[numSlots];
+    int32_t controlCount = 0;
+
+private:
+    double hostRate() const;
+    void jumpFiltersToCurrentCutoff();
+
+    std::unique_ptr<VxFilter> filters[numFilterSlots][2];
+};
