@@ -14,8 +14,9 @@ using namespace parameter_table;
 constexpr int opStride = operatorBlockSize;
 
 // Point-LFO sync divisors and delay sync divisors, by list item - 1.
-constexpr float pointLfoDivisors[12] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 12.0f, 16.0f, 24.0f, 32.0f, 3.0f, 6.0f};
-constexpr float delayDivisors[13] = {1.0f,  2.0f,       4.0f, 8.0f,       12.0f, 16.0f,      24.0f,
+constexpr float pointLfoDivisors[12] = {0.25f, 0.5f,  1.0f,  2.0f,  4.0f, 8.0f,
+                                        12.0f, 16.0f, 24.0f, 32.0f, 3.0f, 6.0f};
+constexpr float delayDivisors[13] = {1.0f,  2.0f,       4.0f, 8.0f,       12.0f, 16.0f,     24.0f,
                                      32.0f, 1.3333334f, 3.0f, 2.6666667f, 6.0f,  5.3333335f};
 
 struct Context
@@ -100,17 +101,39 @@ void operatorEntry(const Context& c)
     else
         switch (r)
         {
-        case 41: e.setWaveType(k, c.item() - 1); break;
-        case 42: e.setDestWaveType(k, c.item() - 1); break;
-        case 43: e.setWaveTypeMix(k, c.v); break;
-        case 44: e.setInterpType(k, c.item() - 1); break;
-        case 45: e.setDestInterpType(k, c.item() - 1); break;
-        case 46: e.setInterpTypeMix(k, c.v); break;
-        case 47: e.setInterpWindow(k, c.item() - 1); break;
-        case 48: e.setInterpCycle(k, (double)c.v); break;
-        case 49: e.setInterpAmp(k, c.v); break;
-        case 50: e.setPhaseMapMode(k, c.item() - 1); break;
-        case 51: e.setPhaseMapDepth(k, c.v); break;
+        case 41:
+            e.setWaveType(k, c.item() - 1);
+            break;
+        case 42:
+            e.setDestWaveType(k, c.item() - 1);
+            break;
+        case 43:
+            e.setWaveTypeMix(k, c.v);
+            break;
+        case 44:
+            e.setInterpType(k, c.item() - 1);
+            break;
+        case 45:
+            e.setDestInterpType(k, c.item() - 1);
+            break;
+        case 46:
+            e.setInterpTypeMix(k, c.v);
+            break;
+        case 47:
+            e.setInterpWindow(k, c.item() - 1);
+            break;
+        case 48:
+            e.setInterpCycle(k, (double)c.v);
+            break;
+        case 49:
+            e.setInterpAmp(k, c.v);
+            break;
+        case 50:
+            e.setPhaseMapMode(k, c.item() - 1);
+            break;
+        case 51:
+            e.setPhaseMapDepth(k, c.v);
+            break;
         case 52:
         case 53:
         case 54:
@@ -120,15 +143,32 @@ void operatorEntry(const Context& c)
             break;
         case 57:
         case 58:
-        case 59: e.setOperatorPitch(k, r - 57, c.i()); break;
-        case 60: e.setOperatorContinuous(k, c.v); break;
-        case 61: e.setOperatorHarmonic(k, c.v); break;
-        case 62: e.setOperatorPan(k, c.v); break;
-        case 63: e.setOperatorFilterRoute(k, c.i()); break;
-        case 64: e.setOperatorMix(k, c.v); break;
-        case 65: e.setOperatorSolo(k, c.on()); break;
-        case 66: e.setOperatorRandomPhase(k, c.on()); break;
-        default: break;
+        case 59:
+            e.setOperatorPitch(k, r - 57, c.i());
+            break;
+        case 60:
+            e.setOperatorContinuous(k, c.v);
+            break;
+        case 61:
+            e.setOperatorHarmonic(k, c.v);
+            break;
+        case 62:
+            e.setOperatorPan(k, c.v);
+            break;
+        case 63:
+            e.setOperatorFilterRoute(k, c.i());
+            break;
+        case 64:
+            e.setOperatorMix(k, c.v);
+            break;
+        case 65:
+            e.setOperatorSolo(k, c.on());
+            break;
+        case 66:
+            e.setOperatorRandomPhase(k, c.on());
+            break;
+        default:
+            break;
         }
 }
 
@@ -139,11 +179,17 @@ void effectEntry(const Context& c)
     switch (index)
     {
     case 284:
-    case 287: e.setFilterCutoff(index == 284 ? 0 : 1, c.v); return;
+    case 287:
+        e.setFilterCutoff(index == 284 ? 0 : 1, c.v);
+        return;
     case 285:
-    case 288: e.setFilterResonance(index == 285 ? 0 : 1, c.v); return;
+    case 288:
+        e.setFilterResonance(index == 285 ? 0 : 1, c.v);
+        return;
     case 286:
-    case 289: e.setFilterType(index == 286 ? 0 : 1, c.item() - 1); return;
+    case 289:
+        e.setFilterType(index == 286 ? 0 : 1, c.item() - 1);
+        return;
     case 290:
         if (c.i() == 1)
         {
@@ -158,19 +204,31 @@ void effectEntry(const Context& c)
             c.setWithHost(290, 0.0f);
         }
         return;
-    case 292: e.setEffectEnabled(c.on(), 6); return;
+    case 292:
+        e.setEffectEnabled(c.on(), 6);
+        return;
     case 320:
-    case 321: c.reapply(c.on() ? index + 2 : index - 6); return;
+    case 321:
+        c.reapply(c.on() ? index + 2 : index - 6);
+        return;
     case 322:
     case 323:
         if ((int)c.unitsOf(index - 2) == 1)
-            e.setEffectParameter((float)(c.denominator() * c.secondsPerBeat() / divisor(delayDivisors, c.item())),
-                                 index == 322 ? 9 : 10);
+            e.setEffectParameter(
+                (float)(c.denominator() * c.secondsPerBeat() / divisor(delayDivisors, c.item())),
+                index == 322 ? 9 : 10);
         return;
-    case 324: e.setEffectParameter(c.v, 15); return;
-    case 325: e.setEffectParameter(c.v, 16); return;
-    case 326: e.setEffectParameter(c.v, 17); return;
-    default: break;
+    case 324:
+        e.setEffectParameter(c.v, 15);
+        return;
+    case 325:
+        e.setEffectParameter(c.v, 16);
+        return;
+    case 326:
+        e.setEffectParameter(c.v, 17);
+        return;
+    default:
+        break;
     }
     if (index >= 293 && index <= 295)
         e.setEqBand(1, index - 293, c.v);
@@ -218,26 +276,53 @@ void masterEntry(const Context& c)
         return;
     case 411:
     case 412:
-    case 413: e.setUnison(c.index - 411, c.i()); return;
-    case 414: e.setGlide(c.v); return;
-    case 415: e.setVelocityCurve(c.item() - 1); return;
+    case 413:
+        e.setUnison(c.index - 411, c.i());
+        return;
+    case 414:
+        e.setGlide(c.v);
+        return;
+    case 415:
+        e.setVelocityCurve(c.item() - 1);
+        return;
     case 416:
     {
         const float range = c.unitsOf(c.v >= 0.0f ? 418 : 417);
         e.setPitchBendRatio(semitonesToPitchRatio((range - 1.0f) * c.v));
         return;
     }
-    case 419: e.setMasterVolume(c.v); return;
-    case 420: e.setSustainPedal(c.v > 0.5f); return;
-    case 421: e.setSequencerEnabled(c.on()); return;
-    case 422: e.setSequencerHold(c.on()); return;
-    case 423: e.setSequencerInputQuantize(c.on()); return;
-    case 496: e.setVelocityModAttack(c.v); return;
-    case 497: e.setVelocityModRelease(c.v); return;
-    case 498: e.setVelocityModReverse(c.on()); return;
-    case 501: e.setOversampling(c.item() - 1); return;
-    case 502: e.setConcertPitch(c.i()); return;
-    default: return;
+    case 419:
+        e.setMasterVolume(c.v);
+        return;
+    case 420:
+        e.setSustainPedal(c.v > 0.5f);
+        return;
+    case 421:
+        e.setSequencerEnabled(c.on());
+        return;
+    case 422:
+        e.setSequencerHold(c.on());
+        return;
+    case 423:
+        e.setSequencerInputQuantize(c.on());
+        return;
+    case 496:
+        e.setVelocityModAttack(c.v);
+        return;
+    case 497:
+        e.setVelocityModRelease(c.v);
+        return;
+    case 498:
+        e.setVelocityModReverse(c.on());
+        return;
+    case 501:
+        e.setOversampling(c.item() - 1);
+        return;
+    case 502:
+        e.setConcertPitch(c.i());
+        return;
+    default:
+        return;
     }
 }
 
@@ -246,7 +331,8 @@ void dispatch(DvParameter& parameter)
     auto* processor = dynamic_cast<DravelAudioProcessor*>(parameter.owner);
     if (processor == nullptr)
         return;
-    const Context c{*processor, processor->instrument, parameter, parameter.getParameterIndex(), parameter.value};
+    const Context c{*processor, processor->instrument, parameter, parameter.getParameterIndex(),
+                    parameter.value};
     if (c.index < firstFmIndex)
         operatorEntry(c);
     else if (c.index < firstEffectIndex)
@@ -266,9 +352,11 @@ namespace parameter_dispatch
 void install()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 0; i < numParameters; ++i)
-            engine_setters::install(i, &dispatch);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       for (int i = 0; i < numParameters; ++i)
+                           engine_setters::install(i, &dispatch);
+                   });
 }
 } // namespace parameter_dispatch

@@ -41,12 +41,14 @@ void Instrument::setControlPointPosition(int axis, int op, int point, float valu
     // point counts the movable points from 1; the two ends are fixed.
     if (point < 1 || point > CtrlPtWavetable::numControlPoints || !std::isfinite(value))
         return;
-    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) {
-        if (axis == 0)
-            o.setControlPointX(point, value);
-        else
-            o.setControlPointY(point, value);
-    });
+    forEachOperatorCopy(op,
+                        [&](CtrlPtWavetable& o)
+                        {
+                            if (axis == 0)
+                                o.setControlPointX(point, value);
+                            else
+                                o.setControlPointY(point, value);
+                        });
 }
 
 void Instrument::setPointLfosEnabled(int op, bool on)
@@ -65,7 +67,8 @@ void Instrument::setPointLfoRange(int axis, int op, int point, float range)
 {
     if (!isControlPoint(point) || !std::isfinite(range))
         return;
-    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { (axis == 0 ? o.xLfos : o.yLfos)[point].setAmplitude(range); });
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o)
+                        { (axis == 0 ? o.xLfos : o.yLfos)[point].setAmplitude(range); });
 }
 
 void Instrument::setPointLfoSpeed(int axis, int op, int point, float hz)
@@ -73,10 +76,12 @@ void Instrument::setPointLfoSpeed(int axis, int op, int point, float hz)
     if (!isControlPoint(point) || !isOperator(op) || !std::isfinite(hz))
         return;
     // A free speed is a knob value; a synced one was derived from the tempo already.
-    const bool synced = (axis == 0 ? templateSynth.getOperator(op)->xSync : templateSynth.getOperator(op)->ySync)[point];
+    const bool synced =
+        (axis == 0 ? templateSynth.getOperator(op)->xSync : templateSynth.getOperator(op)->ySync)[point];
     const float speed = synced ? hz : pointLfoSpeed(hz);
     // The LFOs tick once per control period: speed / 100 is the rate's share of a 10 ms period.
-    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { (axis == 0 ? o.xLfos : o.yLfos)[point].setFrequency(speed, 100.0); });
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o)
+                        { (axis == 0 ? o.xLfos : o.yLfos)[point].setFrequency(speed, 100.0); });
 }
 
 void Instrument::setWaveType(int op, int type)
@@ -139,44 +144,50 @@ void Instrument::setPhaseMapDepth(int op, float depth)
 
 void Instrument::setOperatorPitch(int op, int which, int value)
 {
-    forEachSynth([&](Synth& s) {
-        if (!isOperator(op))
-            return;
-        auto& o = *s.getOperator(op);
-        if (which == 0)
-            o.octave = value;
-        else if (which == 1)
-            o.semitone = value;
-        else if (which == 2)
-            o.cents = value;
-        else
-            return;
-        o.updatePitch(s.currentNote());
-    });
+    forEachSynth(
+        [&](Synth& s)
+        {
+            if (!isOperator(op))
+                return;
+            auto& o = *s.getOperator(op);
+            if (which == 0)
+                o.octave = value;
+            else if (which == 1)
+                o.semitone = value;
+            else if (which == 2)
+                o.cents = value;
+            else
+                return;
+            o.updatePitch(s.currentNote());
+        });
 }
 
 void Instrument::setOperatorContinuous(int op, float value)
 {
     if (!std::isfinite(value))
         return;
-    forEachSynth([&](Synth& s) {
-        if (!isOperator(op))
-            return;
-        s.getOperator(op)->continuous = value;
-        s.getOperator(op)->updatePitch(s.currentNote());
-    });
+    forEachSynth(
+        [&](Synth& s)
+        {
+            if (!isOperator(op))
+                return;
+            s.getOperator(op)->continuous = value;
+            s.getOperator(op)->updatePitch(s.currentNote());
+        });
 }
 
 void Instrument::setOperatorHarmonic(int op, float value)
 {
     if (!std::isfinite(value))
         return;
-    forEachSynth([&](Synth& s) {
-        if (!isOperator(op))
-            return;
-        s.getOperator(op)->harmonic = value;
-        s.getOperator(op)->updatePitch(s.currentNote());
-    });
+    forEachSynth(
+        [&](Synth& s)
+        {
+            if (!isOperator(op))
+                return;
+            s.getOperator(op)->harmonic = value;
+            s.getOperator(op)->updatePitch(s.currentNote());
+        });
 }
 
 void Instrument::setOperatorRandomPhase(int op, bool on)
@@ -209,14 +220,29 @@ void Instrument::setEffectEnabled(bool on, int index)
 {
     switch (index)
     {
-    case 0: effectSwitches[fxDistortion] = on; break;
-    case 1: distortionLeft.cabinetBypass = distortionRight.cabinetBypass = !on; break;
-    case 2: effectSwitches[fxChorus] = on; break;
-    case 3: effectSwitches[fxPhaser] = on; break;
-    case 4: effectSwitches[fxDelay] = on; break;
-    case 5: effectSwitches[fxReverb] = on; break;
-    case 6: effectSwitches[fxEqualiser] = on; break;
-    default: break;
+    case 0:
+        effectSwitches[fxDistortion] = on;
+        break;
+    case 1:
+        distortionLeft.cabinetBypass = distortionRight.cabinetBypass = !on;
+        break;
+    case 2:
+        effectSwitches[fxChorus] = on;
+        break;
+    case 3:
+        effectSwitches[fxPhaser] = on;
+        break;
+    case 4:
+        effectSwitches[fxDelay] = on;
+        break;
+    case 5:
+        effectSwitches[fxReverb] = on;
+        break;
+    case 6:
+        effectSwitches[fxEqualiser] = on;
+        break;
+    default:
+        break;
     }
 }
 
@@ -240,7 +266,7 @@ void Instrument::setPitchBendRatio(float ratio)
 void Instrument::setMasterVolume(float volume)
 {
     if (std::isfinite(volume))
-        masterGain.target = juce::jlimit(0.0f, 2.0f, volume);
+        masterVolume = juce::jlimit(0.0f, 2.0f, volume);
 }
 
 void Instrument::setConcertPitch(int hz)
