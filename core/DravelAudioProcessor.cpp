@@ -1,5 +1,7 @@
 #include "core/DravelAudioProcessor.h"
 
+#include "core/ParameterDispatch.h"
+
 #include "engine/EngineMath.h"
 
 juce::CriticalSection& DravelAudioProcessor::processorStateLock()
@@ -15,6 +17,7 @@ DravelAudioProcessor::DravelAudioProcessor()
     hostType = (int)juce::PluginHostType().type;
     operatorCache.reset();
 
+    parameter_dispatch::install();
     createParameters();
 
     ready = true;

@@ -100,6 +100,14 @@ public:
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
 
+private:
+    // The engine may notify the editor and refresh controls while it is being built: these exist first.
+    EditorServices* activeEditor = nullptr;
+    std::atomic<bool> editorOpen{false};
+    EditorNotificationQueue notifications;
+    ControlRefreshQueue controlRefreshes;
+
+public:
     juce::CriticalSection editorLock;
     juce::String presetFilePath;
     juce::MidiKeyboardState keyboardState;
@@ -117,10 +125,6 @@ private:
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();
 
-    EditorServices* activeEditor = nullptr;
-    std::atomic<bool> editorOpen{false};
-    EditorNotificationQueue notifications;
-    ControlRefreshQueue controlRefreshes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravelAudioProcessor)
 };

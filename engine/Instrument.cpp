@@ -291,6 +291,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         if (effectSwitches[fxReverb])
             reverb.processStereoSample(L, R);
 
+        masterGain.target = masterVolume;
         const float m = masterGain.step();
         channels[0][s] = L * m;
         if (stereo)

@@ -83,6 +83,8 @@ public:
     const float* velocityCurve;
     Relaxed<float> pitchBendRatio{1.0f};
     OnePoleSmoother masterGain;
+    // The master volume as set from any thread; the render moves the smoother's target to it.
+    Relaxed<float> masterVolume{1.0f};
     int controllerMap[numControllers];
     Relaxed<int> aftertouchTarget{-1}, controllerLearnTarget{-1}, keySwitchLearn{-1};
     Relaxed<int> keySwitchNotes[8];
@@ -125,6 +127,46 @@ public:
     void setOperatorMix(int op, float value);
     void setEnvelopeStage(int op, int stage, float units);
     void fadeOutAllVoices();
+
+    // Operator settings, applied to the template Synth's operator and then to every voice Synth's.
+    void setControlPointPosition(int axis, int op, int point, float value);
+    void setPointLfosEnabled(int op, bool on);
+    void setPointLfoSync(int axis, int op, int point, bool on);
+    void setPointLfoRange(int axis, int op, int point, float range);
+    void setPointLfoSpeed(int axis, int op, int point, float hz);
+    void setWaveType(int op, int type);
+    void setDestWaveType(int op, int type);
+    void setWaveTypeMix(int op, float mix);
+    void setInterpType(int op, int type);
+    void setDestInterpType(int op, int type);
+    void setInterpTypeMix(int op, float mix);
+    void setInterpWindow(int op, int window);
+    void setInterpCycle(int op, double cycles);
+    void setInterpAmp(int op, float amp);
+    void setPhaseMapMode(int op, int mode);
+    void setPhaseMapDepth(int op, float depth);
+    void setOperatorPitch(int op, int which, int value);
+    void setOperatorContinuous(int op, float value);
+    void setOperatorHarmonic(int op, float value);
+    void setOperatorRandomPhase(int op, bool on);
+    void setOperatorFilterRoute(int op, int route);
+    // Voice Synths only: the template never renders.
+    void setFmAmount(int targetOp, int sourceOp, float units);
+
+    // Filters, effects and global settings.
+    void setFilterSeries(bool series);
+    void setEffectEnabled(bool on, int index);
+    void setEqBand(int which, int band, float value);
+    void setEffectParameter(float value, int index);
+    void setPitchBendRatio(float ratio);
+    void setMasterVolume(float volume);
+    void setConcertPitch(int hz);
+    void setSequencerEnabled(bool on);
+    void setSequencerHold(bool on);
+    void setSequencerInputQuantize(bool on);
+    void setVelocityModAttack(float t);
+    void setVelocityModRelease(float t);
+    void setVelocityModReverse(bool on);
     juce::Array<Synth*> getVoiceSynthList() const;
     // Every operator copy, template first: the fan-out of operator settings.
     template <typename Fn> void forEachSynth(Fn&& fn)
@@ -143,6 +185,7 @@ public:
     }
 
 private:
+    template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
     void smoothFilterCutoffs();
     void smoothDistortionDrive() {}
     void reapply(std::initializer_list<int> indices);

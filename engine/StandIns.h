@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/operator/RoutingStandIn.h" // the modulation slot, shared with the operators
 
@@ -92,6 +93,7 @@ struct FxDistortion
     float process(float x) { return x; }
     void processCabinet(float*, int) {}
     LinearRamp ramps[3];
+    Relaxed<bool> cabinetBypass{true};
 };
 
 class DvSequencer

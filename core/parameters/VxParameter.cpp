@@ -1,4 +1,5 @@
 #include "core/parameters/VxParameter.h"
+#include "engine/Skew.h"
 
 #include "core/PluginApp.h"
 
@@ -10,12 +11,6 @@ constexpr float slowSmoothing = 0.99988f;
 // Stepped values are spread over max - min + 1 bands; dividing by slightly more than 1 keeps p = 1
 // inside the last band.
 constexpr float stepBandDivisor = 1.001f;
-
-// A skew read from a file may be anything; only a finite positive exponent maps 0..1 onto itself.
-bool isUsableSkew(float s)
-{
-    return std::isfinite(s) && s > 0.0f;
-}
 } // namespace
 
 VxParameter::VxParameter(const juce::String& idText, float min, float max, float defaultUnits,
@@ -87,14 +82,7 @@ float VxParameter::denormalise(float normalised) const
 
 float VxParameter::applySkew(float units, float otherSkew) const
 {
-    float p = (units - minValue) / (maxValue - minValue);
-    if (p > 1.0f)
-        p = 1.0f;
-    if (!(p > 0.0f)) // also NaN: no logarithm is taken
-        return minValue;
-    if (!isUsableSkew(otherSkew))
-        otherSkew = 1.0f;
-    return minValue + (maxValue - minValue) * std::exp(std::log(p) / otherSkew);
+    return skew::apply(units, minValue, maxValue, otherSkew);
 }
 
 float VxParameter::skewedProportion(float displayed, float otherSkew) const
@@ -104,7 +92,7 @@ float VxParameter::skewedProportion(float displayed, float otherSkew) const
         return 0.0f;
     if (q >= 1.0f)
         return 1.0f;
-    return otherSkew == 1.0f || !isUsableSkew(otherSkew) ? q : std::pow(q, otherSkew);
+    return otherSkew == 1.0f || !skew::isUsable(otherSkew) ? q : std::pow(q, otherSkew);
 }
 
 juce::String VxParameter::formatUnits(float units) const

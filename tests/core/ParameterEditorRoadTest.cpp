@@ -107,6 +107,10 @@ TEST(ParameterReset, ConstructionLeavesEveryParameterAtItsDefault)
 TEST(ParameterReset, ReachesTheEngineForEveryParameterAndRestoresMacroFields)
 {
     DravelAudioProcessor p;
+    // The reset alone: engine operations that set other parameters (and tell the host) are left out.
+    std::vector<std::unique_ptr<ScopedSetter>> quiet;
+    for (int i = 0; i < 503; ++i)
+        quiet.push_back(std::make_unique<ScopedSetter>(i, [](DvParameter&) {}));
     static int tuneCalls, volumeCalls;
     tuneCalls = volumeCalls = 0;
     ScopedSetter tune(masterTune, [](DvParameter&) { ++tuneCalls; });

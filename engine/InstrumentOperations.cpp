@@ -1,0 +1,308 @@
+// The Instrument's setters for operator, FM, effect and global settings: each keeps the template
+// Synth and the 24 voice Synths in agreement. Values arrive in parameter units; skewed ones are mapped
+// here with the parameter's own range.
+#include "engine/Instrument.h"
+
+#include "engine/Skew.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr skew::Range pointLfoSpeed{0.0f, 13.0f, 0.4f};
+constexpr skew::Range fmAmount{0.0f, 1.0f, 0.5f};
+
+bool isOperator(int op)
+{
+    return op >= 0 && op < 4;
+}
+
+bool isControlPoint(int point)
+{
+    return point >= 0 && point < CtrlPtWavetable::numControlPoints;
+}
+
+// Concert pitch 420 to 460 Hz as whole cents from 440 Hz.
+int concertPitchCents(int hz)
+{
+    return (int)std::lround(1200.0 * std::log2((double)hz / 440.0));
+}
+} // namespace
+
+template <typename Fn> void Instrument::forEachOperatorCopy(int op, Fn&& fn)
+{
+    if (!isOperator(op))
+        return;
+    forEachSynth([&](Synth& s) { fn(*s.getOperator(op)); });
+}
+
+void Instrument::setControlPointPosition(int axis, int op, int point, float value)
+{
+    // point counts the movable points from 1; the two ends are fixed.
+    if (point < 1 || point > CtrlPtWavetable::numControlPoints || !std::isfinite(value))
+        return;
+    forEachOperatorCopy(op,
+                        [&](CtrlPtWavetable& o)
+                        {
+                            if (axis == 0)
+                                o.setControlPointX(point, value);
+                            else
+                                o.setControlPointY(point, value);
+                        });
+}
+
+void Instrument::setPointLfosEnabled(int op, bool on)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPointLfosEnabled(on); });
+}
+
+void Instrument::setPointLfoSync(int axis, int op, int point, bool on)
+{
+    if (!isControlPoint(point))
+        return;
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { (axis == 0 ? o.xSync : o.ySync)[point] = on; });
+}
+
+void Instrument::setPointLfoRange(int axis, int op, int point, float range)
+{
+    if (!isControlPoint(point) || !std::isfinite(range))
+        return;
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o)
+                        { (axis == 0 ? o.xLfos : o.yLfos)[point].setAmplitude(range); });
+}
+
+void Instrument::setPointLfoSpeed(int axis, int op, int point, float hz)
+{
+    if (!isControlPoint(point) || !isOperator(op) || !std::isfinite(hz))
+        return;
+    // A free speed is a knob value; a synced one was derived from the tempo already.
+    const bool synced =
+        (axis == 0 ? templateSynth.getOperator(op)->xSync : templateSynth.getOperator(op)->ySync)[point];
+    const float speed = synced ? hz : pointLfoSpeed(hz);
+    // The LFOs tick once per control period: speed / 100 is the rate's share of a 10 ms period.
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o)
+                        { (axis == 0 ? o.xLfos : o.yLfos)[point].setFrequency(speed, 100.0); });
+}
+
+void Instrument::setWaveType(int op, int type)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setWaveType(type); });
+}
+
+void Instrument::setDestWaveType(int op, int type)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setDestWaveType(type); });
+}
+
+void Instrument::setWaveTypeMix(int op, float mix)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setWaveTypeMix(mix); });
+}
+
+void Instrument::setInterpType(int op, int type)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setInterpType(type); });
+}
+
+void Instrument::setDestInterpType(int op, int type)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setDestInterpType(type); });
+}
+
+void Instrument::setInterpTypeMix(int op, float mix)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setInterpTypeMix(mix); });
+}
+
+void Instrument::setInterpWindow(int op, int window)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setInterpWindow(window); });
+}
+
+void Instrument::setInterpCycle(int op, double cycles)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setInterpCycle(cycles); });
+}
+
+void Instrument::setInterpAmp(int op, float amp)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setInterpAmp(amp); });
+}
+
+void Instrument::setPhaseMapMode(int op, int mode)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
+}
+
+void Instrument::setPhaseMapDepth(int op, float depth)
+{
+    if (!std::isfinite(depth))
+        return;
+    const juce::ScopedLock sl(engineLock);
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapDepth(depth); });
+}
+
+void Instrument::setOperatorPitch(int op, int which, int value)
+{
+    forEachSynth(
+        [&](Synth& s)
+        {
+            if (!isOperator(op))
+                return;
+            auto& o = *s.getOperator(op);
+            if (which == 0)
+                o.octave = value;
+            else if (which == 1)
+                o.semitone = value;
+            else if (which == 2)
+                o.cents = value;
+            else
+                return;
+            o.updatePitch(s.currentNote());
+        });
+}
+
+void Instrument::setOperatorContinuous(int op, float value)
+{
+    if (!std::isfinite(value))
+        return;
+    forEachSynth(
+        [&](Synth& s)
+        {
+            if (!isOperator(op))
+                return;
+            s.getOperator(op)->continuous = value;
+            s.getOperator(op)->updatePitch(s.currentNote());
+        });
+}
+
+void Instrument::setOperatorHarmonic(int op, float value)
+{
+    if (!std::isfinite(value))
+        return;
+    forEachSynth(
+        [&](Synth& s)
+        {
+            if (!isOperator(op))
+                return;
+            s.getOperator(op)->harmonic = value;
+            s.getOperator(op)->updatePitch(s.currentNote());
+        });
+}
+
+void Instrument::setOperatorRandomPhase(int op, bool on)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setRandomPhase(on); });
+}
+
+void Instrument::setOperatorFilterRoute(int op, int route)
+{
+    if (isOperator(op))
+        operatorRoutes[op] = route;
+}
+
+void Instrument::setFmAmount(int target, int source, float units)
+{
+    if (!isOperator(target) || !isOperator(source) || !std::isfinite(units))
+        return;
+    const float amount = fmAmount(units);
+    for (auto* s : voiceSynths)
+        s->getOperator(target)->setFmAmount(s->getOperator(source), amount);
+}
+
+void Instrument::setFilterSeries(bool series)
+{
+    const juce::ScopedLock sl(engineLock);
+    filterSeries = series ? 1 : 0;
+}
+
+void Instrument::setEffectEnabled(bool on, int index)
+{
+    switch (index)
+    {
+    case 0:
+        effectSwitches[fxDistortion] = on;
+        break;
+    case 1:
+        distortionLeft.cabinetBypass = distortionRight.cabinetBypass = !on;
+        break;
+    case 2:
+        effectSwitches[fxChorus] = on;
+        break;
+    case 3:
+        effectSwitches[fxPhaser] = on;
+        break;
+    case 4:
+        effectSwitches[fxDelay] = on;
+        break;
+    case 5:
+        effectSwitches[fxReverb] = on;
+        break;
+    case 6:
+        effectSwitches[fxEqualiser] = on;
+        break;
+    default:
+        break;
+    }
+}
+
+void Instrument::setEqBand(int which, int band, float value)
+{
+    // The equaliser's units come with the effects chain; until then its settings are kept only.
+    juce::ignoreUnused(which, band, value);
+}
+
+void Instrument::setEffectParameter(float value, int index)
+{
+    juce::ignoreUnused(value, index);
+}
+
+void Instrument::setPitchBendRatio(float ratio)
+{
+    if (std::isfinite(ratio) && ratio > 0.0f)
+        pitchBendRatio = ratio;
+}
+
+void Instrument::setMasterVolume(float volume)
+{
+    if (std::isfinite(volume))
+        masterVolume = juce::jlimit(0.0f, 2.0f, volume);
+}
+
+void Instrument::setConcertPitch(int hz)
+{
+    hz = juce::jlimit(420, 460, hz);
+    concertPitchRatio = std::pow(2.0f, (float)concertPitchCents(hz) / 100.0f / 12.0f);
+}
+
+void Instrument::setSequencerEnabled(bool on)
+{
+    const juce::ScopedLock sl(engineLock);
+    sequencerOn = on;
+}
+
+void Instrument::setSequencerHold(bool on)
+{
+    const juce::ScopedLock sl(engineLock);
+    sequencerHold = on;
+}
+
+void Instrument::setSequencerInputQuantize(bool on)
+{
+    sequencerInputQuantize = on;
+}
+
+void Instrument::setVelocityModAttack(float t)
+{
+    juce::ignoreUnused(t);
+}
+
+void Instrument::setVelocityModRelease(float t)
+{
+    juce::ignoreUnused(t);
+}
+
+void Instrument::setVelocityModReverse(bool on)
+{
+    juce::ignoreUnused(on);
+}
