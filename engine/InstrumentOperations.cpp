@@ -3,15 +3,12 @@
 // here with the parameter's own range.
 #include "engine/Instrument.h"
 
-#include "engine/Skew.h"
+#include "engine/ParameterRanges.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr skew::Range pointLfoSpeed{0.0f, 13.0f, 0.4f};
-constexpr skew::Range fmAmount{0.0f, 1.0f, 0.5f};
-
 bool isOperator(int op)
 {
     return op >= 0 && op < 4;
@@ -78,7 +75,7 @@ void Instrument::setPointLfoSpeed(int axis, int op, int point, float hz)
     // A free speed is a knob value; a synced one was derived from the tempo already.
     const bool synced =
         (axis == 0 ? templateSynth.getOperator(op)->xSync : templateSynth.getOperator(op)->ySync)[point];
-    const float speed = synced ? hz : pointLfoSpeed(hz);
+    const float speed = synced ? hz : parameter_ranges::pointLfoSpeed(hz);
     // The LFOs tick once per control period: speed / 100 is the rate's share of a 10 ms period.
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o)
                         { (axis == 0 ? o.xLfos : o.yLfos)[point].setFrequency(speed, 100.0); });
@@ -205,7 +202,7 @@ void Instrument::setFmAmount(int target, int source, float units)
 {
     if (!isOperator(target) || !isOperator(source) || !std::isfinite(units))
         return;
-    const float amount = fmAmount(units);
+    const float amount = parameter_ranges::fmAmount(units);
     for (auto* s : voiceSynths)
         s->getOperator(target)->setFmAmount(s->getOperator(source), amount);
 }

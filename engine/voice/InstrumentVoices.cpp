@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Instrument.h"
+#include "engine/ParameterRanges.h"
 #include "engine/voice/VelocityCurves.h"
 #include "engine/filter/FilterFactory.h"
 
@@ -13,17 +14,6 @@ constexpr int polyphonySizeParameter = 409;
 constexpr int cutoffParameter[2] = {284, 287};
 constexpr int resonanceParameter[2] = {285, 288};
 constexpr float minResonance = 0.70710677f;
-
-// The parameters' skew: min + range x p^(1/skew) for p = (v - min) / range, min at or below p = 0.
-float skewed(float v, float min, float max, float skew)
-{
-    float p = (v - min) / (max - min);
-    if (p > 1.0f)
-        p = 1.0f;
-    if (!(p > 0.0f))
-        return min;
-    return min + (max - min) * std::exp(std::log(p) / skew);
-}
 
 // Each operator's parameter defaults: its four control points and its "Wave Type" (item id - 1).
 struct OperatorDefaults
@@ -38,16 +28,6 @@ constexpr OperatorDefaults operatorDefaults[4] = {
     {{0.156133f, 0.301115f, 0.553903f, 0.806691f}, {0.010309f, 0.752577f, 0.010309f, -0.835051f}, 1},
     {{0.156133f, 0.304832f, 0.550185f, 0.802973f}, {-0.010309f, 0.731958f, -0.092783f, -0.835051f}, 3}};
 
-struct EnvelopeRange
-{
-    float min, max, skew;
-};
-// "Osc1 AmpEnv Attack" to "Osc1 AmpEnv Release", shared by all operators.
-constexpr EnvelopeRange envelopeRanges[5] = {{0.001f, 8.0f, 0.3f},
-                                             {0.001f, 10.0f, 0.3f},
-                                             {0.001f, 20.0f, 0.3f},
-                                             {-99.0f, 0.0f, 10.0f},
-                                             {0.01f, 20.0f, 0.3f}};
 } // namespace
 
 juce::Array<Synth*> Instrument::getVoiceSynthList() const
@@ -198,7 +178,7 @@ void Instrument::setLegato(bool on)
 
 void Instrument::setGlide(float units)
 {
-    glide = skewed(units, 0.0f, 3.0f, 0.42f);
+    glide = parameter_ranges::glide(units);
 }
 
 void Instrument::setVelocityCurve(int index)
@@ -309,8 +289,7 @@ void Instrument::setEnvelopeStage(int op, int stage, float units)
 {
     if (stage < 0 || stage > 4)
         return;
-    const auto& r = envelopeRanges[stage];
-    const float value = skewed(units, r.min, r.max, r.skew);
+    const float value = parameter_ranges::envelope[stage](units);
     forEachSynth([&](Synth& s) { s.setEnvelopeStage(op, stage, value); });
 }
 

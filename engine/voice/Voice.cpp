@@ -1,5 +1,7 @@
 #include "engine/voice/Voice.h"
 
+#include "engine/ParameterRanges.h"
+
 #include <cmath>
 
 #include "engine/EngineMath.h"
@@ -9,9 +11,6 @@
 
 namespace
 {
-constexpr float cutoffMin = 30.0f;
-constexpr float cutoffMax = 18000.0f;
-constexpr float cutoffSkew = 0.2065f;
 constexpr float minResonance = 0.70710677f;
 constexpr float maxResonance = 6.0f;
 } // namespace
@@ -42,13 +41,8 @@ double Voice::hostRate() const
 float Voice::cutoffHz(float units)
 {
     if (!std::isfinite(units))
-        return cutoffMax;
-    float p = (units - cutoffMin) / (cutoffMax - cutoffMin);
-    if (p > 1.0f)
-        p = 1.0f;
-    if (p <= 0.0f)
-        return cutoffMin;
-    return cutoffMin + (cutoffMax - cutoffMin) * std::exp(std::log(p) / cutoffSkew);
+        return parameter_ranges::filterCutoff.max;
+    return parameter_ranges::filterCutoff(units);
 }
 
 float Voice::currentCutoffHz(int filterSlot) const

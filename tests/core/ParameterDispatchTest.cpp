@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DravelAudioProcessor.h"
+#include "engine/ParameterRanges.h"
 
 #include <cmath>
 
@@ -149,5 +150,36 @@ TEST(ParameterDispatch, OperatorSettingsReachTemplateAndEveryVoiceCopy)
     {
         EXPECT_EQ((int)s->getOperator(1)->octave, 1);
         EXPECT_EQ((int)s->getOperator(1)->waveType, 5);
+    }
+}
+
+TEST(ParameterDispatch, EngineRangesMatchTheParameterTable)
+{
+    DravelAudioProcessor p;
+    using namespace parameter_ranges;
+    struct Case
+    {
+        int index;
+        skew::Range range;
+    };
+    const Case cases[] = {{pointLfoSpeedIndex, pointLfoSpeed},
+                          {pointLfoSpeedIndex + 8, pointLfoSpeed},
+                          {pointLfoSpeedIndex + 67 * 3, pointLfoSpeed},
+                          {fmAmountIndex, fmAmount},
+                          {fmAmountIndex + 15, fmAmount},
+                          {filterCutoffIndex, filterCutoff},
+                          {filterCutoffIndex + 3, filterCutoff},
+                          {glideIndex, glide},
+                          {envelopeIndex, envelope[0]},
+                          {envelopeIndex + 1, envelope[1]},
+                          {envelopeIndex + 2, envelope[2]},
+                          {envelopeIndex + 3, envelope[3]},
+                          {envelopeIndex + 4 + 67 * 2, envelope[4]}};
+    for (const auto& c : cases)
+    {
+        const DvParameter& param = *p.getDvParameter(c.index);
+        EXPECT_EQ(param.minValue, c.range.min) << param.id;
+        EXPECT_EQ(param.maxValue, c.range.max) << param.id;
+        EXPECT_EQ(param.skew, c.range.skew) << param.id;
     }
 }
