@@ -2,6 +2,7 @@
 // and through the torvex-render command.
 
 #include "PluginRenderer.h"
+#include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -79,6 +80,9 @@ TEST(Vst2Plugin, TorvexPublishesItsIdentity)
     EXPECT_TRUE(info.isSynth);
     EXPECT_TRUE(info.usesChunks);
     EXPECT_EQ(info.versionNumber, 119);
+    EXPECT_EQ(info.numParameters, 503);
+    EXPECT_EQ(plugin->getParameters()[0]->getName(100), "Osc1 Point1 X Speed");
+    EXPECT_EQ(plugin->getParameters()[502]->getName(100), "Utility Master Tune");
 }
 
 TEST(Vst2Plugin, TorvexHasOneStereoOutput)
@@ -264,4 +268,97 @@ TEST(RenderTool, RejectsBadArgumentsAndMissingPlugins)
         const auto run = runTool(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.joinIntoString(" ") << "\n" << run.output;
     }
+}
+
+namespace
+{
+juce::MidiMessageSequence heldNotes(std::initializer_list<int> notes, double offAt)
+{
+    juce::MidiMessageSequence events;
+    for (int n : notes)
+    {
+        events.addEvent(juce::MidiMessage::noteOn(1, n, (juce::uint8)100), 0.0);
+        events.addEvent(juce::MidiMessage::noteOff(1, n), offAt);
+    }
+    events.updateMatchedPairs();
+    return events;
+}
+
+std::vector<float> leftBetween(const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    const int a = (int)(from * 44100.0), b = std::min(audio.getNumSamples(), (int)(to * 44100.0));
+    return std::vector<float>(audio.getReadPointer(0) + a, audio.getReadPointer(0) + b);
+}
+
+double centsFrom(double f, double reference)
+{
+    return 1200.0 * std::log2(f / reference);
+}
+
+RenderSettings seconds(double s)
+{
+    RenderSettings settings;
+    settings.seconds = s;
+    return settings;
+}
+} // namespace
+
+// The binary as a host sees it: the default sound in tune, host parameters reaching the engine, many
+// voices at once and silence after the release.
+TEST(Vst2Plugin, DefaultSoundPlaysNote69At440Hz)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    const auto audio = render(*plugin, heldNotes({69}, 1.5), seconds(1.5));
+    const auto tone = leftBetween(audio, 0.25, 1.25);
+    EXPECT_GT(audio.getMagnitude(0, 0, audio.getNumSamples()), 0.01f);
+    EXPECT_GT(audio.getMagnitude(1, 0, audio.getNumSamples()), 0.01f);
+    const double f = dominantFrequency(tone, 44100.0, 200.0, 1000.0);
+    EXPECT_NEAR(centsFrom(f, 440.0), 0.0, 2.0) << f << " Hz";
+}
+
+TEST(Vst2Plugin, HostParameterChangesWhatTheEngineReceives)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    // Every operator's "Pitch Oct" to +1 (items -2..2: normalised (1 + 2 + 1) / 5).
+    for (int op = 0; op < 4; ++op)
+        plugin->getParameters()[57 + 67 * op]->setValue(0.8f);
+    const auto audio = render(*plugin, heldNotes({69}, 1.5), seconds(1.5));
+    const double f = dominantFrequency(leftBetween(audio, 0.25, 1.25), 44100.0, 600.0, 1200.0);
+    EXPECT_NEAR(centsFrom(f, 880.0), 0.0, 2.0) << f << " Hz";
+
+    // "Master Volume" 0: the master gain glides down to silence.
+    plugin->getParameters()[419]->setValue(0.0f);
+    const auto quiet = render(*plugin, heldNotes({69}, 2.0), seconds(2.0));
+    EXPECT_LT(quiet.getMagnitude(0, 66150, 22050), 1.0e-3f);
+}
+
+TEST(Vst2Plugin, TwentyFourHeldNotesWithUnisonStayFinite)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    plugin->getParameters()[409]->setValue(1.0f); // "Master Polyphony Size" 24
+    plugin->getParameters()[411]->setValue(0.5f); // "Master Unison" 4
+    plugin->getParameters()[412]->setValue(1.0f); // widest detune
+    std::initializer_list<int> chord = {36, 38, 40, 41, 43, 45, 47, 48, 50, 52, 53, 55,
+                                        57, 59, 60, 62, 64, 65, 67, 69, 71, 72, 74, 76};
+    const auto audio = render(*plugin, heldNotes(chord, 1.0), seconds(1.5));
+    EXPECT_TRUE(allFinite(audio));
+    EXPECT_GT(audio.getMagnitude(0, 0, audio.getNumSamples()), 0.01f);
+}
+
+TEST(Vst2Plugin, NoteOffFallsSilentAfterTheRelease)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    const auto audio = render(*plugin, heldNotes({60, 64, 67}, 0.5), seconds(4.0));
+    EXPECT_GT(audio.getMagnitude(0, 0, 22050), 0.01f);
+    const int tail = 44100 / 2;
+    EXPECT_LT(audio.getMagnitude(0, audio.getNumSamples() - tail, tail), 1.0e-4f);
+    EXPECT_LT(audio.getMagnitude(1, audio.getNumSamples() - tail, tail), 1.0e-4f);
 }
