@@ -55,3 +55,60 @@ TEST(VoiceEngine, NoteOffFallsSilentAfterTheRelease)
     EXPECT_LT(peakOf(h.left, 4410), 1.0e-6f);
     EXPECT_LT(peakOf(h.right, 4410), 1.0e-6f);
 }
+
+TEST(VoiceEngine, VoicesWithNoHeldKeyEnterReleaseAtTheEndOfTheBlock)
+{
+    EngineHarness h;
+    // Started without the note tracker: no key holds these voices.
+    h.engine->voicePool.noteOn(60, 100, 1, true);
+    h.engine->voicePool.noteOn(64, 100, 2, true);
+    Voice* first = h.engine->voicePool.findSoundingVoice(60, 1);
+    Voice* second = h.engine->voicePool.findSoundingVoice(64, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(first->isReleasing());
+    h.render(64);
+    EXPECT_TRUE(first->isReleasing());
+    EXPECT_TRUE(second->isReleasing());
+
+    // A held key keeps its voice sounding across blocks.
+    h.render(44100);
+    h.noteOn(67);
+    h.render(64);
+    Voice* held = nullptr;
+    for (int i = 0; i < h.engine->voicePool.getSlotCount(); ++i)
+        if (auto* v = h.engine->voicePool.getSlot(i); v->active)
+            held = v;
+    ASSERT_NE(held, nullptr);
+    EXPECT_FALSE(held->isReleasing());
+}
+
+TEST(VoiceEngine, FilterRoutingInSeriesAndInParallel)
+{
+    // One operator through filter 1 or filter 2 with filter 2 a low-pass at its lowest cutoff: in series
+    // both routes pass filter 2 and come out dark; in parallel the route through filter 1 alone keeps
+    // its brightness.
+    auto energyAbove = [](int route, bool series)
+    {
+        EngineHarness h;
+        for (int k = 0; k < 4; ++k)
+        {
+            h.engine->setOperatorMix(k, k == 0 ? 1.0f : 0.0f);
+            h.engine->setOperatorFilterRoute(k, route);
+        }
+        h.engine->setFilterType(0, 0);
+        h.engine->setFilterType(1, 0);
+        h.engine->setFilterCutoff(0, 18000.0f);
+        h.engine->setFilterCutoff(1, 30.0f);
+        h.engine->setFilterSeries(series);
+        h.noteOn(81);
+        h.render(8820);
+        return peakOf(h.left, 4410);
+    };
+    const float parallelThrough1 = energyAbove(0, false);
+    const float seriesThrough1 = energyAbove(0, true);
+    const float through2 = energyAbove(2, false);
+    EXPECT_GT(parallelThrough1, 0.01f);
+    EXPECT_LT(seriesThrough1, parallelThrough1 * 0.1f);
+    EXPECT_LT(through2, parallelThrough1 * 0.1f);
+}
