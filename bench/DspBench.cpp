@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "support/Signals.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -11,20 +13,11 @@
 
 namespace
 {
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = dist(gen);
-    return v;
-}
 
 // A cabinet-like response: 4352 samples, decaying, the last 78 silent.
 std::vector<float> cabinetResponse()
 {
-    auto ir = noise(4352, 99);
+    auto ir = randomSignal(4352, 99);
     for (size_t i = 0; i < ir.size(); ++i)
         ir[i] = i < 4274 ? ir[i] * (float)std::exp(-(double)i / 300.0) : 0.0f;
     return ir;
@@ -39,7 +32,7 @@ void BM_VoiceFilterSteady(benchmark::State& state)
     filter->prepare(rate);
     filter->setCutoff(2000.0f, rate);
     filter->setResonance(2.0f, rate);
-    const auto x = noise(4096, 1);
+    const auto x = randomSignal(4096, 1);
     size_t i = 0;
     for (auto _ : state)
     {
@@ -56,7 +49,7 @@ void BM_VoiceFilterModulated(benchmark::State& state)
     auto filter = voice_filter::create((int)state.range(0));
     filter->prepare(rate);
     filter->setResonance(2.0f, rate);
-    const auto x = noise(4096, 2);
+    const auto x = randomSignal(4096, 2);
     std::vector<float> cutoffs(4096);
     for (size_t k = 0; k < cutoffs.size(); ++k)
         cutoffs[k] = 2000.0f + 1500.0f * (float)std::sin(6.283185307 * (double)k / 4096.0);
@@ -79,7 +72,7 @@ void BM_ImprovConvCabinet(benchmark::State& state)
     fftconvolver::ImprovConv conv;
     conv.init(128, ir.data(), ir.size());
     const size_t callLength = (size_t)state.range(0);
-    auto buffer = noise(callLength, 3);
+    auto buffer = randomSignal(callLength, 3);
     for (auto _ : state)
     {
         conv.process(buffer.data(), buffer.data(), callLength);
@@ -93,12 +86,12 @@ BENCHMARK(BM_ImprovConvCabinet)->Arg(1)->Arg(32)->Arg(128)->Arg(512);
 // A long response that uses the tail stage too (computed once per 4096 samples).
 void BM_ImprovConvLong(benchmark::State& state)
 {
-    auto ir = noise(20000, 4);
+    auto ir = randomSignal(20000, 4);
     for (size_t i = 0; i < ir.size(); ++i)
         ir[i] *= (float)std::exp(-(double)i / 5000.0);
     fftconvolver::ImprovConv conv;
     conv.init(128, ir.data(), ir.size());
-    auto buffer = noise(512, 5);
+    auto buffer = randomSignal(512, 5);
     for (auto _ : state)
     {
         conv.process(buffer.data(), buffer.data(), buffer.size());
@@ -113,7 +106,7 @@ void BM_R4FftRoundTrip(benchmark::State& state)
     const size_t n = (size_t)state.range(0);
     audiofft::R4Fft fft;
     fft.init(n);
-    auto x = noise(n, 6);
+    auto x = randomSignal(n, 6);
     std::vector<float> re(n / 2 + 1), im(n / 2 + 1);
     for (auto _ : state)
     {
@@ -130,7 +123,7 @@ void BM_ButterworthLowpass(benchmark::State& state)
 {
     ButterworthLowpass f;
     f.designForOversampling(rate, 2);
-    const auto x = noise(4096, 7);
+    const auto x = randomSignal(4096, 7);
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(f.process(x[i++ & 4095]));

@@ -1,32 +1,16 @@
 #include <benchmark/benchmark.h>
 
-#include "core/PluginApp.h"
+#include "engine/FakePluginApp.h"
 #include "engine/operator/CtrlPtWavetable.h"
 
 #include <memory>
 
 namespace
 {
-class BenchApp : public PluginApp
-{
-public:
-    BenchApp() { ready = true; }
-    void notifyEditor(int, int) override {}
-    bool isRenderingOffline() override { return false; }
-    const juce::Array<juce::AudioProcessorParameter*>& getParameterList() override { return none; }
-    void setParameterValue(int, float, bool) override {}
-    void setProcessingSuspended(bool) override {}
-    void reapplyParameter(int) override {}
-    float getParameterUnits(int) override { return 0.0f; }
-
-private:
-    juce::Array<juce::AudioProcessorParameter*> none;
-};
-
 class BenchHost : public OperatorHost
 {
 public:
-    BenchHost(BenchApp& a, bool t) : app(a), isTemplate(t) {}
+    BenchHost(FakePluginApp& a, bool t) : app(a), isTemplate(t) {}
     PluginApp& pluginApp() override { return app; }
     bool isTemplateSynth() const override { return isTemplate; }
     CtrlPtWavetable* templateOperator(int index) override { return templates[index & 3]; }
@@ -39,7 +23,7 @@ public:
     float concertPitchRatio() const override { return 1.0f; }
     void addPlayingMacroControl(MacroControl&) override {}
 
-    BenchApp& app;
+    FakePluginApp& app;
     bool isTemplate;
     CtrlPtWavetable* templates[4] = {};
 };
@@ -60,7 +44,7 @@ struct Bank
                 voices[j]->fmInputs[i].source = voices[i].get();
     }
 
-    BenchApp app;
+    FakePluginApp app;
     BenchHost templateHost{app, true};
     BenchHost voiceHost{app, false};
     std::unique_ptr<CtrlPtWavetable> templates[4];

@@ -6,27 +6,11 @@
 
 #include <vector>
 
-#include "core/PluginApp.h"
+#include "engine/FakePluginApp.h"
 #include "engine/Instrument.h"
 
 namespace
 {
-class BenchApp : public PluginApp
-{
-public:
-    BenchApp() { ready = true; }
-    void notifyEditor(int, int) override {}
-    bool isRenderingOffline() override { return true; }
-    const juce::Array<juce::AudioProcessorParameter*>& getParameterList() override { return none; }
-    void setParameterValue(int, float, bool) override {}
-    void setProcessingSuspended(bool) override {}
-    void reapplyParameter(int) override {}
-    float getParameterUnits(int) override { return 0.0f; }
-
-private:
-    juce::Array<juce::AudioProcessorParameter*> none;
-};
-
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 constexpr int chords = 4;
@@ -56,7 +40,7 @@ void renderPhrase(Instrument& engine, int voices, std::vector<float>& left, std:
 void voicesAtTwiceOversampling(benchmark::State& state)
 {
     const int voices = (int)state.range(0);
-    BenchApp app;
+    FakePluginApp app;
     app.setSampleRate(sampleRate);
     Instrument engine(&app);
     engine.prepare();

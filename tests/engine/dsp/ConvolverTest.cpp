@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Signals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -9,20 +11,11 @@
 
 namespace
 {
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = dist(gen);
-    return v;
-}
 
 // A decaying noise response, like a recorded cabinet or room.
 std::vector<float> decayingResponse(size_t n, unsigned seed)
 {
-    auto ir = noise(n, seed);
+    auto ir = randomSignal(n, seed);
     for (size_t i = 0; i < n; ++i)
         ir[i] *= (float)std::exp(-3.0 * (double)i / (double)n);
     return ir;
@@ -85,7 +78,7 @@ double peak(const std::vector<double>& v)
 TEST(Convolver, UnitResponsePassesInputWhateverTheCallLengths)
 {
     const float one = 1.0f;
-    const auto x = noise(1000, 1);
+    const auto x = randomSignal(1000, 1);
     for (size_t block : {1u, 16u, 100u, 512u})
         for (const std::vector<size_t>& pattern : {std::vector<size_t>{1}, {7, 1, 64}, {1000}})
         {
@@ -99,7 +92,7 @@ TEST(Convolver, UnitResponsePassesInputWhateverTheCallLengths)
 
 TEST(Convolver, MatchesDirectConvolutionForResponseLengthsAndCallLengths)
 {
-    const auto x = noise(3000, 2);
+    const auto x = randomSignal(3000, 2);
     const size_t irLengths[] = {1, 2, 5, 63, 64, 65, 128, 300, 1000, 2500};
     const size_t blockSizes[] = {1, 16, 64, 100};
     const std::vector<size_t> patterns[] = {{1}, {64}, {3, 17, 64, 1, 200}, {3000}};
@@ -143,7 +136,7 @@ TEST(Convolver, ZeroBlockSizeAndSilentResponsesWriteSilence)
 {
     const auto ir = decayingResponse(64, 5);
     const std::vector<float> silent = {0.0f, 5e-7f, -9e-7f, 0.0f};
-    const auto x = noise(500, 6);
+    const auto x = randomSignal(500, 6);
 
     struct Case
     {
@@ -250,7 +243,7 @@ protected:
     static void SetUpTestSuite()
     {
         ir = new std::vector<float>(decayingResponse(10000, 21));
-        input = new std::vector<float>(noise(5 * 4096 + 777, 22));
+        input = new std::vector<float>(randomSignal(5 * 4096 + 777, 22));
         expected = new std::vector<double>(directConvolution(*input, *ir));
     }
     static void TearDownTestSuite()
@@ -288,7 +281,7 @@ TEST_F(ImprovConvAgainstDirect, ResetAndInitStartAFreshHistory)
 {
     fftconvolver::ImprovConv conv;
     ASSERT_TRUE(conv.init(64, ir->data(), ir->size()));
-    auto junk = noise(9000, 30);
+    auto junk = randomSignal(9000, 30);
     conv.process(junk.data(), junk.data(), junk.size());
     conv.reset();
     ASSERT_TRUE(conv.init(64, ir->data(), ir->size()));

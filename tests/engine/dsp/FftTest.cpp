@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Signals.h"
+
 #include <cmath>
 #include <complex>
 #include <random>
@@ -16,16 +18,6 @@ struct Spectrum
     std::vector<float> re, im;
     explicit Spectrum(size_t n) : re(n / 2 + 1), im(n / 2 + 1) {}
 };
-
-std::vector<float> randomSignal(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = dist(gen);
-    return v;
-}
 
 const size_t sizes[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
 } // namespace

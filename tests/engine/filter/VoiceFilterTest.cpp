@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Signals.h"
+
 #include <cmath>
 #include <memory>
 #include <random>
@@ -47,15 +49,6 @@ double measuredDb(VxFilter& f, double hz, int rate, float cutoff)
     return 20.0 * std::log10(2.0 * std::hypot(s, c) / rate);
 }
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = dist(gen);
-    return v;
-}
 } // namespace
 
 TEST(VoiceFilterFactory, TypesMapToClassAndMode)
@@ -141,7 +134,7 @@ TEST(VoiceFilter, ResetCutoffJumpsWithoutRamp)
 // with another rate changes nothing, sample for sample.
 TEST(VoiceFilter, SteadyCutoffDoesNotDesignAgain)
 {
-    const auto x = noise(2000, 7);
+    const auto x = randomSignal(2000, 7);
     for (int type = 0; type < voice_filter::numTypes; ++type)
     {
         SCOPED_TRACE(type);
@@ -218,7 +211,7 @@ TEST(VoiceFilter, NewBiquadOutputsZeroUntilDesigned)
 {
     VxBiquad b;
     VxSeriesBiquad s;
-    for (float v : noise(100, 8))
+    for (float v : randomSignal(100, 8))
     {
         ASSERT_EQ(b.process(v), 0.0f);
         ASSERT_EQ(s.process(v), 0.0f);
@@ -233,7 +226,7 @@ TEST(VoiceFilter, RateChangeDesignsAgain)
     {
         SCOPED_TRACE(type);
         auto moved = makeReady(type, 44100.0, 1000.0f, 1.5f);
-        for (float v : noise(4410, 9))
+        for (float v : randomSignal(4410, 9))
         {
             moved->setCutoff(1000.0f, 44100.0);
             moved->process(v);
@@ -270,7 +263,7 @@ TEST(VoiceFilter, RateChangeDesignsAgain)
 // keep every filter stable: the design frequency stays below 0.49 of the rate.
 TEST(VoiceFilter, OutOfRangeCutoffsStayStable)
 {
-    const auto x = noise(32000, 10);
+    const auto x = randomSignal(32000, 10);
     for (int type = 0; type < voice_filter::numTypes; ++type)
         for (float cutoff : {18000.0f, 15990.0f, 40000.0f, 0.0f, -500.0f})
             for (float resonance : {butterworthQ, 6.0f})
