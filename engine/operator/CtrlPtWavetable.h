@@ -243,6 +243,7 @@ public:
     LegacyRandom phaseRandom;
 
 private:
+    void glideFromPreviousNote();
     void layerShape(int type, const CurvePointList& list);
     void drawSegments(int type, const CurvePointList& list);
     void classicShape(int type);

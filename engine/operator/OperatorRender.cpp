@@ -80,23 +80,7 @@ void CtrlPtWavetable::startNote(int key, bool retrigger)
     const bool glide = owner->legatoOn() ? sounding : owner->monoMode();
     if (glide)
     {
-        if (glideRatio == glideTarget)
-        {
-            glideRatio = (float)std::pow(2.0, (double)(previousNote - finalNote) / 12.0);
-        }
-        else
-        {
-            // A running glide goes on from the frequency it has reached.
-            const double from = 440.0 * std::pow(2.0, (double)(previousNote - 69) / 12.0);
-            const double to = 440.0 * std::pow(2.0, (double)(finalNote - 69) / 12.0);
-            glideRatio = (float)(from / to * (double)glideRatio);
-        }
-        glideTarget = 1.0f;
-        const float time = owner->glideTime();
-        if (time > 0.0f)
-            glideStep = (1.0f - glideRatio) / (time * owner->pluginApp().oversampledRate);
-        else
-            glideRatio = 1.0f;
+        glideFromPreviousNote();
     }
     else
     {
@@ -112,14 +96,10 @@ void CtrlPtWavetable::startNote(int key, bool retrigger)
     sounding = true;
 }
 
-void CtrlPtWavetable::legatoNote(int key)
+// Starts the pitch glide from the previous note to the final one; a running glide goes on from the
+// frequency it has reached.
+void CtrlPtWavetable::glideFromPreviousNote()
 {
-    if (!owner->legatoOn())
-        return;
-    previousNote = finalNote != 0 ? (int)finalNote : key;
-    finalNote = octave * 12 + semitone + key;
-    updatePitch(key);
-
     if (glideRatio == glideTarget)
     {
         glideRatio = (float)std::pow(2.0, (double)(previousNote - finalNote) / 12.0);
@@ -136,6 +116,17 @@ void CtrlPtWavetable::legatoNote(int key)
         glideStep = (1.0f - glideRatio) / (time * owner->pluginApp().oversampledRate);
     else
         glideRatio = 1.0f;
+}
+
+void CtrlPtWavetable::legatoNote(int key)
+{
+    if (!owner->legatoOn())
+        return;
+    previousNote = finalNote != 0 ? (int)finalNote : key;
+    finalNote = octave * 12 + semitone + key;
+    updatePitch(key);
+
+    glideFromPreviousNote();
 
     for (auto& slot : pitchSlots)
         if (slot.enabled && slot.getSourceIndex() >= 0 && slot.getSourceIndex() < 8)
