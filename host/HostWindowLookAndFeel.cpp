@@ -21,10 +21,11 @@ void HostWindowLookAndFeel::positionDocumentWindowButtons(juce::DocumentWindow& 
     if (closeButton != nullptr)
         closeButton->setBounds(x + w - 24, y + 3, 20, 20);
 
-    // The window asks for a minimise button, but its title bar has no room for one.
+    // The window asks for a minimise button, but its title bar has no room for one. It gets no size,
+    // at the close button, so that the window still leaves the title its space in the middle.
     for (auto* unplaced : {minimiseButton, maximiseButton})
         if (unplaced != nullptr)
-            unplaced->setBounds({});
+            unplaced->setBounds(x + w - 24, y + 3, 0, 0);
 
     auto place = [&window](const char* id, juce::Rectangle<int> bounds)
     {
