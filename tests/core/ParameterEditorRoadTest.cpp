@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/EditorServices.h"
 #include "core/parameters/EngineSetters.h"
+#include "parameters/FakeParameterOwner.h"
 
 #include <cmath>
 #include <limits>
@@ -33,16 +34,6 @@ struct HostListener : juce::AudioProcessorListener
     }
 };
 
-struct FakeControl : BoundParameterControl
-{
-    int refreshRequests = 0;
-    int flagClears = 0;
-    std::vector<int> shownItems;
-    void requestAsyncRefresh() override { ++refreshRequests; }
-    void clearListRefreshFlag() override { ++flagClears; }
-    void selectListItem(int itemId) override { shownItems.push_back(itemId); }
-};
-
 // A processor with an open editor and listeners; the fixture unbinds and closes on the way out.
 class EditorRoad : public ::testing::Test
 {
@@ -59,7 +50,7 @@ protected:
         processor.detachEditor(&editor);
         processor.removeListener(&host);
     }
-    FakeControl& bind(int index)
+    FakeBoundControl& bind(int index)
     {
         auto& control = bound[index];
         processor.getDvParameter(index)->boundControl = &control;
@@ -70,19 +61,9 @@ protected:
     DravelAudioProcessor processor;
     EditorServices editor;
     HostListener host;
-    std::map<int, FakeControl> bound;
+    std::map<int, FakeBoundControl> bound;
 };
 
-struct ScopedSetter
-{
-    ScopedSetter(int i, engine_setters::Setter s) : index(i), previous(engine_setters::get(i))
-    {
-        engine_setters::install(i, s);
-    }
-    ~ScopedSetter() { engine_setters::install(index, previous); }
-    int index;
-    engine_setters::Setter previous;
-};
 } // namespace
 
 TEST(ParameterReset, ConstructionLeavesEveryParameterAtItsDefault)
@@ -108,13 +89,13 @@ TEST(ParameterReset, ReachesTheEngineForEveryParameterAndRestoresMacroFields)
 {
     DravelAudioProcessor p;
     // The reset alone: engine operations that set other parameters (and tell the host) are left out.
-    std::vector<std::unique_ptr<ScopedSetter>> quiet;
+    std::vector<std::unique_ptr<ScopedEngineSetter>> quiet;
     for (int i = 0; i < 503; ++i)
-        quiet.push_back(std::make_unique<ScopedSetter>(i, [](DvParameter&) {}));
+        quiet.push_back(std::make_unique<ScopedEngineSetter>(i, [](DvParameter&) {}));
     static int tuneCalls, volumeCalls;
     tuneCalls = volumeCalls = 0;
-    ScopedSetter tune(masterTune, [](DvParameter&) { ++tuneCalls; });
-    ScopedSetter volume(masterVolume, [](DvParameter&) { ++volumeCalls; });
+    ScopedEngineSetter tune(masterTune, [](DvParameter&) { ++tuneCalls; });
+    ScopedEngineSetter volume(masterVolume, [](DvParameter&) { ++volumeCalls; });
 
     DvParameter& v = *p.getDvParameter(masterVolume);
     v.setValue(0.9f);
@@ -200,7 +181,7 @@ TEST(ParameterLookup, ListParameters)
 
 TEST_F(EditorRoad, ParametersTheHostDoesNotAutomateAreSetDirectly)
 {
-    FakeControl& control = bind(masterTune);
+    FakeBoundControl& control = bind(masterTune);
     processor.setParameterFromEditor(masterTune, 445.0f);
     EXPECT_EQ(param(masterTune).value, 445.0f);
     EXPECT_TRUE(host.changes.empty());
@@ -210,7 +191,7 @@ TEST_F(EditorRoad, ParametersTheHostDoesNotAutomateAreSetDirectly)
 
 TEST_F(EditorRoad, AutomatableParametersNotifyTheHostButDoNotRefreshTheSender)
 {
-    FakeControl& control = bind(masterVolume);
+    FakeBoundControl& control = bind(masterVolume);
     processor.setParameterFromEditor(masterVolume, 1.5f);
     EXPECT_FLOAT_EQ(param(masterVolume).value, 1.5f);
     ASSERT_EQ(host.changes.size(), 1u);
@@ -231,8 +212,8 @@ TEST_F(EditorRoad, AutomatableParametersNotifyTheHostButDoNotRefreshTheSender)
 
 TEST_F(EditorRoad, HostAndEngineChangesRefreshTheBoundControlOnTheMessageThread)
 {
-    FakeControl& volume = bind(masterVolume);
-    FakeControl& mode = bind(filter1Mode);
+    FakeBoundControl& volume = bind(masterVolume);
+    FakeBoundControl& mode = bind(filter1Mode);
 
     // The host's automation reaches the parameter directly, as JUCE's wrappers do.
     param(masterVolume).setValueNotifyingHost(0.25f);
@@ -263,8 +244,8 @@ TEST_F(EditorRoad, CopyOneOperatorAndPasteItOntoAnotherOnce)
     param(62).setValue(param(62).normalise(30.0f)); // "Osc1 Pan"
     param(0).setValue(0.37f);                       // "Osc1 Point1 X Speed", skewed
     param(65).setValue(param(65).normalise(1.0f));  // "Osc1 Solo", not automatable
-    FakeControl& waveType = bind(op3 + 41);
-    FakeControl& pan = bind(op3 + 62);
+    FakeBoundControl& waveType = bind(op3 + 41);
+    FakeBoundControl& pan = bind(op3 + 62);
 
     processor.copyOperatorSettings(0);
     ASSERT_NE(processor.operatorCache, nullptr);
@@ -386,7 +367,7 @@ TEST(ParameterDispatch, ReapplyRunsTheSetterWithTheCurrentValue)
     DravelAudioProcessor p;
     static std::vector<float> seen;
     seen.clear();
-    ScopedSetter hook(masterTune, [](DvParameter& d) { seen.push_back(d.value); });
+    ScopedEngineSetter hook(masterTune, [](DvParameter& d) { seen.push_back(d.value); });
     p.getDvParameter(masterTune)->setValue(p.getDvParameter(masterTune)->normalise(450.0f));
     p.reapplyParameter(masterTune);
     EXPECT_EQ(seen, (std::vector<float>{450.0f, 450.0f}));

@@ -6,6 +6,7 @@
 
 #include "HostServices.h"
 #include "MainContentComponent.h"
+#include "support/NullAudioProcessor.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -162,11 +163,11 @@ inline TestDevice* currentTestDevice(MainContentComponent& content)
 }
 
 // A synthesizer stand-in that keeps what each block brought: the play head's answer and the MIDI.
-class RecordingProcessor : public juce::AudioProcessor
+class RecordingProcessor : public NullAudioProcessor
 {
 public:
     RecordingProcessor()
-        : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+        : NullAudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
     {
     }
 
@@ -225,18 +226,6 @@ public:
             midi.push_back(metadata.getMessage());
         buffer.clear();
     }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 // A MIDI message as a device hands it over: stamped with the time of arrival.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/TempHome.h"
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
 
@@ -10,17 +12,7 @@
 // manager alive on this thread.
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/torvex-host-test-home-XXXXXX";
-    if (const char* home = mkdtemp(pattern))
-    {
-        const std::string base(home);
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
-        // Some plug-ins make only their own folder and expect the ones above it.
-        juce::File(base + "/.local/share").createDirectory();
-        juce::File(base + "/.config").createDirectory();
-    }
+    useTemporaryHome("torvex-host-test-home");
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

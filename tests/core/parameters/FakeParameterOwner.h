@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/PluginApp.h"
+#include "support/NullAudioProcessor.h"
 #include "core/parameters/DvParameter.h"
 #include "core/parameters/EngineSetters.h"
 #include "core/parameters/ParameterTable.h"
@@ -11,7 +12,7 @@
 #include <vector>
 
 // A processor that owns the real parameter table and records what the parameters ask of it.
-class FakeParameterOwner : public juce::AudioProcessor, public PluginApp
+class FakeParameterOwner : public NullAudioProcessor, public PluginApp
 {
 public:
     FakeParameterOwner() { parameter_table::addParameters(*this); }
@@ -44,23 +45,6 @@ public:
     void setProcessingSuspended(bool) override {}
     void reapplyParameter(int) override {}
     float getParameterUnits(int index) override { return param(index).value; }
-
-    const juce::String getName() const override { return "Fake"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 // A bound control that only counts what is asked of it.

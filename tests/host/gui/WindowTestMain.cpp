@@ -1,6 +1,8 @@
 #include "XSupport.h"
 
 #include <gtest/gtest.h>
+
+#include "support/TempHome.h"
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -12,15 +14,7 @@
 // settings file, and the window-manager atoms a bare X server lacks.
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/torvex-host-window-test-home-XXXXXX";
-    if (const char* home = mkdtemp(pattern))
-    {
-        const std::string base(home);
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
-        juce::File(base + "/.local/share").createDirectory();
-    }
+    useTemporaryHome("torvex-host-window-test-home");
     if (!xtest::createWindowManagerAtoms())
     {
         std::cerr << "no X display: run under run-under-xvfb.sh\n";
