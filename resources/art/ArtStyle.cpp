@@ -118,10 +118,20 @@ ButtonLook ButtonLook::standard()
     return {};
 }
 
-ButtonLook ButtonLook::inverted(juce::Colour darkOnFace)
+ButtonLook ButtonLook::light()
 {
     ButtonLook look;
-    look.faceOff = juce::Colour(0xffd8d3ce);
+    look.faceOff = colour(palette::lightFace);
+    look.faceOn = colour(palette::accentLight);
+    look.glowOn = look.faceOn.brighter(0.4f);
+    look.edge = colour(palette::lightFace).darker(0.45f);
+    return look;
+}
+
+ButtonLook ButtonLook::inverted(juce::Colour darkOnFace)
+{
+    ButtonLook look = light();
+    look.edge = darkOnFace.darker(0.3f);
     look.faceOn = darkOnFace;
     look.glowOn = darkOnFace.brighter(0.5f);
     return look;
@@ -146,7 +156,7 @@ void drawButtonFace(juce::Graphics& g, juce::Rectangle<float> bounds, bool on, c
     g.fillRoundedRectangle(face, radius);
 
     // A line of light along the top edge.
-    g.setColour(on ? look.glowOn.withAlpha(0.8f) : colour(palette::sheen));
+    g.setColour(on ? look.glowOn.withAlpha(0.8f) : base.brighter(0.6f).withAlpha(0.35f));
     g.fillRect(face.getX() + radius, face.getY() + 0.5f, face.getWidth() - 2.0f * radius, 1.0f);
 
     g.setColour(on ? base.darker(0.35f) : look.edge);

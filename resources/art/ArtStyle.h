@@ -21,10 +21,16 @@ constexpr uint32 edge = 0xff46403b;   // plate and button outlines
 constexpr uint32 shadow = 0x66000000; // drop shadow under raised parts
 constexpr uint32 sheen = 0x14ffffff;  // top highlight of raised parts
 
-// Text. On-face text is dark, off-face text light: the look-and-feel's button text colours.
-constexpr uint32 text = 0xffc8c8c4;     // labels on plates (the parameter display's colour)
-constexpr uint32 textDim = 0xffaaa6a6;  // secondary labels; a button's text when off
-constexpr uint32 textDark = 0xff423c36; // a button's text when on
+// Light surfaces, for parts whose look-and-feel writes dark text in every state (the preset bar, the
+// title, the snapshot and point-LFO buttons).
+constexpr uint32 header = 0xffd6d1cb;    // a light strip or plate
+constexpr uint32 lightFace = 0xffd0cac4; // a light button at rest
+
+// Text: the look-and-feel's button colours and the parameter display's grey.
+constexpr uint32 text = 0xffc8c8c4;      // labels on dark plates
+constexpr uint32 textDim = 0xffaaa6a6;   // secondary labels; a dark button's text when off
+constexpr uint32 textDark = 0xff423c36;  // text on light faces and lit buttons
+constexpr uint32 textTitle = 0xff4b4b4b; // the title and snapshot buttons' text
 
 // The product's accent (the popup menus' rose) and its deeper shade.
 constexpr uint32 accent = 0xffd39b99;
@@ -111,7 +117,13 @@ void drawKnob(juce::Graphics&, juce::Rectangle<float> frame, float proportion, c
 
 //==============================================================================
 // Two-state buttons. A pair differs in its face, never in its size or outline, so the on and off
-// pictures can be swapped in place. The look-and-feel draws the text on top.
+// pictures can be swapped in place. The look-and-feel draws the text on top, so each face must suit
+// the text colour its look-and-feel gives that state:
+//   standard()     off dark, on lit:  DvLookAndFeel (off text grey, on text dark)
+//   forOperator(n) off dark, on lit in the operator's light colour: DvLookAndFeelOP1 to OP4
+//   light()        off light, on lit: looks with dark text in both states (preset bar, save panel,
+//                  sequencer export, point-LFO, snapshot, modulator panel)
+//   inverted(c)    off light, on dark c: DvModulatorButtonLookAndFeel (on text near white)
 struct ButtonLook
 {
     juce::Colour faceOff = colour(palette::raised);
@@ -120,12 +132,10 @@ struct ButtonLook
     juce::Colour glowOn = colour(palette::accentLight); // lit edge of the on face
     float cornerRadius = radius::button;
 
-    // On: a lit accent face under the dark on text; off: a dark face under the light off text.
     static ButtonLook standard();
-    // The inverse pair (light face when off) for buttons whose on text is light.
-    static ButtonLook inverted(juce::Colour darkOnFace);
-    // Lit in operator op's colour.
     static ButtonLook forOperator(int op);
+    static ButtonLook light();
+    static ButtonLook inverted(juce::Colour darkOnFace);
 };
 
 void drawButtonFace(juce::Graphics&, juce::Rectangle<float> bounds, bool on, const ButtonLook&);

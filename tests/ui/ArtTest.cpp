@@ -2,6 +2,7 @@
 
 #include "ArtSet.h"
 #include "ArtStyle.h"
+#include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxImageFolder.h"
 
 namespace
@@ -79,25 +80,48 @@ TEST(Art, FilmstripFramesRunFromMinimumToMaximum)
     EXPECT_TRUE(litAt(255));
 }
 
-TEST(Art, PairsKeepTheirSizeAndTheirTextStaysReadable)
+TEST(Art, PairsKeepTheirSizeAndTheLookAndFeelsTextStaysReadableOnThem)
 {
-    art::ArtSet set;
-    set.addPair("Test/button", 119, 32,
-                [](juce::Graphics& g, juce::Rectangle<float> b, bool on)
-                { art::drawButtonFace(g, b, on, art::ButtonLook::standard()); });
-    const auto* on = set.find("Test/button_on.png");
-    const auto* off = set.find("Test/button_off.png");
-    ASSERT_NE(on, nullptr);
-    ASSERT_NE(off, nullptr);
-    EXPECT_EQ(on->width, off->width);
-    EXPECT_EQ(on->height, off->height);
+    // Each pair convention with the look-and-feel whose text is drawn over it.
+    const struct
+    {
+        const char* convention;
+        art::ButtonLook look;
+        juce::LookAndFeel* lookAndFeel;
+    } cases[] = {
+        {"standard", art::ButtonLook::standard(), DvLookAndFeel::getInstance()},
+        {"operator 1", art::ButtonLook::forOperator(0), DvLookAndFeelOP1::getInstance()},
+        {"operator 4", art::ButtonLook::forOperator(3), DvLookAndFeelOP4::getInstance()},
+        {"light", art::ButtonLook::light(), DvSeqSaveLoadButtonLookAndFeel::getInstance()},
+        {"light", art::ButtonLook::light(), DvCtrlPtLfoButtonLookAndFeel::getInstance()},
+        {"light", art::ButtonLook::light(), DvSnapshotButtonLookAndFeel::getInstance()},
+        {"inverted", art::ButtonLook::inverted(art::colour(art::palette::accentDeep).darker(0.4f)),
+         DvModulatorButtonLookAndFeel::getInstance()},
+    };
+    for (const auto& c : cases)
+    {
+        art::ArtSet set;
+        set.addPair("Test/button", 119, 32,
+                    [look = c.look](juce::Graphics& g, juce::Rectangle<float> b, bool on)
+                    { art::drawButtonFace(g, b, on, look); });
+        const auto* on = set.find("Test/button_on.png");
+        const auto* off = set.find("Test/button_off.png");
+        ASSERT_NE(on, nullptr);
+        ASSERT_NE(off, nullptr);
+        EXPECT_EQ(on->width, off->width);
+        EXPECT_EQ(on->height, off->height);
 
-    // The look-and-feel writes dark text on the lit face and light text on the dark one.
-    const juce::Image onImage = art::render(*on, 2), offImage = art::render(*off, 2);
-    const juce::Colour onFace = onImage.getPixelAt(119, 32), offFace = offImage.getPixelAt(119, 32);
-    EXPECT_GE(contrast(onFace, art::colour(art::palette::textDark)), 4.5);
-    EXPECT_GE(contrast(offFace, art::colour(art::palette::textDim)), 4.5);
+        // Where the text goes: the middle of the face, at 2x.
+        const juce::Colour onFace = art::render(*on, 2).getPixelAt(119, 32);
+        const juce::Colour offFace = art::render(*off, 2).getPixelAt(119, 32);
+        const juce::Colour onText = c.lookAndFeel->findColour(juce::TextButton::textColourOnId);
+        const juce::Colour offText = c.lookAndFeel->findColour(juce::TextButton::textColourOffId);
+        EXPECT_GE(contrast(onFace, onText), 4.5) << c.convention << " on";
+        EXPECT_GE(contrast(offFace, offText), 4.5) << c.convention << " off";
+        EXPECT_NE(onFace, offFace) << c.convention;
+    }
     EXPECT_GE(contrast(art::colour(art::palette::panel), art::colour(art::palette::text)), 7.0);
+    EXPECT_GE(contrast(art::colour(art::palette::header), art::colour(art::palette::textTitle)), 4.5);
 }
 
 TEST(Art, MissingNamesGiveNullImages)

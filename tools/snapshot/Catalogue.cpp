@@ -6,6 +6,7 @@
 #include "ArtStyle.h"
 #include "PreviewKnob.h"
 #include "Snapshot.h"
+#include "StyleSheets.h"
 
 #include "ui/panels/DvParamDisplayComponent.h"
 
@@ -129,6 +130,10 @@ Registry makeCatalogue()
     r.add("knob-art", "every knob filmstrip at 0, 25, 50, 75 and 100 %", 630,
           KnobSheet::knobPaths().size() * KnobSheet::rowHeight(),
           [](Context& c) { return std::make_unique<KnobSheet>(c); });
+    r.add("look-and-feel", "the look-and-feel family on buttons, lists, a menu, a tooltip and a scroll bar",
+          460, 245, lookAndFeelSheet);
+    r.add("art-style", "the art style: a labelled plate, a screen, knobs and the operator colours", 320, 130,
+          artStyleSheet);
     return r;
 }
 } // namespace

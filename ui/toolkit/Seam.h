@@ -6,6 +6,7 @@ template <typename Interface> class Seam
 {
 public:
     static Interface* installed() { return slot(); }
+    static Interface& installedOr(Interface& product) { return slot() != nullptr ? *slot() : product; }
 
     // Installs an implementation for the life of the object, restoring the previous one after.
     class Scoped

@@ -29,9 +29,7 @@ public:
 VxAlertRunner& VxAlertRunner::get()
 {
     static AsyncAlertRunner product;
-    if (auto* installed = Seam<VxAlertRunner>::installed())
-        return *installed;
-    return product;
+    return Seam<VxAlertRunner>::installedOr(product);
 }
 
 int VxAlertRunner::buttonIndexFromResult(int result, int numButtons)

@@ -19,9 +19,7 @@ public:
 VxMenuRunner& VxMenuRunner::get()
 {
     static AsyncMenuRunner product;
-    if (auto* installed = Seam<VxMenuRunner>::installed())
-        return *installed;
-    return product;
+    return Seam<VxMenuRunner>::installedOr(product);
 }
 
 namespace vx_menus
