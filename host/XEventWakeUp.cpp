@@ -35,12 +35,12 @@ Bool convertAndWake(Display* display, XEvent* event, xEvent* wire)
 {
     const auto previous = previousConversions[(size_t)(wire->u.u.type & 0x7f)];
     const Bool queued = previous != nullptr ? previous(display, event, wire) : False;
-    if (queued)
-        if (const int descriptor = wakeDescriptor.load(std::memory_order_relaxed); descriptor >= 0)
-        {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write(descriptor, &one, sizeof(one));
-        }
+    const int descriptor = wakeDescriptor.load(std::memory_order_relaxed);
+    if (queued && descriptor >= 0)
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(descriptor, &one, sizeof(one));
+    }
     return queued;
 }
 
