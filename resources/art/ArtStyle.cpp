@@ -164,6 +164,42 @@ void drawButtonFace(juce::Graphics& g, juce::Rectangle<float> bounds, bool on, c
 }
 
 //==============================================================================
+DropdownLook DropdownLook::standard()
+{
+    return {};
+}
+
+DropdownLook DropdownLook::forOperator(int op)
+{
+    DropdownLook look;
+    look.face = colour(palette::lightFace)
+                    .interpolatedWith(colour(palette::operatorLight[juce::jlimit(0, 3, op)]), 0.35f);
+    look.edge = look.face.darker(0.45f);
+    return look;
+}
+
+void drawDropdown(juce::Graphics& g, juce::Rectangle<float> bounds, const DropdownLook& look)
+{
+    const auto field = bounds.reduced(0.5f);
+    const float radius = juce::jmin(look.cornerRadius, field.getHeight() * 0.5f);
+    // Slightly sunken: darker along the top, as a field set into the plate.
+    g.setGradientFill(juce::ColourGradient(look.face.darker(0.1f), 0.0f, field.getY(),
+                                           look.face.brighter(0.05f), 0.0f, field.getBottom(), false));
+    g.fillRoundedRectangle(field, radius);
+    g.setColour(look.edge);
+    g.drawRoundedRectangle(field, radius, 1.0f);
+
+    // A small corner mark tells a list from a button: in the bottom right corner, clear of the text,
+    // which the look-and-feel centres over the whole field.
+    const float size = juce::jmin(5.0f, field.getHeight() * 0.28f);
+    const float right = field.getRight() - 2.0f, bottom = field.getBottom() - 2.0f;
+    juce::Path mark;
+    mark.addTriangle(right, bottom - size, right, bottom, right - size, bottom);
+    g.setColour(look.mark);
+    g.fillPath(mark);
+}
+
+//==============================================================================
 void drawPlate(juce::Graphics& g, juce::Rectangle<float> bounds, const PanelLook& look)
 {
     const auto plate = bounds.reduced(0.5f);

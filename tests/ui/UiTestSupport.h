@@ -104,10 +104,33 @@ struct HostRecorder : juce::AudioProcessorListener
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
-inline juce::MouseEvent mouseEventFor(juce::Component& component)
+// A mouse event on component at position, with these keys and buttons held; the press began at
+// pressedAt.
+inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
+                                     juce::ModifierKeys mods = {},
+                                     juce::Point<float> pressedAt = {1.0f, 1.0f}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {1.0f, 1.0f}, {},
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                            &component, now, {1.0f, 1.0f}, now, 1, false);
+                            &component, now, pressedAt, now, clicks, false);
+}
+
+inline juce::MouseEvent mouseEventFor(juce::Component& component)
+{
+    return mouseEventAt(component, {1.0f, 1.0f});
+}
+
+// An image of one colour, as a stand-in picture whose pixels a test can recognise.
+inline juce::Image solidImage(int width, int height, juce::Colour colour)
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    image.clear(image.getBounds(), colour);
+    return image;
+}
+
+// What component paints at a point (1x).
+inline juce::Colour paintedAt(juce::Component& component, int x, int y)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f).getPixelAt(x, y);
 }

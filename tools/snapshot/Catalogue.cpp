@@ -4,6 +4,7 @@
 
 #include "ArtSet.h"
 #include "ArtStyle.h"
+#include "ControlSheets.h"
 #include "PreviewKnob.h"
 #include "Snapshot.h"
 #include "StyleSheets.h"
@@ -132,6 +133,10 @@ Registry makeCatalogue()
           [](Context& c) { return std::make_unique<KnobSheet>(c); });
     r.add("look-and-feel", "the look-and-feel family on buttons, lists, a menu, a tooltip and a scroll bar",
           460, 245, lookAndFeelSheet);
+    r.add("buttons", "every button class in its states: tabs, drag sources, click, switches, export, title",
+          450, 215, buttonSheet);
+    r.add("lists", "bound list selectors with their items, one with its own popup entries, and a plain one",
+          330, 95, listSheet);
     r.add("art-style", "the art style: a labelled plate, a screen, knobs and the operator colours", 320, 130,
           artStyleSheet);
     return r;
