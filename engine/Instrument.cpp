@@ -78,6 +78,30 @@ MacroControl* Instrument::getGlobalSlot(int id)
     return nullptr;
 }
 
+MacroControl* Instrument::getMacroControl(int id)
+{
+    return getGlobalSlot(id);
+}
+
+void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
+                                    int sequencerIndex)
+{
+    MacroControl* slot = getGlobalSlot(id);
+    if (slot == nullptr || sourceIndex < 0)
+        return;
+    const juce::ScopedLock sl(engineLock);
+    slot->enabled = enable;
+    slot->followKeySwitch = enable && followKeySwitch;
+    if (!enable)
+    {
+        slot->sourceIndex = -1;
+        return;
+    }
+    slot->sourceIndex = juce::jmin(sourceIndex, 9);
+    slot->depth = juce::jlimit(0.0f, 1.0f, depth);
+    slot->sequencerIndex = sequencerIndex;
+}
+
 void Instrument::reapply(std::initializer_list<int> indices)
 {
     for (int p : indices)

@@ -32,6 +32,12 @@ public:
 
     // Slot of a global destination id (the 152 ids less the per-voice ones), or nullptr.
     MacroControl* getGlobalSlot(int destinationId);
+    // The slot the editor shows for a destination id; null outside 0-151.
+    MacroControl* getMacroControl(int destinationId);
+    // Assigns (enable) or unassigns source 0-7 (modulators), 8 (velocity) or 9 (a modulation
+    // sequencer, sequencerIndex) to a destination.
+    void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth, bool followKeySwitch,
+                            int sequencerIndex);
     int getControlPeriod() const { return controlPeriod; }
 
     PluginApp* app;

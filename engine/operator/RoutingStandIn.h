@@ -19,6 +19,12 @@ struct MacroControl
     ModulatorListener* owner = nullptr;
     int sourceIndex = -1;
     float realValue = 0.0f;
+    // The assignment as the editor's knobs read it.
+    float depth = 0.5f;
+    bool followKeySwitch = false;
+    int sequencerIndex = 0;
+    float displayValue = 0.0f;
+    bool started = false;
 
     int getSourceIndex() const { return sourceIndex; }
 

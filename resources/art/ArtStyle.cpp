@@ -98,12 +98,13 @@ void drawKnob(juce::Graphics& g, juce::Rectangle<float> frame, float proportion,
     g.setColour(colour(palette::knobRim));
     g.drawEllipse(centre.x - r + 0.5f, centre.y - r + 0.5f, 2.0f * r - 1.0f, 2.0f * r - 1.0f, 1.0f);
 
-    // Indicator line from near the centre to the rim.
+    // Indicator line in the outer part of the cap: the centre stays clear for the short labels the
+    // knob control writes there (the modulation source, the macro, aftertouch).
     const float width = r < 11.0f ? 1.6f : 2.0f;
     const juce::Colour indicator = look.depthIndicator ? colour(palette::modulation) : look.indicator;
     g.setColour(indicator);
-    const auto from = onCircle(centre, r * 0.32f, valueAngle);
-    const auto to = onCircle(centre, r * 0.86f, valueAngle);
+    const auto from = onCircle(centre, r * 0.52f, valueAngle);
+    const auto to = onCircle(centre, r * 0.88f, valueAngle);
     g.drawLine({from, to}, width);
     if (look.depthIndicator)
     {

@@ -133,6 +133,8 @@ Registry makeCatalogue()
           [](Context& c) { return std::make_unique<KnobSheet>(c); });
     r.add("look-and-feel", "the look-and-feel family on buttons, lists, a menu, a tooltip and a scroll bar",
           460, 245, lookAndFeelSheet);
+    r.add("knobs", "every knob kind in every state, one row per filmstrip size", knobSheetWidth(),
+          knobSheetHeight(), knobSheet);
     r.add("buttons", "every button class in its states: tabs, drag sources, click, switches, export, title",
           450, 215, buttonSheet);
     r.add("lists", "bound list selectors with their items, one with its own popup entries, and a plain one",

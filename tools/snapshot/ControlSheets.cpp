@@ -7,6 +7,7 @@
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxComboBox.h"
+#include "ui/toolkit/VxSlider.h"
 
 namespace snapshot
 {
@@ -55,7 +56,7 @@ public:
         for (const auto& caption : captions)
         {
             const auto& b = caption.under;
-            g.drawText(caption.text, b.getCentreX() - 50, b.getBottom() + 2, 100, 12,
+            g.drawText(caption.text, b.getCentreX() - 40, b.getBottom() + 2, 80, 12,
                        juce::Justification::centredTop, false);
         }
     }
@@ -257,7 +258,143 @@ public:
         place(std::move(plain), {220, 56, 43, 20}, "plain");
     }
 };
+// Every knob kind in every state: one row per filmstrip size, one column per state.
+class KnobSheet : public ControlSheet
+{
+public:
+    struct Row
+    {
+        const char* name;
+        const char* clean;
+        const char* track;
+        const char* depth;
+        int size;
+    };
+    static constexpr Row rows[] = {
+        {"bottom small", "Knobs/Bottom/knob_bottom_small_clean.png", "Knobs/Bottom/knob_bottom_small_with_track.png",
+         "Knobs/Bottom/knob_bottom_small_mod.png", 39},
+        {"bottom big", "Knobs/Bottom/knob_bottom_big_clean.png", "Knobs/Bottom/knob_bottom_big_with_track.png",
+         "Knobs/Bottom/knob_bottom_big_mod.png", 52},
+        {"top small", "Knobs/Top/knob_top_small_clean.png", "Knobs/Top/knob_top_small_with_track.png",
+         "Knobs/Top/knob_top_small_mod.png", 39},
+        {"mid small", "Knobs/Mid/knob_mid_small_clean.png", "Knobs/Mid/knob_mid_small_with_track.png",
+         "Knobs/Mid/knob_mid_small_mod.png", 39},
+        {"wave / tiny", "Knobs/knob_clean_tiny.png", "Knobs/knob_wave_small_with_track.png",
+         "Knobs/knob_wave_small_mod.png", 29},
+    };
+    static constexpr int columnWidth = 62, rowHeight = 78, labelWidth = 78;
+    static constexpr int numColumns = 12;
+    static int width() { return labelWidth + numColumns * columnWidth; }
+    static int height() { return (int)std::size(rows) * rowHeight + 6; }
+
+    explicit KnobSheet(Context& c)
+    {
+        Instrument& engine = c.processor.instrument;
+        // What the engine holds before the knobs are built: each knob shows it through its own refresh.
+        const float depth = 0.25f;
+        engine.assignMacroControl(2, 16, true, depth, false, -1);  // M3 on the reverb size
+        engine.assignMacroControl(2, 17, true, depth, false, -1);  // depth edit on the reverb mix
+        engine.assignMacroControl(8, 13, true, depth, false, -1);  // velocity on the delay feedback
+        engine.assignMacroControl(0, 7, true, depth, true, -1);    // key switch on the chorus rate
+        engine.assignMacroControl(9, 8, true, depth, false, 1);    // sequencer 2 on the chorus depth
+        engine.assignMacroControl(4, 11, true, depth, false, -1);  // M5 on the phaser feedback
+        setUnits(c, "FX Reverb Width", 0.35f);
+        setUnits(c, "FX Reverb Size", 0.6f);
+        setUnits(c, "FX Reverb Mix", 0.45f);
+        setUnits(c, "FX Delay Feedback", 0.5f);
+        setUnits(c, "FX Chorus Freq", 1.6f);
+        setUnits(c, "FX Chorus Depth", 0.7f);
+        setUnits(c, "FX Phaser Feedback", 0.3f);
+        setUnits(c, "FX Phaser Rate", 3.0f);
+        setUnits(c, "FX Dist Mix", 0.8f);
+        setUnits(c, "Master Volume", 1.4f);
+        engine.aftertouchTarget = indexOf(c, "FX Dist Mix");
+        assignMacro(c, "Master Glide", 0, 0.5f, 0.3f, 1.2f);
+        assignMacro(c, "Master Unison Detune", 1, 0.4f, 0.2f, 45.0f);
+
+        for (int r = 0; r < (int)std::size(rows); ++r)
+        {
+            const Row& row = rows[r];
+            const juce::Image clean = c.images.load(row.clean), track = c.images.load(row.track),
+                              depthStrip = c.images.load(row.depth);
+            int column = 0;
+            auto knob = [&](const char* id, int destination, const char* caption) -> VxSlider&
+            {
+                const bool plainKnob = destination == -1;
+                auto k = std::make_unique<VxSlider>(&c.processor, nullptr, indexOf(c, id), 0.01,
+                                                    plainKnob ? clean : track, depthStrip, nullptr, destination);
+                const int x = labelWidth + column * columnWidth + (columnWidth - row.size) / 2;
+                const int y = r * rowHeight + 10 + (52 - row.size) / 2;
+                ++column;
+                return place(std::move(k), {x, y, row.size, row.size}, r == 0 ? caption : "");
+            };
+            knob("Master Volume", -1, "plain");
+            knob("FX Reverb Width", 15, "destination");
+            knob("FX Reverb Size", 16, "M3, depth .25");
+            auto& depthEdit = knob("FX Reverb Mix", 17, "depth edit");
+            depthEdit.mouseDoubleClick(mouseEvent(depthEdit));
+            knob("FX Delay Feedback", 13, "velocity");
+            knob("FX Chorus Freq", 7, "key switch");
+            knob("FX Chorus Depth", 8, "sequencer 2");
+            knob("Master Glide", -1, "macro 1");
+            auto& macroDepth = knob("Master Unison Detune", -1, "macro depth");
+            macroDepth.mouseDoubleClick(mouseEvent(macroDepth));
+            knob("FX Dist Mix", 6, "aftertouch");
+            knob("FX Phaser Rate", 10, "drop target").setDropHighlight(true);
+            knob("FX Phaser Feedback", 11, "disabled").setEnabled(false);
+            rowNames.push_back({row.name, r * rowHeight + 10 + 26});
+        }
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        ControlSheet::paint(g);
+        g.setFont(art::fonts::small(11.0f));
+        g.setColour(art::colour(art::palette::text));
+        for (const auto& [name, y] : rowNames)
+            g.drawText(name, 6, y - 8, labelWidth - 8, 16, juce::Justification::centredLeft, false);
+    }
+
+private:
+    static juce::MouseEvent mouseEvent(juce::Component& target)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {},
+                                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
+                                now, {5.0f, 5.0f}, now, 2, false);
+    }
+
+    static void assignMacro(Context& c, const char* id, int macro, float mid, float depth, float units)
+    {
+        auto* p = c.processor.getDvParameter(indexOf(c, id));
+        auto* m = dynamic_cast<DvMacroParameter*>(c.processor.getDvParameter(DvMacroParameter::firstMacroIndex + macro));
+        if (p == nullptr || m == nullptr)
+            return;
+        p->setValue(p->normalise(units));
+        p->macroIndex = macro;
+        p->macroMid = mid;
+        p->macroDepth = depth;
+        m->addTarget(p);
+    }
+
+    std::vector<std::pair<juce::String, int>> rowNames;
+};
 } // namespace
+
+std::unique_ptr<juce::Component> knobSheet(Context& c)
+{
+    return std::make_unique<KnobSheet>(c);
+}
+
+int knobSheetWidth()
+{
+    return KnobSheet::width();
+}
+
+int knobSheetHeight()
+{
+    return KnobSheet::height();
+}
 
 std::unique_ptr<juce::Component> buttonSheet(Context& c)
 {
