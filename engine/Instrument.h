@@ -36,8 +36,8 @@ public:
     MacroControl* getMacroControl(int destinationId);
     // Assigns (enable) or unassigns source 0-7 (modulators), 8 (velocity) or 9 (a modulation
     // sequencer, sequencerIndex) to a destination.
-    void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth, bool followKeySwitch,
-                            int sequencerIndex);
+    void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth,
+                            bool followKeySwitch, int sequencerIndex);
     int getControlPeriod() const { return controlPeriod; }
 
     PluginApp* app;

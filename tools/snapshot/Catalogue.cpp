@@ -5,11 +5,11 @@
 #include "ArtSet.h"
 #include "ArtStyle.h"
 #include "ControlSheets.h"
-#include "PreviewKnob.h"
 #include "Snapshot.h"
 #include "StyleSheets.h"
 
 #include "ui/panels/DvParamDisplayComponent.h"
+#include "ui/toolkit/VxSlider.h"
 
 namespace snapshot
 {
@@ -42,8 +42,8 @@ class HoverDemo : public juce::Component
 {
 public:
     explicit HoverDemo(Context& c)
-        : display(&c.processor), knob(&c.processor, indexOf(c, "FX Filter1 Cutoff"),
-                                      c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"))
+        : display(&c.processor), knob(&c.processor, nullptr, indexOf(c, "FX Filter1 Cutoff"), 0.0,
+                                      c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"), nullptr)
     {
         setNormalised(c, "FX Filter1 Cutoff", 0.66f); // about 2.5 kHz
         addAndMakeVisible(knob);
@@ -58,7 +58,7 @@ public:
 
 private:
     DvParamDisplayComponent display;
-    PreviewKnob knob;
+    VxSlider knob;
 };
 
 // Every knob filmstrip of the art, at five positions.
@@ -122,9 +122,9 @@ Registry makeCatalogue()
     r.add("bound-knob", "a filmstrip knob bound to FX Filter1 Cutoff, after an automation change", 39, 39,
           [](Context& c)
           {
-              auto knob = std::make_unique<PreviewKnob>(
-                  &c.processor, indexOf(c, "FX Filter1 Cutoff"),
-                  c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"));
+              auto knob = std::make_unique<VxSlider>(
+                  &c.processor, nullptr, indexOf(c, "FX Filter1 Cutoff"), 0.0,
+                  c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"), nullptr);
               setNormalised(c, "FX Filter1 Cutoff", 0.5f); // reaches the knob through its refresh
               return knob;
           });

@@ -259,7 +259,7 @@ public:
     }
 };
 // Every knob kind in every state: one row per filmstrip size, one column per state.
-class KnobSheet : public ControlSheet
+class KnobStateSheet : public ControlSheet
 {
 public:
     struct Row
@@ -271,10 +271,10 @@ public:
         int size;
     };
     static constexpr Row rows[] = {
-        {"bottom small", "Knobs/Bottom/knob_bottom_small_clean.png", "Knobs/Bottom/knob_bottom_small_with_track.png",
-         "Knobs/Bottom/knob_bottom_small_mod.png", 39},
-        {"bottom big", "Knobs/Bottom/knob_bottom_big_clean.png", "Knobs/Bottom/knob_bottom_big_with_track.png",
-         "Knobs/Bottom/knob_bottom_big_mod.png", 52},
+        {"bottom small", "Knobs/Bottom/knob_bottom_small_clean.png",
+         "Knobs/Bottom/knob_bottom_small_with_track.png", "Knobs/Bottom/knob_bottom_small_mod.png", 39},
+        {"bottom big", "Knobs/Bottom/knob_bottom_big_clean.png",
+         "Knobs/Bottom/knob_bottom_big_with_track.png", "Knobs/Bottom/knob_bottom_big_mod.png", 52},
         {"top small", "Knobs/Top/knob_top_small_clean.png", "Knobs/Top/knob_top_small_with_track.png",
          "Knobs/Top/knob_top_small_mod.png", 39},
         {"mid small", "Knobs/Mid/knob_mid_small_clean.png", "Knobs/Mid/knob_mid_small_with_track.png",
@@ -287,17 +287,17 @@ public:
     static int width() { return labelWidth + numColumns * columnWidth; }
     static int height() { return (int)std::size(rows) * rowHeight + 6; }
 
-    explicit KnobSheet(Context& c)
+    explicit KnobStateSheet(Context& c)
     {
         Instrument& engine = c.processor.instrument;
         // What the engine holds before the knobs are built: each knob shows it through its own refresh.
         const float depth = 0.25f;
-        engine.assignMacroControl(2, 16, true, depth, false, -1);  // M3 on the reverb size
-        engine.assignMacroControl(2, 17, true, depth, false, -1);  // depth edit on the reverb mix
-        engine.assignMacroControl(8, 13, true, depth, false, -1);  // velocity on the delay feedback
-        engine.assignMacroControl(0, 7, true, depth, true, -1);    // key switch on the chorus rate
-        engine.assignMacroControl(9, 8, true, depth, false, 1);    // sequencer 2 on the chorus depth
-        engine.assignMacroControl(4, 11, true, depth, false, -1);  // M5 on the phaser feedback
+        engine.assignMacroControl(2, 16, true, depth, false, -1); // M3 on the reverb size
+        engine.assignMacroControl(2, 17, true, depth, false, -1); // depth edit on the reverb mix
+        engine.assignMacroControl(8, 13, true, depth, false, -1); // velocity on the delay feedback
+        engine.assignMacroControl(0, 7, true, depth, true, -1);   // key switch on the chorus rate
+        engine.assignMacroControl(9, 8, true, depth, false, 1);   // sequencer 2 on the chorus depth
+        engine.assignMacroControl(4, 11, true, depth, false, -1); // M5 on the phaser feedback
         setUnits(c, "FX Reverb Width", 0.35f);
         setUnits(c, "FX Reverb Size", 0.6f);
         setUnits(c, "FX Reverb Mix", 0.45f);
@@ -321,8 +321,9 @@ public:
             auto knob = [&](const char* id, int destination, const char* caption) -> VxSlider&
             {
                 const bool plainKnob = destination == -1;
-                auto k = std::make_unique<VxSlider>(&c.processor, nullptr, indexOf(c, id), 0.01,
-                                                    plainKnob ? clean : track, depthStrip, nullptr, destination);
+                auto k =
+                    std::make_unique<VxSlider>(&c.processor, nullptr, indexOf(c, id), 0.01,
+                                               plainKnob ? clean : track, depthStrip, nullptr, destination);
                 const int x = labelWidth + column * columnWidth + (columnWidth - row.size) / 2;
                 const int y = r * rowHeight + 10 + (52 - row.size) / 2;
                 ++column;
@@ -360,14 +361,15 @@ private:
     {
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {},
-                                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-                                now, {5.0f, 5.0f}, now, 2, false);
+                                juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &target,
+                                &target, now, {5.0f, 5.0f}, now, 2, false);
     }
 
     static void assignMacro(Context& c, const char* id, int macro, float mid, float depth, float units)
     {
         auto* p = c.processor.getDvParameter(indexOf(c, id));
-        auto* m = dynamic_cast<DvMacroParameter*>(c.processor.getDvParameter(DvMacroParameter::firstMacroIndex + macro));
+        auto* m = dynamic_cast<DvMacroParameter*>(
+            c.processor.getDvParameter(DvMacroParameter::firstMacroIndex + macro));
         if (p == nullptr || m == nullptr)
             return;
         p->setValue(p->normalise(units));
@@ -383,17 +385,17 @@ private:
 
 std::unique_ptr<juce::Component> knobSheet(Context& c)
 {
-    return std::make_unique<KnobSheet>(c);
+    return std::make_unique<KnobStateSheet>(c);
 }
 
 int knobSheetWidth()
 {
-    return KnobSheet::width();
+    return KnobStateSheet::width();
 }
 
 int knobSheetHeight()
 {
-    return KnobSheet::height();
+    return KnobStateSheet::height();
 }
 
 std::unique_ptr<juce::Component> buttonSheet(Context& c)

@@ -458,7 +458,7 @@ void VxSlider::mouseDown(const juce::MouseEvent& e)
         juce::Slider::mouseDown(e);
         if (dragging)
         {
-            dragAnchorY = e.position.y;
+            dragAnchorY = dragLastY = e.position.y;
             dragAnchorProportion = dragProportion = valueToProportionOfLength(getValue());
             dragFine = e.mods.isShiftDown();
         }
@@ -470,17 +470,19 @@ void VxSlider::mouseDrag(const juce::MouseEvent& e)
 {
     if (!dragging || !isEnabled())
         return;
-    // Switching between fine and coarse starts a new stretch where the mouse is, so the knob never
-    // jumps.
+    // Switching between fine and coarse starts a new stretch from the last position, so the knob
+    // never jumps.
     const bool fine = e.mods.isShiftDown();
     if (fine != dragFine)
     {
         dragFine = fine;
-        dragAnchorY = e.position.y;
+        dragAnchorY = dragLastY;
         dragAnchorProportion = dragProportion;
     }
+    dragLastY = e.position.y;
     const double pixels = pixelsForFullRange * (fine ? fineDragFactor : 1.0);
-    dragProportion = juce::jlimit(0.0, 1.0, dragAnchorProportion + (double)(dragAnchorY - e.position.y) / pixels);
+    dragProportion =
+        juce::jlimit(0.0, 1.0, dragAnchorProportion + (double)(dragAnchorY - e.position.y) / pixels);
     setValue(proportionOfLengthToValue(dragProportion), juce::sendNotificationSync);
 }
 
@@ -592,8 +594,8 @@ juce::String VxSlider::getInfoText()
     auto unitsAt = [p](float proportion) { return p->minValue + (p->maxValue - p->minValue) * proportion; };
     const float high = hi > 1.0f ? p->maxValue : unitsAt(hi);
     const float low = lo <= 0.0f ? p->minValue : unitsAt(lo);
-    return " Depth: " + shortestText((float)depth) + "  Range: [" + juce::String(p->skewedValue(low), 2) + ", " +
-           juce::String(p->skewedValue(high), 2) + "]";
+    return " Depth: " + shortestText((float)depth) + "  Range: [" + juce::String(p->skewedValue(low), 2) +
+           ", " + juce::String(p->skewedValue(high), 2) + "]";
 }
 
 //==============================================================================
@@ -648,8 +650,8 @@ void VxSlider::paintFilmstrip(juce::Graphics& g)
     if (!image.isValid())
         return;
     const float frameH = (float)image.getHeight() / (float)filmstripFrames;
-    g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, (int)((float)getFrameIndex() * frameH), image.getWidth(),
-                (int)frameH);
+    g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, (int)((float)getFrameIndex() * frameH),
+                image.getWidth(), (int)frameH);
 }
 
 void VxSlider::paintLabel(juce::Graphics& g, const juce::String& text, int dx, float fontHeight)
@@ -692,7 +694,8 @@ void VxSlider::paintAssignment(juce::Graphics& g, const Ring& ring, float displa
     juce::Path outline = ringSegment(ring.box, ring.startAngle, ring.endAngle, inner);
     outline.closeSubPath();
     const float thickness = w > 32 ? (hovered ? 1.2f : 0.7f) : (hovered ? 1.0f : 0.5f);
-    g.setColour(isEnabled() ? findColour(juce::Slider::rotarySliderOutlineColourId) : juce::Colour(disabledOutline));
+    g.setColour(isEnabled() ? findColour(juce::Slider::rotarySliderOutlineColourId)
+                            : juce::Colour(disabledOutline));
     g.strokePath(outline,
                  juce::PathStrokeType(thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
@@ -733,7 +736,8 @@ void VxSlider::paint(juce::Graphics& g)
             if (destinationId != -1)
             {
                 const bool wide = getWidth() > 32;
-                juce::Path outline = ringSegment(ring.box, ring.startAngle, ring.endAngle, wide ? 0.83f : 0.79f);
+                juce::Path outline =
+                    ringSegment(ring.box, ring.startAngle, ring.endAngle, wide ? 0.83f : 0.79f);
                 outline.closeSubPath();
                 g.setColour(findColour(juce::Slider::rotarySliderOutlineColourId).brighter(0.03f));
                 g.strokePath(outline, juce::PathStrokeType(wide ? 1.0f : 0.7f, juce::PathStrokeType::mitered,

@@ -131,9 +131,11 @@ public:
     bool isInterestedInDragSource(const SourceDetails&) override;
     void itemDropped(const SourceDetails&) override;
 
+protected:
+    void handleParameterRefresh() override;
+
 private:
     void initialise(VxControlHost* editor, double interval, juce::Slider::Listener* listener);
-    void handleParameterRefresh() override;
     void timerCallback() override;
 
     DravelAudioProcessor& getProcessor() const;
@@ -195,7 +197,7 @@ private:
     // A value from the processor that arrived while the user dragged: shown when the drag ends.
     bool refreshAfterDrag = false;
     // The drag: where the current stretch of it started, at what proportion, and whether fine.
-    float dragAnchorY = 0.0f;
+    float dragAnchorY = 0.0f, dragLastY = 0.0f;
     double dragAnchorProportion = 0.0, dragProportion = 0.0;
     bool dragFine = false;
 
