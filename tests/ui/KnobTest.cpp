@@ -426,3 +426,38 @@ TEST_F(Knobs, ClearingAMacroTakesTheParameterOutOfTheMacrosTargets)
     EXPECT_DOUBLE_EQ(k->getMaximum(), 1.0);
     EXPECT_NEAR(k->getValue(), param(sizeId).value, 1e-6);
 }
+
+TEST_F(Knobs, TheButtonsAndKeysOfAClickChooseBetweenMenuResetAndDrag)
+{
+    using MK = juce::ModifierKeys;
+    const char* id = "FX Reverb Mix";
+    TestControlHost rightHanded, leftHanded;
+    leftHanded.leftHanded = true;
+    const struct
+    {
+        const char* what;
+        VxControlHost* host;
+        int buttonsAndKeys;
+        bool drags, resets;
+    } cases[] = {
+        {"left click", &rightHanded, MK::leftButtonModifier, true, false},
+        {"right click: the menu", &rightHanded, MK::rightButtonModifier, false, false},
+        {"Ctrl click: the menu", &rightHanded, MK::leftButtonModifier | MK::ctrlModifier, false, false},
+        {"Alt click: the default", &rightHanded, MK::leftButtonModifier | MK::altModifier, false, true},
+        {"left-handed left click: the menu", &leftHanded, MK::leftButtonModifier, false, false},
+        {"left-handed right click", &leftHanded, MK::rightButtonModifier, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setUnits(id, 0.7f);
+        auto k = knob(id, -1, 0.001, c.host);
+        host.sequence.clear();
+        const mouse_buttons::ScopedOverride buttons{MK(c.buttonsAndKeys)};
+        k->mouseDown(at(*k, 100.0f, {}, 100.0f));
+        EXPECT_EQ(k->isDragging(), c.drags);
+        k->mouseUp(mouseEventAt(*k, {10.0f, 100.0f}));
+        EXPECT_FLOAT_EQ(param(id).value, c.resets ? 0.2f : 0.7f);
+        EXPECT_EQ(host.sequence, c.drags ? "be" : (c.resets ? "bce" : ""));
+    }
+}
