@@ -6,21 +6,7 @@
 
 namespace
 {
-// A processor with an open editor, as the plug-in has while its window shows.
-class BoundControls : public ::testing::Test
-{
-protected:
-    BoundControls() { processor.addListener(&host); }
-    ~BoundControls() override { processor.removeListener(&host); }
-
-    int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
-    DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
-    void settle() { snapshot::settle(processor); }
-
-    DravelAudioProcessor processor;
-    snapshot::OpenEditorStandIn editor{processor};
-    HostRecorder host;
-};
+using BoundControls = OpenEditorTest;
 
 struct CountingSliderListener : juce::Slider::Listener
 {

@@ -7,20 +7,7 @@
 
 namespace
 {
-class Buttons : public ::testing::Test
-{
-protected:
-    Buttons() { processor.addListener(&host); }
-    ~Buttons() override { processor.removeListener(&host); }
-
-    int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
-    DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
-    void setUnits(const char* id, float units) { param(id).setValue(param(id).normalise(units)); }
-
-    DravelAudioProcessor processor;
-    snapshot::OpenEditorStandIn editor{processor};
-    HostRecorder host;
-};
+using Buttons = OpenEditorTest;
 
 struct StateLog : juce::Button::Listener
 {
@@ -134,7 +121,7 @@ TEST_F(Buttons, TogglesShowTheirParameterTruncatedAndTheTextThatGoesWithIt)
     for (const float units : {1.0f, 2.0f})
     {
         setUnits(volume, units);
-        snapshot::settle(processor);
+        settle();
         EXPECT_TRUE(toggle.getToggleState()) << units;
         EXPECT_EQ(toggle.getButtonText(), "SYNC");
     }
@@ -169,13 +156,13 @@ TEST_F(Buttons, AToggleClickWritesOneOrZeroThroughTheEditorRoadAndIsNotRefreshed
     EXPECT_EQ(param(id).value, 0.0f);
     EXPECT_EQ(host.changes.size(), 2u);
 
-    snapshot::settle(processor);
+    settle();
     EXPECT_EQ(panel.writes, 2);
     EXPECT_EQ(host.changes.size(), 2u);
 
     // The host switches it on: shown, nothing written.
     param(id).setValueNotifyingHost(1.0f);
-    snapshot::settle(processor);
+    settle();
     EXPECT_TRUE(toggle.getToggleState());
     EXPECT_EQ(toggle.getButtonText(), "ON");
     EXPECT_EQ(panel.writes, 2);

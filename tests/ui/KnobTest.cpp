@@ -12,15 +12,9 @@ namespace
 constexpr const char* sizeId = "FX Reverb Size";
 constexpr int sizeDestination = 16;
 
-class Knobs : public ::testing::Test
+class Knobs : public OpenEditorTest
 {
 protected:
-    Knobs() { processor.addListener(&host); }
-    ~Knobs() override { processor.removeListener(&host); }
-
-    int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
-    DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
-    void setUnits(const char* id, float units) { param(id).setValue(param(id).normalise(units)); }
     MacroControl& slot(int destination) { return *processor.instrument.getMacroControl(destination); }
 
     std::unique_ptr<VxSlider> knob(const char* id, int destination = -1, double interval = 0.001,
@@ -61,9 +55,6 @@ protected:
     }
     void doubleClick(VxSlider& k) { k.mouseDoubleClick(at(k, 100.0f)); }
 
-    DravelAudioProcessor processor;
-    snapshot::OpenEditorStandIn editor{processor};
-    HostRecorder host;
     WritingPanel panel{processor};
     // The left button, read as the system reports it at the click.
     mouse_buttons::ScopedOverride leftButton{juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)};
@@ -142,7 +133,7 @@ TEST_F(Knobs, TheFrameDrawnIsTheFrameOfTheValue)
     for (const auto& c : cases)
     {
         param("FX Reverb Mix").setValueNotifyingHost(c.value);
-        snapshot::settle(processor);
+        settle();
         EXPECT_EQ(k->getFrameIndex(), c.frame) << c.value;
         EXPECT_EQ(paintedAt(*k, 4, 4).getRed(), c.frame) << c.value;
     }
@@ -283,14 +274,14 @@ TEST_F(Knobs, AValueFromTheHostWaitsForTheUsersDragToEnd)
     press(*k);
     moveTo(*k, 75.0f); // 0.3
     param(id).setValueNotifyingHost(0.9f);
-    snapshot::settle(processor);
+    settle();
     EXPECT_NEAR(k->getValue(), 0.3, 1e-9); // no jump under the mouse
     moveTo(*k, 50.0f);                     // the drag goes on from the user's value
     EXPECT_NEAR(param(id).value, 0.4f, 1e-6f);
 
     // The host's value after the last drag step shows when the drag ends.
     param(id).setValueNotifyingHost(0.8f);
-    snapshot::settle(processor);
+    settle();
     EXPECT_NEAR(k->getValue(), 0.4, 1e-9);
     release(*k, 50.0f);
     EXPECT_NEAR(k->getValue(), 0.8, 1e-6);
@@ -334,7 +325,7 @@ TEST_F(Knobs, ARefreshOfASteppedParameterShowsTheValueOfItsStep)
 {
     auto k = knob("Master Vel Curve", -1, 1.0);
     param("Master Vel Curve").setValueNotifyingHost(0.5f);
-    snapshot::settle(processor);
+    settle();
     EXPECT_DOUBLE_EQ(k->getValue(), 2.0);
     EXPECT_NEAR(k->getNormalisedPosition(), 1.0 / 3.0, 1e-6);
 }

@@ -6,16 +6,9 @@
 
 namespace
 {
-class ListSelectors : public ::testing::Test
+class ListSelectors : public OpenEditorTest
 {
 protected:
-    int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
-    DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
-    void setUnits(const char* id, float units) { param(id).setValue(param(id).normalise(units)); }
-    void settle() { snapshot::settle(processor); }
-
-    DravelAudioProcessor processor;
-    snapshot::OpenEditorStandIn editor{processor};
     ScriptedMenuRunner menus;
     Seam<VxMenuRunner>::Scoped menuSeam{menus};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Snapshot.h"
@@ -113,3 +114,21 @@ inline juce::Colour paintedAt(juce::Component& component, int x, int y)
 {
     return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f).getPixelAt(x, y);
 }
+
+// A processor with an open editor, as the plug-in has while its window shows, and what it tells the
+// host.
+class OpenEditorTest : public ::testing::Test
+{
+protected:
+    OpenEditorTest() { processor.addListener(&host); }
+    ~OpenEditorTest() override { processor.removeListener(&host); }
+
+    int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
+    DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
+    void setUnits(const char* id, float units) { param(id).setValue(param(id).normalise(units)); }
+    void settle() { snapshot::settle(processor); }
+
+    DravelAudioProcessor processor;
+    snapshot::OpenEditorStandIn editor{processor};
+    HostRecorder host;
+};

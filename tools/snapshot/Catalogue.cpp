@@ -15,17 +15,6 @@ namespace snapshot
 {
 namespace
 {
-int indexOf(Context& c, const char* id)
-{
-    return c.processor.getParameterIndexByName(id);
-}
-
-void setNormalised(Context& c, const char* id, float value)
-{
-    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
-        p->setValue(value);
-}
-
 // A parameter display as the editor shows it with a current preset.
 std::unique_ptr<juce::Component> presetDisplay(Context& c)
 {

@@ -13,17 +13,6 @@ namespace snapshot
 {
 namespace
 {
-int indexOf(Context& c, const char* id)
-{
-    return c.processor.getParameterIndexByName(id);
-}
-
-void setUnits(Context& c, const char* id, float units)
-{
-    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
-        p->setValue(p->normalise(units));
-}
-
 // Controls at fixed places, each with a caption under it.
 class ControlSheet : public juce::Component
 {

@@ -26,6 +26,23 @@ const Entry* Registry::find(const juce::String& name) const
     return nullptr;
 }
 
+int indexOf(Context& c, const char* id)
+{
+    return c.processor.getParameterIndexByName(id);
+}
+
+void setNormalised(Context& c, const char* id, float normalised)
+{
+    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
+        p->setValue(normalised);
+}
+
+void setUnits(Context& c, const char* id, float units)
+{
+    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
+        p->setValue(p->normalise(units));
+}
+
 void dispatchPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue(true))

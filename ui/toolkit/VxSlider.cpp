@@ -173,6 +173,12 @@ void VxSlider::refreshModulationState()
     removeModulation();
     if (isEditingDepth())
         leaveDepthEditing();
+    showMacroOrNothing();
+    repaint();
+}
+
+void VxSlider::showMacroOrNothing()
+{
     auto* p = getDvParameter();
     if (p != nullptr && p->macroIndex != -1)
     {
@@ -181,7 +187,6 @@ void VxSlider::refreshModulationState()
     }
     else
         editState = plain;
-    repaint();
 }
 
 void VxSlider::setModulationDestination(int id)
@@ -223,14 +228,7 @@ void VxSlider::removeModulation()
                                                          false, sequencerIndexForSource());
         modulationSource = -1;
         // A macro the parameter still has (a key-switch modulation leaves it in place) shows again.
-        auto* p = getDvParameter();
-        if (p != nullptr && p->macroIndex != -1)
-        {
-            editState = macroAssigned;
-            depth = p->macroDepth;
-        }
-        else
-            editState = plain;
+        showMacroOrNothing();
     }
     repaint();
 }

@@ -147,6 +147,8 @@ private:
     bool followsKeySwitch() const;
     void assignDepthToEngine();
 
+    // The parameter's macro (state 3), or the plain state when it has none.
+    void showMacroOrNothing();
     // The parameter's range and value again after a depth edit.
     void leaveDepthEditing();
     void enterDepthEditing();
