@@ -47,7 +47,7 @@ Instrument::Instrument(PluginApp* a)
     voiceSynths.ensureStorageAllocated(numVoiceSynths);
     for (int k = 0; k < numVoiceSynths; ++k)
         voiceSynths.add(new Synth(this, false));
-    voicePool.bindSynths(getVoiceSynthList());
+    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
 
     for (int k = 0; k < 4; ++k)
         sequencers.add(new DvSequencer());
@@ -176,7 +176,6 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;
-    const int voiceSlots = voicePool.getSlotCount();
     const bool stereo = numChannels > 1;
 
     for (int s = 0; s < numSamples; ++s)
@@ -218,6 +217,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
         float L = 0.0f, R = 0.0f;
         const bool series = filterSeries != 0;
+        // Read per sample: a MIDI event of this block may have changed the number of voices.
+        const int voiceSlots = voicePool.getSlotCount();
         for (int v = 0; v < voiceSlots; ++v)
         {
             Voice& voice = *voicePool.getSlot(v);

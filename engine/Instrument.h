@@ -167,7 +167,6 @@ public:
     void setVelocityModAttack(float t);
     void setVelocityModRelease(float t);
     void setVelocityModReverse(bool on);
-    juce::Array<Synth*> getVoiceSynthList() const;
     // Every operator copy, template first: the fan-out of operator settings.
     template <typename Fn> void forEachSynth(Fn&& fn)
     {

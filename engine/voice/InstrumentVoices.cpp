@@ -30,14 +30,6 @@ constexpr OperatorDefaults operatorDefaults[4] = {
 
 } // namespace
 
-juce::Array<Synth*> Instrument::getVoiceSynthList() const
-{
-    juce::Array<Synth*> list;
-    for (auto* s : voiceSynths)
-        list.add(s);
-    return list;
-}
-
 // ---- MIDI ----
 
 void Instrument::handleMidiMessage(const juce::MidiMessage& message, bool fromSequencer)
@@ -120,7 +112,7 @@ void Instrument::setPolyphonyLocked(int n)
     voicePool.deleteVoices();
     polyphony = n;
     voicePool.createVoices();
-    voicePool.bindSynths(getVoiceSynthList());
+    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
 
     const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
