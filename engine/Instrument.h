@@ -145,6 +145,9 @@ public:
     void setInterpAmp(int op, float amp);
     void setPhaseMapMode(int op, int mode);
     void setPhaseMapDepth(int op, float depth);
+    // The drawn phase map of the editor and the state reader: every copy stores the points and ratios
+    // (under its table lock); the template builds them into its map at the next scheduled chance.
+    void setPhaseMapPoints(int op, const CurvePointList& points, const std::vector<float>& curveRatios);
     void setOperatorPitch(int op, int which, int value);
     void setOperatorContinuous(int op, float value);
     void setOperatorHarmonic(int op, float value);

@@ -139,6 +139,12 @@ void Instrument::setPhaseMapDepth(int op, float depth)
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapDepth(depth); });
 }
 
+void Instrument::setPhaseMapPoints(int op, const CurvePointList& points,
+                                   const std::vector<float>& curveRatios)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setDragPoints(points, curveRatios, -1, -1); });
+}
+
 void Instrument::setOperatorPitch(int op, int which, int value)
 {
     forEachSynth(

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/DravelAudioProcessor.h"
+
+// Engine operations as the host, the editor and the state reader reach them through the processor.
+
+namespace
+{
+constexpr int blockSize = 256;
+
+void setUnits(DravelAudioProcessor& p, int index, float units)
+{
+    auto* param = p.getDvParameter(index);
+    ASSERT_NE(param, nullptr);
+    param->setValue(param->normalise(units));
+}
+
+// Renders n samples of the left channel, with the given events at the start.
+std::vector<float> renderLeft(DravelAudioProcessor& p, int n,
+                              const std::vector<juce::MidiMessage>& events = {})
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int done = 0; done < n; done += blockSize)
+    {
+        juce::MidiBuffer midi;
+        if (done == 0)
+            for (const auto& e : events)
+                midi.addEvent(e, 0);
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+    }
+    out.resize((size_t)n);
+    return out;
+}
+
+float peak(const std::vector<float>& x, size_t from = 0)
+{
+    float m = 0.0f;
+    for (size_t i = from; i < x.size(); ++i)
+        m = std::max(m, std::abs(x[i]));
+    return m;
+}
+
+float rmsDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += (double)(a[i] - b[i]) * (a[i] - b[i]);
+    return (float)std::sqrt(sum / (double)a.size());
+}
+
+int activeVoices(DravelAudioProcessor& p)
+{
+    int n = 0;
+    for (int v = 0; v < p.instrument.voicePool.getSlotCount(); ++v)
+        n += p.instrument.voicePool.getSlot(v)->active ? 1 : 0;
+    return n;
+}
+
+bool anyVoiceSounding(DravelAudioProcessor& p)
+{
+    for (int v = 0; v < p.instrument.voicePool.getSlotCount(); ++v)
+    {
+        auto* voice = p.instrument.voicePool.getSlot(v);
+        if (voice->active && !voice->isReleasing())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST(DrawnPhaseMap, ChangesTheRenderedSound)
+{
+    // Operator 1 in the drawn mode ("Osc1 PD Wave Type" item 3) at full depth; one plug-in keeps the
+    // identity points, the other gets a bent map through the engine operation the editor calls.
+    auto play = [](const CurvePointList* drawn)
+    {
+        DravelAudioProcessor p;
+        setUnits(p, 50, 3.0f);
+        setUnits(p, 51, 1.0f);
+        if (drawn != nullptr)
+            p.instrument.setPhaseMapPoints(0, *drawn, {1.0f, 3.0f, 1.0f});
+        renderLeft(p, 2048); // the drawn map is built and crossfaded in
+        return renderLeft(p, 8192, {juce::MidiMessage::noteOn(1, 57, (juce::uint8)100)});
+    };
+    const CurvePointList bent{{0.0f, 0.0f}, {0.15f, 0.85f}, {1.0f, 1.0f}};
+    const auto identity = play(nullptr);
+    const auto drawn = play(&bent);
+    ASSERT_GT(peak(identity), 0.05f);
+    EXPECT_GT(rmsDifference(identity, drawn), 0.2f * peak(identity));
+
+    // Every copy holds the drawn points; the template's map follows them.
+    DravelAudioProcessor p;
+    setUnits(p, 50 + 2 * 67, 3.0f); // "Osc3 PD Wave Type"
+    p.instrument.setPhaseMapPoints(2, bent, {1.0f, 1.0f, 1.0f});
+    renderLeft(p, 2048);
+    auto& shown = *p.instrument.templateSynth.getOperator(2);
+    EXPECT_EQ(shown.getDragPoints().size(), 3u);
+    EXPECT_FLOAT_EQ(shown.getDragPoints()[1].y, 0.85f);
+    EXPECT_FLOAT_EQ(p.instrument.voiceSynths[23]->getOperator(2)->getDragPoints()[1].x, 0.15f);
+    // Linear from (0, 0) to (0.15, 0.85): entry 77 (u = 0.0752) lies halfway up the first segment.
+    EXPECT_NEAR(shown.getCurveTable()[77], 0.0752f / 0.15f * 0.85f * 1023.0f, 2.0f);
+}
