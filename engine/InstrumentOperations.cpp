@@ -282,12 +282,23 @@ void Instrument::setSequencerEnabled(bool on)
 {
     const juce::ScopedLock sl(engineLock);
     sequencerOn = on;
+    if (on)
+        return;
+    // Switched off: nothing may keep sounding from the sequencer's notes.
+    getActiveSequencerUnlocked().stop();
+    noteTracker.releaseAll();
 }
 
 void Instrument::setSequencerHold(bool on)
 {
     const juce::ScopedLock sl(engineLock);
     sequencerHold = on;
+    if (on)
+        return;
+    // Released from the hold: the latched keys and everything they play let go.
+    noteTracker.releaseAll();
+    noteTracker.clearPressed();
+    getActiveSequencerUnlocked().stop();
 }
 
 void Instrument::setSequencerInputQuantize(bool on)

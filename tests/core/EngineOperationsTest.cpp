@@ -104,3 +104,41 @@ TEST(DrawnPhaseMap, ChangesTheRenderedSound)
     // Linear from (0, 0) to (0.15, 0.85): entry 77 (u = 0.0752) lies halfway up the first segment.
     EXPECT_NEAR(shown.getCurveTable()[77], 0.0752f / 0.15f * 0.85f * 1023.0f, 2.0f);
 }
+
+TEST(SequencerSwitches, ClearingHoldReleasesTheLatchedNotes)
+{
+    DravelAudioProcessor p;
+    setUnits(p, 422, 1.0f); // "Seq Hold"
+    renderLeft(p, 4096, {juce::MidiMessage::noteOn(1, 60, (juce::uint8)110)});
+    renderLeft(p, 4096, {juce::MidiMessage::noteOff(1, 60)});
+    ASSERT_TRUE(anyVoiceSounding(p)) << "the hold keeps the key";
+
+    setUnits(p, 422, 0.0f);
+    EXPECT_FALSE(anyVoiceSounding(p));
+    EXPECT_TRUE(p.instrument.noteTracker.isIdle());
+    EXPECT_LT(peak(renderLeft(p, 8192), 4096), 1.0e-5f);
+    EXPECT_EQ(activeVoices(p), 0);
+}
+
+TEST(SequencerSwitches, ClearingTheSwitchStopsTheSequencerAndReleasesItsNotes)
+{
+    for (const bool hold : {false, true})
+    {
+        DravelAudioProcessor p;
+        setUnits(p, 421, 1.0f); // "Seq Switch"
+        setUnits(p, 422, hold ? 1.0f : 0.0f);
+        // The first key starts the sequencer, which then plays its own note.
+        renderLeft(p, 512, {juce::MidiMessage::noteOn(1, 48, (juce::uint8)100)});
+        auto& sequencer = p.instrument.getActiveSequencerUnlocked();
+        ASSERT_TRUE(sequencer.isRunning());
+        p.instrument.handleMidiMessage(juce::MidiMessage::noteOn(1, 67, (juce::uint8)100), true);
+        renderLeft(p, 4096);
+        ASSERT_TRUE(anyVoiceSounding(p)) << hold;
+
+        setUnits(p, 421, 0.0f);
+        EXPECT_FALSE(sequencer.isRunning()) << hold;
+        EXPECT_FALSE(anyVoiceSounding(p)) << hold;
+        EXPECT_TRUE(p.instrument.noteTracker.getPlayed().empty()) << hold;
+        EXPECT_LT(peak(renderLeft(p, 8192), 4096), 1.0e-5f) << hold;
+    }
+}
