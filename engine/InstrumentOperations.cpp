@@ -50,7 +50,14 @@ void Instrument::setControlPointPosition(int axis, int op, int point, float valu
 
 void Instrument::setPointLfosEnabled(int op, bool on)
 {
-    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPointLfosEnabled(on); });
+    forEachOperatorCopy(op,
+                        [&](CtrlPtWavetable& o)
+                        {
+                            o.setPointLfosEnabled(on);
+                            // Switched off, the wave goes back to the points as drawn.
+                            if (!on)
+                                o.restoreBasePoints();
+                        });
 }
 
 void Instrument::setPointLfoSync(int axis, int op, int point, bool on)

@@ -142,3 +142,47 @@ TEST(SequencerSwitches, ClearingTheSwitchStopsTheSequencerAndReleasesItsNotes)
         EXPECT_LT(peak(renderLeft(p, 8192), 4096), 1.0e-5f) << hold;
     }
 }
+
+TEST(PointLfos, SwitchedOffTheWaveReturnsToItsDrawnPoints)
+{
+    // Operator 2's point LFOs bend its wave; a second plug-in never switches them on.
+    constexpr int op = 1, base = 67 * op;
+    DravelAudioProcessor bent, plain;
+    for (int point = 0; point < 4; ++point)
+    {
+        setUnits(bent, base + 8 + point, 9.0f);  // "Osc2 PointN Y Speed"
+        setUnits(bent, base + 12 + point, 0.5f); // "Osc2 PointN Y Range"
+        setUnits(bent, base + point, 7.0f);      // "Osc2 PointN X Speed"
+        setUnits(bent, base + 4 + point, 0.15f); // "Osc2 PointN X Range"
+    }
+    setUnits(bent, base + 16, 1.0f); // "Osc2 Points LFO Switch"
+    renderLeft(bent, 12000);
+    renderLeft(plain, 12000);
+
+    auto& bentOp = *bent.instrument.templateSynth.getOperator(op);
+    auto& plainOp = *plain.instrument.templateSynth.getOperator(op);
+    auto tableDifference = [&]
+    {
+        float d = 0.0f;
+        for (int i = 0; i < CtrlPtWavetable::N; ++i)
+            d = std::max(d, std::abs(bentOp.currentTable[i] - plainOp.currentTable[i]));
+        return d;
+    };
+    ASSERT_GT(tableDifference(), 0.05f);
+
+    setUnits(bent, base + 16, 0.0f);
+    // One control period to notice, one crossfade of 500 samples to get there.
+    renderLeft(bent, 441 + 500 + 2 * blockSize);
+    EXPECT_LT(tableDifference(), 1.0e-5f);
+    for (auto* synth : {&bent.instrument.templateSynth, bent.instrument.voiceSynths[0]})
+    {
+        auto& o = *synth->getOperator(op);
+        const juce::ScopedLock sl(o.controlPointLock);
+        ASSERT_EQ(o.points.size(), o.basePoints.size());
+        for (size_t i = 0; i < o.points.size(); ++i)
+        {
+            EXPECT_EQ(o.points[i].x, o.basePoints[i].x);
+            EXPECT_EQ(o.points[i].y, o.basePoints[i].y);
+        }
+    }
+}
