@@ -140,6 +140,7 @@ void Instrument::prepare()
 
     for (int k = 0; k < 4; ++k)
     {
+        operatorGains[k].setTarget(operatorMixTargets[k]);
         operatorGains[k].setLength(tenMs);
         const int base = operatorStride * k;
         reapply({52 + base, 53 + base, 54 + base, 56 + base});
@@ -213,7 +214,19 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
         float g[4];
         for (int k = 0; k < 4; ++k)
+        {
+            // Only the render steps the ramp; a new mix from a setter becomes its target here.
+            const float mix = operatorMixTargets[k];
+            if (mix != operatorGains[k].target)
+            {
+                operatorGains[k].setTarget(mix);
+                // The setter switched the operator on too, but a voice mix running at that moment may
+                // have switched it off again from the old gain.
+                if (mix > 0.0f)
+                    forEachSynth([k](Synth& synth) { synth.on[k] = true; });
+            }
             g[k] = operatorGains[k].next();
+        }
 
         float L = 0.0f, R = 0.0f;
         const bool series = filterSeries != 0;

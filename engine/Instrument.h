@@ -71,6 +71,8 @@ public:
     Relaxed<int> filterSeries{0};
     Relaxed<int> unisonCount{1}, unisonDetune{25}, unisonWidth{60};
     LinearRamp operatorGains[4];
+    // Each operator's mix as set from any thread; the render moves its gain ramp's target to it.
+    Relaxed<float> operatorMixTargets[4];
     Relaxed<float> operatorPans[4];
     Relaxed<bool> mono{false};
     Relaxed<float> glide{0.0f};

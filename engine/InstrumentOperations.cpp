@@ -135,6 +135,14 @@ void Instrument::setInterpAmp(int op, float amp)
 
 void Instrument::setPhaseMapMode(int op, int mode)
 {
+    // The fixed warps overwrite the map the voices read sample by sample: never while a block renders.
+    // (A drawn map is built beside it and crossfaded in by the render itself.)
+    if (mode == 0 || mode == 1)
+    {
+        const juce::ScopedLock sl(engineLock);
+        forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
+        return;
+    }
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
 }
 

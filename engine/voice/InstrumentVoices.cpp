@@ -272,7 +272,7 @@ void Instrument::setOperatorMix(int op, float value)
 {
     if (op < 0 || op >= Synth::numOperators || !std::isfinite(value))
         return;
-    operatorGains[op].setTarget(value);
+    operatorMixTargets[op] = value;
     if (value > 0.0f)
         forEachSynth([&](Synth& s) { s.on[op] = true; });
 }
