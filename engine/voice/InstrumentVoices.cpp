@@ -114,7 +114,9 @@ void Instrument::setPolyphonyLocked(int n)
     voicePool.createVoices();
     voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
 
-    const double rate = app->sampleRate;
+    // Each voice's filters take the type, cutoff and resonance the engine holds from the filter
+    // parameters' setters, so the parameters need no second pass through the dispatch: this runs under
+    // the engine lock, where every microsecond keeps the audio thread waiting.
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
     {
         Voice* voice = voicePool.getSlot(v);
@@ -125,9 +127,7 @@ void Instrument::setPolyphonyLocked(int n)
             voice->slots[i] = kept[i];
             voice->slots[i].owner = voice;
         }
-        juce::ignoreUnused(rate);
     }
-    reapply({cutoffParameter[0], resonanceParameter[0], 286, cutoffParameter[1], resonanceParameter[1], 289});
 }
 
 void Instrument::setVoiceMode(int mode)
