@@ -51,6 +51,8 @@ const MidBlockCase midBlockCases[] = {
     {"unison count in mono up", unison, true, 2, false, 127, 8},
     {"unison count in mono down", unison, true, 6, false, 40, 3},
     {"unison count in poly keeps the voices", unison, false, 1, false, 127, 8},
+    {"filter type replaces the voices' filters", 286, false, 1, false, 100, 8},
+    {"oversampling resets the voices", 501, false, 1, false, 127, 8},
 };
 } // namespace
 
