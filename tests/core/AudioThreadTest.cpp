@@ -117,3 +117,35 @@ TEST(AudioThread, BlocksThatStartEndStealAndRebuildVoicesAllocateNothing)
     EXPECT_EQ(scope.count(), 0);
     EXPECT_EQ(p.instrument.voicePool.getSlotCount(), 24);
 }
+
+TEST(AudioThread, HostTempoChangesAllocateNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    struct ChangingPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    } head;
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    p.setPlayHead(&head);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    auto chord = chordOn(50, 4, 0);
+    juce::MidiBuffer none;
+    head.info.setIsPlaying(true);
+    p.processBlock(buffer, chord);
+
+    const allocation_counter::Scope scope;
+    for (int b = 0; b < 16; ++b)
+    {
+        // A tempo or denominator change re-applies every tempo-dependent parameter on this thread.
+        head.info.setBpm(90.0 + 7.0 * b);
+        head.info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, b % 2 == 0 ? 4 : 8});
+        head.info.setPpqPosition(0.25 * b);
+        p.processBlock(buffer, none);
+    }
+    EXPECT_EQ(scope.count(), 0);
+    p.setPlayHead(nullptr);
+}
