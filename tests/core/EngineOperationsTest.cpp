@@ -3,19 +3,13 @@
 #include <cmath>
 
 #include "core/DravelAudioProcessor.h"
+#include "support/ProcessorUnits.h"
 
 // Engine operations as the host, the editor and the state reader reach them through the processor.
 
 namespace
 {
 constexpr int blockSize = 256;
-
-void setUnits(DravelAudioProcessor& p, int index, float units)
-{
-    auto* param = p.getDvParameter(index);
-    ASSERT_NE(param, nullptr);
-    param->setValue(param->normalise(units));
-}
 
 // Renders n samples of the left channel, with the given events at the start.
 std::vector<float> renderLeft(DravelAudioProcessor& p, int n,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/DravelAudioProcessor.h"
+#include "support/ProcessorUnits.h"
 
 // A learned controller or key pressure inside a block can change the number of voices while that
 // block renders; the rest of the block must play on the new voices.
@@ -12,13 +13,6 @@ namespace
 constexpr int monoPolyMode = 408, polyphonySize = 409, unison = 411;
 constexpr int learnedController = 20;
 constexpr int blockSize = 256;
-
-void setUnits(DravelAudioProcessor& p, int index, float units)
-{
-    auto* param = p.getDvParameter(index);
-    ASSERT_NE(param, nullptr);
-    param->setValue(param->normalise(units));
-}
 
 // Renders one block and fails on the first sample that is not a number.
 void renderChecked(DravelAudioProcessor& p, juce::MidiBuffer& midi, const std::string& label)
