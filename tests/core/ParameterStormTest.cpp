@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "core/DravelAudioProcessor.h"
 
@@ -80,10 +82,20 @@ TEST(ParameterStorm, EveryParameterFromAnotherThreadWhileTheAudioThreadRenders)
         {
             std::mt19937 random(11);
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            std::vector<int> order((size_t)PluginApp::numParameters);
+            for (int i = 0; i < PluginApp::numParameters; ++i)
+                order[(size_t)i] = i;
             while (!stop.load())
             {
-                for (int i = 0; i < PluginApp::numParameters && !stop.load(); ++i)
-                    p.setParameter(i, unit(random));
+                // Every parameter once per round, in a new order each time.
+                std::shuffle(order.begin(), order.end(), random);
+                for (size_t i = 0; i < order.size() && !stop.load(); ++i)
+                {
+                    p.setParameter(order[i], unit(random));
+                    // Paced like a host's automation, so that voices sound between rebuilds.
+                    if (i % 16 == 15)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
                 ++parameterRounds;
             }
         });
@@ -103,7 +115,7 @@ TEST(ParameterStorm, EveryParameterFromAnotherThreadWhileTheAudioThreadRenders)
                         op, {{0.0f, unit(random)}, {unit(random), unit(random)}, {1.0f, 1.0f}},
                         {1.0f, 2.0f * unit(random), 1.0f});
                 ++stateRounds;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
 
