@@ -187,3 +187,22 @@ TEST(Instrument, ABulkPointUpdateStoresEachXAsGiven)
     for (auto* synth : engine.voiceSynths) // every voice's copy alike
         EXPECT_FLOAT_EQ(synth->getOperator(1)->basePoints[2].x, 0.0005f);
 }
+
+TEST(Instrument, TheTemplateOperatorShowsItsControlPointsAndPhaseMapDepth)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    CtrlPtWavetable& op = *engine.getTemplateOperator(3);
+    engine.setControlPointPosition(0, 3, 2, 0.4f);
+    engine.setControlPointPosition(1, 3, 2, -0.5f);
+    engine.setPhaseMapDepth(3, 0.7f);
+
+    const CurvePointList points = op.getControlPoints();
+    ASSERT_EQ(points.size(), 6u); // both fixed ends and the four control points
+    EXPECT_FLOAT_EQ(points.front().x, 0.0f);
+    EXPECT_FLOAT_EQ(points.back().x, 1.0f);
+    EXPECT_FLOAT_EQ(points[2].x, 0.4f);
+    EXPECT_FLOAT_EQ(points[2].y, -0.5f);
+    EXPECT_FLOAT_EQ(op.getPhaseMapDepth(), 0.7f);
+    EXPECT_FLOAT_EQ(engine.getTemplateOperator(0)->getPhaseMapDepth(), 0.0f);
+}
