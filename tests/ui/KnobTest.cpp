@@ -392,6 +392,15 @@ TEST_F(Knobs, DestinationKnobsJoinTheEditorsListAndShowWhatTheEngineHolds)
     EXPECT_EQ(size->getModulationDisplayInterval(), 16);
     EXPECT_EQ(width->getEditState(), VxSlider::plain);
 
+    // The random preset switches the shown modulation off in the engine and on again.
+    size->setModulationEnabled(false, -1);
+    EXPECT_FALSE(slot(sizeDestination).enabled);
+    EXPECT_EQ(size->getEditState(), VxSlider::modulationShown);
+    size->setModulationEnabled(true, -1);
+    EXPECT_TRUE(slot(sizeDestination).enabled);
+    EXPECT_EQ(slot(sizeDestination).getSourceIndex(), 8);
+    EXPECT_FLOAT_EQ((float)slot(sizeDestination).depth, 0.3f);
+
     size->removeModulation();
     EXPECT_FALSE(slot(sizeDestination).enabled);
     EXPECT_EQ(size->getEditState(), VxSlider::plain);
