@@ -28,6 +28,7 @@ DravelAudioProcessor::DravelAudioProcessor()
         const juce::ScopedLock sl(processorStateLock());
         resetParameters(juce::PluginHostType().isProTools());
     }
+    instrument.bindMacroControls();
 
     currentPresetRow = -1;
 }
@@ -250,6 +251,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         for (auto* p : getParameters())
             if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
                 macro->clearTargets();
+        instrument.clearAllModulations();
         resetParameters(false);
         juce::ignoreUnused(state);
         setProcessingSuspended(false);

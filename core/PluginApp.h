@@ -9,6 +9,7 @@ namespace juce
 {
 class AudioProcessorParameter;
 }
+class EngineParameter;
 
 // Codes the engine sends to the open editor through PluginApp::notifyEditor.
 namespace EditorNotification
@@ -46,6 +47,8 @@ public:
     virtual void reapplyParameter(int index) = 0;
     // The parameter's current value in its own units; 0 for an unknown index.
     virtual float getParameterUnits(int index) = 0;
+    // What the engine reads of parameter index (its modulation slots bind to it); null when unknown.
+    virtual EngineParameter* getEngineParameter(int index) { return nullptr; }
     // Asks the open editor's control of parameter index to show its value, asynchronously.
     virtual void refreshParameterControl(int index) {}
 

@@ -28,7 +28,7 @@ const float* Instrument::linearVelocityCurve()
 }
 
 Instrument::Instrument(PluginApp* a)
-    : app(a), voicePool(this), noteTracker(this), templateSynth(this, true),
+    : app(a), voicePool(this), modulatorBank(this), noteTracker(this), templateSynth(this, true),
       velocityCurve(linearVelocityCurve())
 {
     masterGain.state = 0.0f;
@@ -52,11 +52,18 @@ Instrument::Instrument(PluginApp* a)
     for (int k = 0; k < 4; ++k)
         sequencers.add(new DvSequencer());
     for (int k = 0; k < 8; ++k)
-        modSequencers.add(new DvModSequencer(k));
+        modSequencers.add(new DvModSequencer(this, k));
 
+    // Lists never grow on the audio thread.
     for (auto& list : playingLists)
-        list.ensureStorageAllocated(numVoiceSynths * 4);
+        list.ensureStorageAllocated(Modulator::maxTargets);
     globalUpdateList.ensureStorageAllocated(numGlobalSlots);
+    for (int id = 0; id < modulation_destinations::numDestinations; ++id)
+        if (auto* slot = getGlobalSlot(id))
+        {
+            slot->destinationId = id;
+            slot->owner = this;
+        }
     songPosition = 0.0;
 
     applyDefaultVoiceSettings();
@@ -71,11 +78,8 @@ Instrument::~Instrument()
 
 MacroControl* Instrument::getGlobalSlot(int id)
 {
-    if (id >= 4 && id <= 23)
-        return &globalSlots[id - 4];
-    if (id >= 36 && id <= 151)
-        return &globalSlots[id - 16];
-    return nullptr;
+    const int i = modulation_destinations::globalSlotIndex(id);
+    return i >= 0 ? &globalSlots[i] : nullptr;
 }
 
 void Instrument::reapply(std::initializer_list<int> indices)
@@ -193,14 +197,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         if (snapshot.isMotionOn())
             snapshot.tick();
 
-        if (modulatorBank.keySwitchCrossfadeCounter < 200)
-        {
-            for (int i = 0; i < 1024; ++i)
-                modulatorBank.keySwitchCurve[i] += modulatorBank.keySwitchCrossfadeStep[i];
-            ++modulatorBank.keySwitchCrossfadeCounter;
-        }
-        for (auto& m : modulatorBank.modulators)
-            m.rebuildCurveIfDirty();
+        // Curves are built off the audio thread and put in place whole, so none waits here.
+        modulatorBank.stepKeySwitchCrossfade();
 
         if (++modulationCounter >= controlPeriod)
         {

@@ -6,6 +6,9 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/StandIns.h"
+#include "engine/modulation/MacroControl.h"
+#include "engine/modulation/ModulationDestinations.h"
+#include "engine/modulation/ModulatorBank.h"
 #include "engine/voice/NoteTracker.h"
 #include "engine/voice/Synth.h"
 #include "engine/voice/Voice.h"
@@ -28,10 +31,42 @@ public:
     void tempoChanged();
     void render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples);
 
-    void modulationValueChanged(const MacroControl&, float) override {}
+    // Applies a modulated value of a global destination (ids 0-3 and 24-35 belong to voices and
+    // operators and do nothing here).
+    void modulationValueChanged(const MacroControl& slot, float value) override;
 
     // Slot of a global destination id (the 152 ids less the per-voice ones), or nullptr.
     MacroControl* getGlobalSlot(int destinationId);
+
+    // ---- modulation routing ----
+    static constexpr int numSources = 10; // 0-7 bank modulators, 8 velocity, 9 mod sequencers
+    // Binds every slot (voices, voice Synths' operators, global) to its destination's parameter.
+    void bindMacroControls();
+    // The slot of an id: per-voice ids give the last active voice's; null outside 0-151.
+    MacroControl* getMacroControl(int destinationId);
+    Voice* getLastActiveVoice();
+    // The first destination whose parameter has this id text, or -1.
+    int findMacroControlId(const juce::String& parameterId);
+    // Assigns (enable) or unassigns a source to a destination, on every voice alike for per-voice ids.
+    // A source index outside 0-9 or a destination outside 0-151 changes nothing.
+    void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth,
+                            bool followKeySwitch, int sequencerIndex);
+    // The source of a source index (sequencerIndex picks the mod sequencer for 9), or null.
+    Modulator* getModulationSource(int sourceIndex, int sequencerIndex);
+    void addGlobalMacroControl(MacroControl* slot);
+    void removeGlobalMacroControl(MacroControl* slot);
+    void addPlayingMacroControl(int modulatorIndex, MacroControl* slot);
+    void removePlayingMacroControl(int modulatorIndex, MacroControl* slot);
+    // From every playing list.
+    void removePlayingMacroControl(MacroControl* slot);
+    // A listed slot whose source changed moves to its new source's list.
+    void movePlayingMacroControl(MacroControl& slot, int fromModulator, int toModulator);
+    MacroControl* getLastPlayingMacroControl(int modulatorIndex);
+    bool isPlayingMacroControl(int modulatorIndex, const MacroControl* slot);
+    void retriggerGlobalMacroControls();
+    // Empties every list and unassigns every slot (before a state is applied).
+    void clearAllModulations();
+    void setModulatorFreeRun(int m, bool on);
     int getControlPeriod() const { return controlPeriod; }
 
     PluginApp* app;
@@ -177,7 +212,7 @@ public:
     }
 
     void resetPointLfoPhases();
-    void retriggerGlobalMacroControls() {}
+    // A slot whose note starts joins its source's playing list (bank modulators only).
     void addPlayingMacroControl(MacroControl* slot);
     DvSequencer& getActiveSequencerUnlocked()
     {
@@ -193,6 +228,10 @@ private:
     // without) the parameter reset.
     void applyDefaultVoiceSettings();
     void setPolyphonyLocked(int n);
+    // Every slot of a destination id: one per voice, one per voice Synth, or the global one.
+    template <typename Fn> void forEachSlotOf(int destinationId, Fn&& fn);
+    // Takes a slot off its source and every playing and update list, without telling its owner.
+    void detachSlot(MacroControl& slot);
 
     Relaxed<int> polyphonySize{8};
     Relaxed<int> filterTypes[2] = {0, 0};

@@ -291,15 +291,15 @@ void Instrument::setSequencerInputQuantize(bool on)
 
 void Instrument::setVelocityModAttack(float t)
 {
-    juce::ignoreUnused(t);
+    modulatorBank.getVelocityModulator().setAttack(t);
 }
 
 void Instrument::setVelocityModRelease(float t)
 {
-    juce::ignoreUnused(t);
+    modulatorBank.getVelocityModulator().setRelease(t);
 }
 
 void Instrument::setVelocityModReverse(bool on)
 {
-    juce::ignoreUnused(on);
+    modulatorBank.getVelocityModulator().setReverse(on);
 }

@@ -8,33 +8,10 @@
 
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
-#include "engine/operator/RoutingStandIn.h" // the modulation slot, shared with the operators
+#include "engine/modulation/Modulator.h"
 
 class PluginApp;
 class Synth;
-
-class Modulator
-{
-public:
-    void rebuildCurveIfDirty() {}
-};
-
-class ModulatorBank
-{
-public:
-    bool isAnyKeySwitchEnabled() const { return anyKeySwitch; }
-    void retriggerAll() { ++retriggers; }
-    void releaseTargets() {}
-    void setVelocityScale(float v) { velocityScale = v; }
-
-    bool anyKeySwitch = false;
-    int retriggers = 0;
-    float velocityScale = 1.0f;
-    int keySwitchCrossfadeCounter = 200;
-    float keySwitchCrossfadeStep[1024] = {};
-    float keySwitchCurve[1024] = {};
-    Modulator modulators[8];
-};
 
 struct FxEq
 {
@@ -99,6 +76,14 @@ struct FxDistortion
 class DvSequencer
 {
 public:
+    // The synced rates' labels at 4/4 (4 beats down to 1/16 beat per step).
+    DvSequencer()
+    {
+        static const char* const texts[7] = {"1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64"};
+        for (int i = 0; i < 7; ++i)
+            rateLabels[i] = texts[i];
+    }
+    juce::String rateLabels[7];
     bool isRunning() const { return running; }
     void start(double, double, double, double, bool, bool)
     {
@@ -114,17 +99,19 @@ public:
     double clockIncrement = 0.0;
 };
 
-class DvModSequencer
+// A modulation source with the sequencer's index whose steps are not built: its slots sit at their
+// parameters' own values.
+class DvModSequencer : public Modulator
 {
 public:
-    explicit DvModSequencer(int i) : index(i) {}
+    DvModSequencer(Instrument* owner, int i) : Modulator(owner, Modulator::sequencerIndex), sequencer(i) {}
+    float advance(MacroControl&) override { return 0.0f; }
     bool isRunning() const { return false; }
-    bool hasTargets() const { return false; }
     void start(double, double, double, double, bool, bool) {}
     void stop() {}
     double getStepLength() const { return 0.25; }
     void tick() {}
-    int index;
+    int sequencer;
     double clockIncrement = 0.0;
 };
 

@@ -109,33 +109,49 @@ void Instrument::setPolyphonyLocked(int n)
 {
     n = juce::jlimit(1, VoicePool::maxVoices, n);
 
-    // The per-voice modulation slots are carried over to the new voices.
-    MacroControl kept[Voice::numSlots];
+    // The per-voice modulations (the same in every voice) are assigned again to the new voices.
+    struct Kept
+    {
+        bool enabled = false;
+        int source = -1;
+        float depth = 0.5f;
+        bool follow = false;
+        int sequencer = 0;
+    } kept[Voice::numSlots];
     if (auto* first = voicePool.getSlot(0))
         for (int i = 0; i < Voice::numSlots; ++i)
-            kept[i] = first->slots[i];
+        {
+            const MacroControl& s = first->slots[i];
+            kept[i] = {s.enabled && s.source != nullptr, s.getSourceIndex(), s.depth, s.followKeySwitch,
+                       s.sequencerIndex};
+        }
 
     voicePool.fadeOutAll();
     voicePool.resetAll();
+    // No target or playing list may keep a slot of a voice that goes.
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        for (auto& s : voicePool.getSlot(v)->slots)
+        {
+            detachSlot(s);
+            s.clear();
+        }
     voicePool.deleteVoices();
     polyphony = n;
     voicePool.createVoices();
     voicePool.bindSynths(getVoiceSynthList());
+    bindMacroControls();
 
-    const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
     {
         Voice* voice = voicePool.getSlot(v);
         for (int s = 0; s < 2; ++s)
             voice->setFilterType(s, filterTypes[s]);
-        for (int i = 0; i < Voice::numSlots; ++i)
-        {
-            voice->slots[i] = kept[i];
-            voice->slots[i].owner = voice;
-        }
-        juce::ignoreUnused(rate);
     }
     reapply({cutoffParameter[0], resonanceParameter[0], 286, cutoffParameter[1], resonanceParameter[1], 289});
+
+    for (int i = 0; i < Voice::numSlots; ++i)
+        if (kept[i].enabled)
+            assignMacroControl(kept[i].source, i, true, kept[i].depth, kept[i].follow, kept[i].sequencer);
 }
 
 void Instrument::setVoiceMode(int mode)
@@ -307,17 +323,6 @@ void Instrument::resetPointLfoPhases()
             for (int k = 0; k < Synth::numOperators; ++k)
                 s.getOperator(k)->resetPointLfoPhases();
         });
-}
-
-void Instrument::addPlayingMacroControl(MacroControl* slot)
-{
-    if (slot == nullptr)
-        return;
-    const int source = slot->getSourceIndex();
-    if (source < 0 || source >= 8)
-        return;
-    const juce::ScopedLock sl(routingLock);
-    playingLists[source].addIfNotAlreadyThere(slot);
 }
 
 void Instrument::applyDefaultVoiceSettings()

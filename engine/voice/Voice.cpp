@@ -24,10 +24,10 @@ Voice::Voice(Instrument* owner) : instrument(owner)
             f->setMode(0);
             f->prepare(44100.0);
         }
-    for (auto& s : slots)
+    for (int i = 0; i < numSlots; ++i)
     {
-        s.destinationId = -1;
-        s.owner = this;
+        slots[i].destinationId = i;
+        slots[i].owner = this;
     }
 }
 
@@ -198,6 +198,14 @@ void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
     const double rate = hostRate();
     for (auto& f : filters[filterSlot & 1])
         f->setCutoff(hz, rate);
+}
+
+void Voice::jumpFilterCutoff(int filterSlot, float hz)
+{
+    if (!std::isfinite(hz))
+        return;
+    for (auto& f : filters[filterSlot & 1])
+        f->resetCutoff(hz);
 }
 
 void Voice::setFilterType(int filterSlot, int type)

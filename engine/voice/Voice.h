@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/StandIns.h"
 #include "engine/filter/VxFilter.h"
+#include "engine/modulation/MacroControl.h"
 #include "engine/voice/NoteEvent.h"
 
 class Instrument;
@@ -25,6 +25,7 @@ public:
     Voice& operator=(const Voice&) = delete;
 
     void modulationValueChanged(const MacroControl& slot, float value) override;
+    bool isNoteReleased() const override { return isReleasing(); }
     virtual bool startNote(const NoteEvent& event, bool retrigger);
 
     void attachSynth(Synth* s);
@@ -38,6 +39,8 @@ public:
     void finish();
 
     void applyCutoffModulation(const MacroControl& slot, int filterSlot);
+    // Both channels of a filter slot jump to hz without a ramp (a new voice joining a running modulation).
+    void jumpFilterCutoff(int filterSlot, float hz);
     // Replaces both channel filters of a slot with new ones of type 0 to 8, prepared at the host rate.
     void setFilterType(int filterSlot, int type);
     VxFilter* getFilter(int filterSlot, int channel) const
