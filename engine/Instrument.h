@@ -67,6 +67,27 @@ public:
     // Empties every list and unassigns every slot (before a state is applied).
     void clearAllModulations();
     void setModulatorFreeRun(int m, bool on);
+    // Every slot of a destination id: one per voice, one per voice Synth's operator, or the global one.
+    template <typename Fn> void forEachSlotOf(int destinationId, Fn&& fn)
+    {
+        namespace md = modulation_destinations;
+        if (!md::isDestination(destinationId))
+            return;
+        const md::Destination d = md::table[(size_t)destinationId];
+        if (d.kind == md::Kind::perVoice)
+        {
+            for (int v = 0; v < voicePool.getSlotCount(); ++v)
+                if (Voice* voice = voicePool.getSlot(v))
+                    fn(voice->slots[destinationId]);
+        }
+        else if (d.kind == md::Kind::perVoiceOperator)
+        {
+            for (auto* s : voiceSynths)
+                fn(s->getOperator(d.a)->pitchSlots[(destinationId - 24) / 4]);
+        }
+        else if (auto* slot = getGlobalSlot(destinationId))
+            fn(*slot);
+    }
     int getControlPeriod() const { return controlPeriod; }
 
     PluginApp* app;
@@ -228,8 +249,6 @@ private:
     // without) the parameter reset.
     void applyDefaultVoiceSettings();
     void setPolyphonyLocked(int n);
-    // Every slot of a destination id: one per voice, one per voice Synth, or the global one.
-    template <typename Fn> void forEachSlotOf(int destinationId, Fn&& fn);
     // Takes a slot off its source and every playing and update list, without telling its owner.
     void detachSlot(MacroControl& slot);
 

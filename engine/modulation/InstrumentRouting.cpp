@@ -35,24 +35,6 @@ int pitchSlotOf(int id)
 }
 } // namespace
 
-template <typename Fn> void Instrument::forEachSlotOf(int id, Fn&& fn)
-{
-    if (isPerVoiceId(id))
-    {
-        for (int v = 0; v < voicePool.getSlotCount(); ++v)
-            if (Voice* voice = voicePool.getSlot(v))
-                fn(voice->slots[id]);
-    }
-    else if (isOperatorId(id))
-    {
-        const int op = md::table[(size_t)id].a;
-        for (auto* s : voiceSynths)
-            fn(s->getOperator(op)->pitchSlots[pitchSlotOf(id)]);
-    }
-    else if (auto* slot = getGlobalSlot(id))
-        fn(*slot);
-}
-
 void Instrument::bindMacroControls()
 {
     const juce::ScopedLock sl(engineLock);
@@ -181,6 +163,13 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
                           slot.lowBound = base - depth;
                           slot.highBound = base + depth;
                           slot.displayValue = base;
+                          // Until its first update a new assignment holds the parameter's own value
+                          // (the filters read it every sample).
+                          if (!slot.enabled)
+                          {
+                              slot.normalisedValue = base;
+                              slot.realValue = slot.parameter->getUnits();
+                          }
                       }
                       slot.followKeySwitch = followKeySwitch;
                       // The source before the flag: whoever sees the slot enabled sees its source.

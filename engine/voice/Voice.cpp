@@ -182,14 +182,17 @@ bool Voice::tick()
 void Voice::modulationValueChanged(const MacroControl& slot, float value)
 {
     const int id = slot.destinationId;
+    const double rate = hostRate();
     if (id == 0 || id == 1)
-        applyCutoffModulation(slot, id);
-    else if (id == 2 || id == 3)
     {
-        const double rate = hostRate();
+        // The value is the slot's modulated one, or the parameter's own when the modulation goes.
+        const float hz = cutoffHz(value);
+        for (auto& f : filters[id])
+            f->setCutoff(hz, rate);
+    }
+    else if (id == 2 || id == 3)
         for (auto& f : filters[id - 2])
             f->setResonance(value, rate);
-    }
 }
 
 void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
