@@ -1,6 +1,7 @@
 #include "core/DravelAudioProcessor.h"
 
 #include "core/ParameterDispatch.h"
+#include "core/VendorCalls.h"
 
 #include "engine/EngineMath.h"
 
@@ -104,6 +105,13 @@ void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     readPlayHead();
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
     instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, numSamples);
+}
+
+juce::pointer_sized_int DravelAudioProcessor::handleVstManufacturerSpecific(juce::int32 index,
+                                                                            juce::pointer_sized_int value,
+                                                                            void*, float opt)
+{
+    return vendor_calls::handle(*this, index, value, opt);
 }
 
 void DravelAudioProcessor::setParameter(int index, float normalisedValue)

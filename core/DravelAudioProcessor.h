@@ -12,7 +12,10 @@
 #include <array>
 
 // The plug-in: what a VST 2 host creates for each instance, and the engine's way back to the host.
-class DravelAudioProcessor : public juce::AudioProcessor, public PluginApp, private juce::Timer
+class DravelAudioProcessor : public juce::AudioProcessor,
+                             public PluginApp,
+                             public juce::VSTCallbackHandler,
+                             private juce::Timer
 {
 public:
     DravelAudioProcessor();
@@ -50,6 +53,10 @@ public:
         return layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo() &&
                layout.getMainInputChannelSet().isDisabled();
     }
+
+    // Vendor-specific VST 2 calls (see core/VendorCalls.h).
+    juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
+                                                          void* ptr, float opt) override;
 
     // The host's automation path by index; an index outside the table is ignored.
     void setParameter(int index, float normalisedValue);
