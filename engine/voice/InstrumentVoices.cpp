@@ -271,8 +271,7 @@ void Instrument::smoothFilterCutoffs()
         for (int v = 0; v < voicePool.getSlotCount(); ++v)
         {
             Voice* voice = voicePool.getSlot(v);
-            const MacroControl& m = voice->slots[slot];
-            const float hz = m.enabled ? Voice::cutoffHz(m.realValue) : parameterHz;
+            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz;
             voice->getFilter(slot, 0)->setCutoff(hz, rate);
             voice->getFilter(slot, 1)->setCutoff(hz, rate);
         }

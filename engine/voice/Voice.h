@@ -52,6 +52,19 @@ public:
     static float cutoffHz(float units);
     // The cutoff a filter slot plays at: its modulated value when the slot is assigned, else the parameter's.
     float currentCutoffHz(int filterSlot) const;
+    // The cutoff of a modulated filter slot in Hz, mapped only when the slot's value changed (the
+    // engine reads it every sample, the slot changes it once per control period).
+    float modulatedCutoffHz(int filterSlot)
+    {
+        const int s = filterSlot & 1;
+        const float units = slots[s].realValue;
+        if (units != mappedCutoffUnits[s])
+        {
+            mappedCutoffUnits[s] = units;
+            mappedCutoffHz[s] = cutoffHz(units);
+        }
+        return mappedCutoffHz[s];
+    }
 
     int32_t legatoMark = 0;
     Instrument* instrument;
@@ -69,4 +82,6 @@ private:
     void jumpFiltersToCurrentCutoff();
 
     std::unique_ptr<VxFilter> filters[numFilterSlots][2];
+    float mappedCutoffUnits[numFilterSlots] = {-1.0f, -1.0f};
+    float mappedCutoffHz[numFilterSlots] = {};
 };
