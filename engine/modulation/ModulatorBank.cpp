@@ -81,6 +81,27 @@ void ModulatorBank::moveSlot(MacroControl& slot, Modulator& next)
     next.addTarget(&slot);
 }
 
+void ModulatorBank::moveFollowingSlots(Modulator& from, Modulator& to)
+{
+    if (&from == &to)
+        return;
+    // Collected first: moving a slot changes the list being walked. On the stack, as this may run on
+    // the audio thread (a key-switch note).
+    MacroControl* moving[Modulator::maxTargets];
+    int count = 0;
+    from.forEachTarget(
+        [&](MacroControl& slot)
+        {
+            if (slot.followKeySwitch && count < Modulator::maxTargets)
+                moving[count++] = &slot;
+        });
+    for (int i = 0; i < count; ++i)
+    {
+        moveSlot(*moving[i], to);
+        owner->movePlayingMacroControl(*moving[i], from.getIndex(), to.getIndex());
+    }
+}
+
 void ModulatorBank::startCrossfadeTo(const Modulator& m)
 {
     const float* target = const_cast<Modulator&>(m).getCurveTable();
@@ -95,24 +116,8 @@ void ModulatorBank::selectKeySwitchModulator(int m)
         return;
 
     const juce::ScopedLock sl(owner->engineLock);
-    const int current = selected;
-    if (m != current)
-    {
-        // The following slots of the selected modulator move to m; the others stay.
-        MacroControl* moving[Modulator::maxTargets];
-        int count = 0;
-        modulators[current]->forEachTarget(
-            [&](MacroControl& slot)
-            {
-                if (slot.followKeySwitch && count < Modulator::maxTargets)
-                    moving[count++] = &slot;
-            });
-        for (int i = 0; i < count; ++i)
-        {
-            moveSlot(*moving[i], *modulators[m]);
-            owner->movePlayingMacroControl(*moving[i], current, m);
-        }
-    }
+    // The following slots of the selected modulator move to m; the others stay.
+    moveFollowingSlots(*modulators[selected], *modulators[m]);
     selected = m;
     startCrossfadeTo(*modulators[m]);
 }
@@ -124,22 +129,8 @@ void ModulatorBank::setModulatorDynamic(int m, bool on)
     const juce::ScopedLock sl(owner->engineLock);
     modulators[m]->setDynamic(on);
     Modulator& chosen = *modulators[selected];
-    if (on && &chosen != modulators[m].get())
-    {
-        MacroControl* moving[Modulator::maxTargets];
-        int count = 0;
-        modulators[m]->forEachTarget(
-            [&](MacroControl& slot)
-            {
-                if (slot.followKeySwitch && count < Modulator::maxTargets)
-                    moving[count++] = &slot;
-            });
-        for (int i = 0; i < count; ++i)
-        {
-            moveSlot(*moving[i], chosen);
-            owner->movePlayingMacroControl(*moving[i], m, chosen.getIndex());
-        }
-    }
+    if (on)
+        moveFollowingSlots(*modulators[m], chosen);
     std::memcpy(keySwitchCurve, chosen.getCurveTable(), sizeof(keySwitchCurve));
     crossfadeCounter = crossfadeSamples;
 }

@@ -65,6 +65,8 @@ private:
     bool isModulator(int m) const { return m >= 0 && m < numModulators; }
     // Moves a slot from its source's target list to next's (engine lock held).
     static void moveSlot(MacroControl& slot, Modulator& next);
+    // Moves every key-switch-following slot of from's target list to to (engine lock held).
+    void moveFollowingSlots(Modulator& from, Modulator& to);
     void startCrossfadeTo(const Modulator& m);
 
     Instrument* owner;
