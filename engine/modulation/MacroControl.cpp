@@ -135,6 +135,10 @@ void MacroControl::release()
         return;
     if (s->isFreeRunning() && s->getIndex() != Modulator::velocityIndex)
         return;
+    // Every later note-off finds a released voice releasing still: its release goes on as it began
+    // instead of being scaled again from where it has got to.
+    if (released)
+        return;
 
     released = true;
     const float sustain = (float)(int)s->getSustainPosition();

@@ -447,6 +447,35 @@ TEST(ModulationRouting, EnvelopeSlotsRetriggerAtNoteOnAndReleaseWhenTheLastKeyIs
     EXPECT_LT(slot.position, 50.0f); // started again from the start offset
 }
 
+TEST(ModulationRouting, AReleasedVoiceSlotKeepsItsReleaseThroughLaterNoteOffs)
+{
+    DravelAudioProcessor p;
+    Instrument& e = engineOf(p);
+    setUnits(p, 327 + 4, 0.0f); // modulator 1 as an envelope
+    setUnits(p, 284, 2000.0f);
+    setUnits(p, 56, 10.0f); // "Osc1 AmpEnv Release" about 2 s: the released voice sounds on
+    e.assignMacroControl(0, 0, true, 0.5f, false, 0);
+
+    Block b;
+    b.render(p, noteOn(60, 100));
+    for (int i = 0; i < 60; ++i) // past the sustain point
+        b.render(p);
+    b.render(p, noteOn(64, 100));
+    b.render(p, noteOff(60));
+    Voice* first = nullptr;
+    for (auto* v : e.voicePool.getActiveVoices())
+        if (v->currentNote.note == 60)
+            first = v;
+    ASSERT_NE(first, nullptr);
+    const MacroControl& slot = first->slots[0];
+    ASSERT_TRUE(slot.released);
+    const float scale = slot.releaseScale;
+    for (int i = 0; i < 5; ++i)
+        b.render(p);
+    b.render(p, noteOff(64));
+    EXPECT_EQ(slot.releaseScale, scale);
+}
+
 TEST(ModulationRouting, PolyphonyChangeReassignsVoiceSlotsAndLeavesNoStaleEntries)
 {
     DravelAudioProcessor p;
