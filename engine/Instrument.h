@@ -99,10 +99,13 @@ public:
     ModulatorBank modulatorBank;
     NoteTracker noteTracker;
     juce::OwnedArray<Synth> voiceSynths;
-    juce::Array<MacroControl*> playingLists[8];
+    // Slot lists keep their storage when entries go (JUCE arrays shrink otherwise), so the audio thread
+    // neither frees nor grows them.
+    using SlotList = juce::Array<MacroControl*, juce::DummyCriticalSection, Modulator::maxTargets>;
+    SlotList playingLists[8];
     Synth templateSynth;
     MacroControl globalSlots[numGlobalSlots];
-    juce::Array<MacroControl*> globalUpdateList;
+    SlotList globalUpdateList;
     FxEq equaliser;
     FxDelay delay;
     FxPhaser phaserLeft, phaserRight;
