@@ -188,14 +188,13 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
 void Instrument::addGlobalMacroControl(MacroControl* slot)
 {
     const juce::ScopedLock sl(engineLock);
-    if (slot != nullptr && globalUpdateList.size() < numGlobalSlots)
-        globalUpdateList.addIfNotAlreadyThere(slot);
+    globalUpdateList.addOnce(slot);
 }
 
 void Instrument::removeGlobalMacroControl(MacroControl* slot)
 {
     const juce::ScopedLock sl(engineLock);
-    globalUpdateList.removeAllInstancesOf(slot);
+    globalUpdateList.remove(slot);
 }
 
 void Instrument::addPlayingMacroControl(int m, MacroControl* slot)
@@ -203,9 +202,7 @@ void Instrument::addPlayingMacroControl(int m, MacroControl* slot)
     if (!isBankModulator(m) || slot == nullptr)
         return;
     const juce::ScopedLock sl(routingLock);
-    auto& list = playingLists[m];
-    if (!list.contains(slot) && list.size() < Modulator::maxTargets)
-        list.add(slot);
+    playingLists[m].addOnce(slot);
 }
 
 void Instrument::addPlayingMacroControl(MacroControl* slot)
@@ -219,14 +216,14 @@ void Instrument::removePlayingMacroControl(int m, MacroControl* slot)
     if (!isBankModulator(m))
         return;
     const juce::ScopedLock sl(routingLock);
-    playingLists[m].removeAllInstancesOf(slot);
+    playingLists[m].remove(slot);
 }
 
 void Instrument::removePlayingMacroControl(MacroControl* slot)
 {
     const juce::ScopedLock sl(routingLock);
     for (auto& list : playingLists)
-        list.removeAllInstancesOf(slot);
+        list.remove(slot);
 }
 
 void Instrument::movePlayingMacroControl(MacroControl& slot, int from, int to)
@@ -236,9 +233,9 @@ void Instrument::movePlayingMacroControl(MacroControl& slot, int from, int to)
     const juce::ScopedLock sl(routingLock);
     if (!playingLists[from].contains(&slot))
         return;
-    playingLists[from].removeAllInstancesOf(&slot);
-    if (isBankModulator(to) && !playingLists[to].contains(&slot))
-        playingLists[to].add(&slot);
+    playingLists[from].remove(&slot);
+    if (isBankModulator(to))
+        playingLists[to].addOnce(&slot);
 }
 
 MacroControl* Instrument::getLastPlayingMacroControl(int m)
@@ -246,7 +243,7 @@ MacroControl* Instrument::getLastPlayingMacroControl(int m)
     if (!isBankModulator(m))
         return nullptr;
     const juce::ScopedLock sl(routingLock);
-    return playingLists[m].isEmpty() ? nullptr : playingLists[m].getLast();
+    return playingLists[m].last();
 }
 
 bool Instrument::isPlayingMacroControl(int m, const MacroControl* slot)
@@ -254,7 +251,7 @@ bool Instrument::isPlayingMacroControl(int m, const MacroControl* slot)
     if (!isBankModulator(m))
         return false;
     const juce::ScopedLock sl(routingLock);
-    return playingLists[m].contains(const_cast<MacroControl*>(slot));
+    return playingLists[m].contains(slot);
 }
 
 void Instrument::retriggerGlobalMacroControls()
@@ -266,11 +263,11 @@ void Instrument::retriggerGlobalMacroControls()
 void Instrument::clearAllModulations()
 {
     const juce::ScopedLock sl(engineLock);
-    globalUpdateList.clearQuick();
+    globalUpdateList.clear();
     {
         const juce::ScopedLock rl(routingLock);
         for (auto& list : playingLists)
-            list.clearQuick();
+            list.clear();
     }
     modulatorBank.resetAll();
     for (auto* s : modSequencers)

@@ -7,6 +7,7 @@
 #include "engine/CurveShape.h"
 #include "engine/Relaxed.h"
 #include "engine/modulation/MacroControl.h"
+#include "engine/modulation/SlotList.h"
 
 class Instrument;
 
@@ -24,8 +25,8 @@ public:
 
     static constexpr int curveSize = 1024;
     static constexpr int numSyncRates = 8;
-    // Every slot of one engine: 24 voices x 4, 24 Synths x 4 operators x 3, 136 global ones.
-    static constexpr int maxTargets = 24 * 4 + 24 * 4 * 3 + 136;
+    // Every slot of one engine.
+    static constexpr int maxTargets = SlotList::capacity;
     // Longer point lists (from a damaged file) are refused.
     static constexpr int maxPoints = 256;
     static constexpr int velocityIndex = 8;

@@ -30,14 +30,6 @@ constexpr OperatorDefaults operatorDefaults[4] = {
 
 } // namespace
 
-juce::Array<Synth*> Instrument::getVoiceSynthList() const
-{
-    juce::Array<Synth*> list;
-    for (auto* s : voiceSynths)
-        list.add(s);
-    return list;
-}
-
 // ---- MIDI ----
 
 void Instrument::handleMidiMessage(const juce::MidiMessage& message, bool fromSequencer)
@@ -138,17 +130,20 @@ void Instrument::setPolyphonyLocked(int n)
     voicePool.deleteVoices();
     polyphony = n;
     voicePool.createVoices();
-    voicePool.bindSynths(getVoiceSynthList());
+    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
     bindMacroControls();
 
+    // Each voice's filters take the type, cutoff and resonance the engine holds from the filter
+    // parameters' setters, so the parameters need no second pass through the dispatch: this runs under
+    // the engine lock, where every microsecond keeps the audio thread waiting.
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
     {
         Voice* voice = voicePool.getSlot(v);
         for (int s = 0; s < 2; ++s)
             voice->setFilterType(s, filterTypes[s]);
     }
-    reapply({cutoffParameter[0], resonanceParameter[0], 286, cutoffParameter[1], resonanceParameter[1], 289});
 
+    // Assigned again on every new voice alike; nothing here allocates.
     for (int i = 0; i < Voice::numSlots; ++i)
         if (kept[i].enabled)
             assignMacroControl(kept[i].source, i, true, kept[i].depth, kept[i].follow, kept[i].sequencer);
@@ -295,7 +290,7 @@ void Instrument::setOperatorMix(int op, float value)
 {
     if (op < 0 || op >= Synth::numOperators || !std::isfinite(value))
         return;
-    operatorGains[op].setTarget(value);
+    operatorMixTargets[op] = value;
     if (value > 0.0f)
         forEachSynth([&](Synth& s) { s.on[op] = true; });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/filter/FilterFactory.h"
 #include "engine/filter/VxFilter.h"
 #include "engine/modulation/MacroControl.h"
 #include "engine/voice/NoteEvent.h"
@@ -37,16 +38,17 @@ public:
     bool tick();
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
+    // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices
+    // instead of building new ones.
+    void resetToInitialState();
 
     void applyCutoffModulation(const MacroControl& slot, int filterSlot);
     // Both channels of a filter slot jump to hz without a ramp (a new voice joining a running modulation).
     void jumpFilterCutoff(int filterSlot, float hz);
-    // Replaces both channel filters of a slot with new ones of type 0 to 8, prepared at the host rate.
+    // Replaces both channel filters of a slot with fresh ones of type 0 to 8, prepared at the host rate.
+    // The filters come from the voice's own set, so this allocates nothing.
     void setFilterType(int filterSlot, int type);
-    VxFilter* getFilter(int filterSlot, int channel) const
-    {
-        return filters[filterSlot & 1][channel & 1].get();
-    }
+    VxFilter* getFilter(int filterSlot, int channel) const { return filters[filterSlot & 1][channel & 1]; }
 
     // Filter cutoff in Hz for a value of a cutoff parameter in its units (the parameters' skew).
     static float cutoffHz(float units);
@@ -81,7 +83,10 @@ private:
     double hostRate() const;
     void jumpFiltersToCurrentCutoff();
 
-    std::unique_ptr<VxFilter> filters[numFilterSlots][2];
+    void installInitialFilters();
+
+    voice_filter::FilterSet filterSets[numFilterSlots][2];
+    VxFilter* filters[numFilterSlots][2] = {};
     float mappedCutoffUnits[numFilterSlots] = {-1.0f, -1.0f};
     float mappedCutoffHz[numFilterSlots] = {};
 };

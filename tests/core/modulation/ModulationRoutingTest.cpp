@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/DravelAudioProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/ProcessorUnits.h"
 #include "engine/modulation/ModulationDestinations.h"
 
 #include <atomic>
@@ -14,13 +16,6 @@ namespace md = modulation_destinations;
 namespace
 {
 constexpr int osc1Pan = 62, panDestination = 132;
-
-void setUnits(DravelAudioProcessor& p, int index, float units)
-{
-    auto* param = p.getDvParameter(index);
-    ASSERT_NE(param, nullptr);
-    param->setValue(param->normalise(units));
-}
 
 // Makes modulator m output `output` (-1 to 1) everywhere.
 void flatCurve(DravelAudioProcessor& p, int m, float output)
@@ -203,7 +198,7 @@ TEST(ModulationRouting, EveryDestinationNamesItsParameterAndReachesItsSetter)
         case 62:
             return (float)e.operatorPans[k];
         case 64:
-            return e.operatorGains[k].target;
+            return (float)e.operatorMixTargets[k];
         default:
             return std::nullopt;
         }
@@ -594,4 +589,57 @@ TEST(ModulationRouting, CurveEditsWhileTheEngineRenders)
     // The last edit is what plays.
     const float y = 0.9f;
     EXPECT_NEAR(e.modulatorBank.getModulator(0)->getCurveTable()[0], y * 2.0f - 1.0f, 1e-6f);
+}
+
+TEST(ModulationRouting, ModulatedVoicesKeySwitchesAndRebuildsAllocateNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    DravelAudioProcessor p;
+    Instrument& e = engineOf(p);
+    setUnits(p, 284, 2000.0f);
+    setUnits(p, 327 + 10 * 2 + 5, 1.0f); // modulator 3 takes part in key switching
+    setUnits(p, 327 + 5, 1.0f);          // and modulator 1
+    e.setKeySwitchNote(2, 30);
+    e.setKeySwitchNote(0, 31);
+    e.controllerMap[20] = 409;                        // "Master Polyphony Size"
+    e.assignMacroControl(0, 0, true, 0.4f, true, 0);  // filter 1 cutoff, following the key switch
+    e.assignMacroControl(8, 3, true, 0.3f, false, 0); // filter 2 resonance from velocity
+    e.assignMacroControl(4, 25, true, 0.2f, false, 0);
+    e.assignMacroControl(5, panDestination, true, 0.5f, false, 0);
+    e.assignMacroControl(6, 52, true, 0.5f, true, 0);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer none;
+    juce::MidiBuffer chord;
+    for (int n = 0; n < 6; ++n)
+        chord.addEvent(juce::MidiMessage::noteOn(1, 48 + 3 * n, (juce::uint8)(60 + 10 * n)), n);
+    juce::MidiBuffer switches;
+    switches.addEvent(juce::MidiMessage::noteOn(1, 30, (juce::uint8)100), 10); // selects modulator 3
+    switches.addEvent(juce::MidiMessage::controllerEvent(1, 20, 30), 20);      // fewer voices
+    switches.addEvent(juce::MidiMessage::noteOn(1, 70, (juce::uint8)90), 30);
+    switches.addEvent(juce::MidiMessage::noteOn(1, 31, (juce::uint8)100), 40); // back to modulator 1
+    switches.addEvent(juce::MidiMessage::controllerEvent(1, 20, 127), 50);     // all 24
+    juce::MidiBuffer release;
+    for (int n = 0; n < 6; ++n)
+        release.addEvent(juce::MidiMessage::noteOff(1, 48 + 3 * n), n);
+    release.addEvent(juce::MidiMessage::noteOff(1, 70), 7);
+
+    p.processBlock(buffer, none);
+    const allocation_counter::Scope scope;
+    p.processBlock(buffer, chord);
+    for (int b = 0; b < 10; ++b)
+        p.processBlock(buffer, none);
+    p.processBlock(buffer, switches);
+    for (int b = 0; b < 10; ++b)
+        p.processBlock(buffer, none);
+    p.processBlock(buffer, release);
+    for (int b = 0; b < 10; ++b)
+        p.processBlock(buffer, none);
+    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(e.voicePool.getSlotCount(), 24);
+    EXPECT_EQ(e.modulatorBank.getSelectedModulator(), 0);
+    EXPECT_EQ(e.modulatorBank.getModulator(0)->getNumTargets(), 24 + 1); // 24 voices and id 52
+    expectListsHoldOnlyLiveSlots(e);
 }

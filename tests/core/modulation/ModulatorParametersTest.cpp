@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/DravelAudioProcessor.h"
+#include "support/ProcessorUnits.h"
 
 #include <cmath>
 
 namespace
 {
-void setUnits(DravelAudioProcessor& p, int index, float units)
-{
-    auto* param = p.getDvParameter(index);
-    ASSERT_NE(param, nullptr);
-    param->setValue(param->normalise(units));
-}
-
 int modulatorParameter(int m, int offset)
 {
     return 327 + 10 * m + offset;
