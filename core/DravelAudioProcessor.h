@@ -62,6 +62,7 @@ public:
     void setProcessingSuspended(bool suspended) override;
     void reapplyParameter(int index) override;
     float getParameterUnits(int index) override;
+    float stepParameterSmoother(int index) override;
 
     void setPresetFilePath(const juce::String& path);
     juce::String getPresetFilePath() const;
@@ -124,7 +125,6 @@ private:
     }
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();
-
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravelAudioProcessor)
 };

@@ -46,6 +46,8 @@ public:
     virtual void reapplyParameter(int index) = 0;
     // The parameter's current value in its own units; 0 for an unknown index.
     virtual float getParameterUnits(int index) = 0;
+    // One step of the parameter's own smoother, in units (the engine's per-sample feeds).
+    virtual float stepParameterSmoother(int index) { return getParameterUnits(index); }
     // Asks the open editor's control of parameter index to show its value, asynchronously.
     virtual void refreshParameterControl(int index) {}
 

@@ -6,6 +6,11 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/StandIns.h"
+#include "engine/fx/FxBiquad.h"
+#include "engine/fx/FxChorus.h"
+#include "engine/fx/FxDelay.h"
+#include "engine/fx/FxDistortion.h"
+#include "engine/fx/FxReverb.h"
 #include "engine/voice/NoteTracker.h"
 #include "engine/voice/Synth.h"
 #include "engine/voice/Voice.h"
@@ -158,6 +163,9 @@ public:
     void setEffectEnabled(bool on, int index);
     void setEqBand(int which, int band, float value);
     void setEffectParameter(float value, int index);
+    // Zeroes both delay lines and their positions and resets the reverb (the host prepares again, a
+    // state loads).
+    void clearDelayAndReverb();
     void setPitchBendRatio(float ratio);
     void setMasterVolume(float volume);
     void setConcertPitch(int hz);
@@ -187,7 +195,9 @@ public:
 private:
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
     void smoothFilterCutoffs();
-    void smoothDistortionDrive() {}
+    void smoothDistortionDrive();
+    // The effects' share of the sample-rate set-up.
+    void prepareEffects(double sampleRate);
     void reapply(std::initializer_list<int> indices);
     // The parameter table's defaults for the voices, so the engine plays its default sound before (and
     // without) the parameter reset.
