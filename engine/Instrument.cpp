@@ -225,29 +225,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             }
         }
 
-        if (effectSwitches[fxEqualiser])
-            equaliser.process(L, R);
-        if (effectSwitches[fxDistortion])
-        {
-            distortionLeft.process(L);
-            if (stereo)
-                distortionRight.process(R);
-        }
-        if (effectSwitches[fxChorus])
-            chorus.process(L, R);
-        if (effectSwitches[fxPhaser])
-        {
-            L = phaserLeft.process(L);
-            R = phaserRight.process(R);
-        }
-        if (effectSwitches[fxDelay])
-        {
-            delay.process(L, R);
-            L = delay.outLeft;
-            R = delay.outRight;
-        }
-        if (effectSwitches[fxReverb])
-            reverb.processStereoSample(L, R);
+        applyEffects(L, R, stereo);
 
         masterGain.target = masterVolume;
         const float m = masterGain.step();
@@ -271,13 +249,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         smoothDistortionDrive();
     }
 
-    if (effectSwitches[fxDistortion])
-    {
-        const int n = juce::jmax(0, numSamples);
-        distortionLeft.processCabinet(channels[0], n);
-        if (stereo)
-            distortionRight.processCabinet(channels[1], n);
-    }
+    applyCabinets(channels, numChannels, numSamples);
 
     if (noteTracker.isIdle())
         for (auto* v : voicePool.getActiveVoices())

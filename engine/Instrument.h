@@ -166,6 +166,10 @@ public:
     // Zeroes both delay lines and their positions and resets the reverb (the host prepares again, a
     // state loads).
     void clearDelayAndReverb();
+    // The effects chain on one engine sample, each effect while it is switched on (the render's order:
+    // equaliser, distortion, chorus, phasers, delay, reverb), and the cabinets over a rendered block.
+    void applyEffects(float& left, float& right, bool stereo);
+    void applyCabinets(float* const* channels, int numChannels, int numSamples);
     void setPitchBendRatio(float ratio);
     void setMasterVolume(float volume);
     void setConcertPitch(int hz);

@@ -27,12 +27,14 @@ double diodeCurve(double x)
     for (int i = 0; i < 100; ++i)
     {
         const double f = y + is * std::sinh(y / vt) - x;
+        if (f == 0.0)
+            return y;
         if (f > 0.0)
             hi = y;
         else
             lo = y;
         const double next = y - f / (1.0 + is / vt * std::cosh(y / vt));
-        const double inside = (next > lo && next < hi) ? next : 0.5 * (lo + hi);
+        const double inside = (next >= lo && next <= hi) ? next : 0.5 * (lo + hi);
         if (std::fabs(inside - y) < 1.0e-16)
             return inside;
         y = inside;

@@ -247,6 +247,42 @@ void Instrument::setEffectParameter(float value, int index)
     }
 }
 
+void Instrument::applyEffects(float& L, float& R, bool stereo)
+{
+    if (effectSwitches[fxEqualiser])
+        equaliser.process(L, R);
+    if (effectSwitches[fxDistortion])
+    {
+        distortionLeft.process(L);
+        if (stereo)
+            distortionRight.process(R);
+    }
+    if (effectSwitches[fxChorus])
+        chorus.process(L, R);
+    if (effectSwitches[fxPhaser])
+    {
+        L = phaserLeft.process(L);
+        R = phaserRight.process(R);
+    }
+    if (effectSwitches[fxDelay])
+    {
+        delay.process(L, R);
+        L = delay.outLeft;
+        R = delay.outRight;
+    }
+    if (effectSwitches[fxReverb])
+        reverb.processStereoSample(L, R);
+}
+
+void Instrument::applyCabinets(float* const* channels, int numChannels, int numSamples)
+{
+    if (!effectSwitches[fxDistortion] || numSamples <= 0)
+        return;
+    distortionLeft.processCabinet(channels[0], numSamples);
+    if (numChannels > 1)
+        distortionRight.processCabinet(channels[1], numSamples);
+}
+
 void Instrument::clearDelayAndReverb()
 {
     const juce::ScopedLock sl(engineLock);
