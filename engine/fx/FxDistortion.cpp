@@ -115,11 +115,12 @@ float FxDistortion::gainStageCoefficient(int i) const
     return i >= 0 && i < 6 ? c[i] : 0.0f;
 }
 
-float FxDistortion::shape(float c)
+namespace
 {
-    const float* table = diodeTable();
+inline float readShape(const float* table, float c)
+{
     const float t = c * 1000.0f + 5000.0f;
-    const int k = (int)std::floor(t);
+    const int k = (int)t; // t is 500 to 9500 here: truncation is the floor
     const float f = t - (float)k;
     if (f == 0.0f)
         return table[k];
@@ -133,6 +134,12 @@ float FxDistortion::shape(float c)
     const float c2 = even1 * -0.246185f + even2 * 0.24614027f;
     const float c3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
     return ((c3 * z + c2) * z + c1) * z + c0;
+}
+} // namespace
+
+float FxDistortion::shape(float c)
+{
+    return readShape(diodeTable(), c);
 }
 
 void FxDistortion::process(float& sample)
@@ -151,7 +158,7 @@ void FxDistortion::process(float& sample)
         y1 = g;
         // Written so that a NaN lands on the table's edge instead of outside it.
         const float c = g < clampLevel ? (g > -clampLevel ? g : -clampLevel) : clampLevel;
-        last = lowpass.process(shape(c));
+        last = lowpass.process(readShape(table, c));
     }
     previous = x;
     const float wet = last * outputGain;

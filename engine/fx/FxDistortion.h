@@ -73,6 +73,7 @@ public:
 private:
     void designGainStage(float value, float rate);
 
+    const float* const table = diodeTable();
     float previous = 0.0f;
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
