@@ -15,7 +15,7 @@ inline float flushed(float v)
 }
 } // namespace
 
-void ReverbComb::setSize(int32_t n)
+void ReverbLine::setSize(int32_t n)
 {
     n = std::max<int32_t>(n, 1);
     if (n != size)
@@ -27,25 +27,7 @@ void ReverbComb::setSize(int32_t n)
     clear();
 }
 
-void ReverbComb::clear()
-{
-    std::fill(buffer.get(), buffer.get() + size, 0.0f);
-    last = 0.0f;
-}
-
-void ReverbAllpass::setSize(int32_t n)
-{
-    n = std::max<int32_t>(n, 1);
-    if (n != size)
-    {
-        index = 0;
-        buffer.reset(new float[(size_t)n]);
-        size = n;
-    }
-    clear();
-}
-
-void ReverbAllpass::clear()
+void ReverbLine::clear()
 {
     std::fill(buffer.get(), buffer.get() + size, 0.0f);
 }

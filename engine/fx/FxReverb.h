@@ -6,28 +6,36 @@
 #include <cstdint>
 #include <memory>
 
-// One damped comb line of the reverb.
-struct ReverbComb
+// One circular line of the reverb.
+struct ReverbLine
 {
     std::unique_ptr<float[]> buffer;
     int32_t size = 0;
     int32_t index = 0;
+
+    // Reallocates (and restarts the index) only when the size changes; zeroes the line in every case.
+    void setSize(int32_t n);
+    void clear();
+};
+
+// A damped comb line: it also keeps the last value of its damping low-pass.
+struct ReverbComb : ReverbLine
+{
     float last = 0.0f;
 
-    void setSize(int32_t n);
-    void clear();
+    void setSize(int32_t n)
+    {
+        ReverbLine::setSize(n);
+        last = 0.0f;
+    }
+    void clear()
+    {
+        ReverbLine::clear();
+        last = 0.0f;
+    }
 };
 
-// One allpass line of the reverb.
-struct ReverbAllpass
-{
-    std::unique_ptr<float[]> buffer;
-    int32_t size = 0;
-    int32_t index = 0;
-
-    void setSize(int32_t n);
-    void clear();
-};
+using ReverbAllpass = ReverbLine;
 
 // The stereo reverb: per channel eight damped combs in parallel and four allpasses in series, the right
 // channel's lines 23 samples longer; ramps on damping, feedback and the output gains; a three-band
