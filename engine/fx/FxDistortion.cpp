@@ -117,6 +117,14 @@ float FxDistortion::gainStageCoefficient(int i) const
 
 namespace
 {
+// The stage's output limited to +-4.5 before the table; written so that a NaN lands on the table's edge
+// instead of outside it.
+inline float clampToTable(float g)
+{
+    return g < FxDistortion::clampLevel ? (g > -FxDistortion::clampLevel ? g : -FxDistortion::clampLevel)
+                                        : FxDistortion::clampLevel;
+}
+
 inline float readShape(const float* table, float c)
 {
     const float t = c * 1000.0f + 5000.0f;
@@ -137,9 +145,9 @@ inline float readShape(const float* table, float c)
 }
 } // namespace
 
-float FxDistortion::shape(float c)
+float FxDistortion::shape(float x)
 {
-    return readShape(diodeTable(), c);
+    return readShape(diodeTable(), clampToTable(x));
 }
 
 void FxDistortion::process(float& sample)
@@ -156,9 +164,7 @@ void FxDistortion::process(float& sample)
         x1 = v;
         y2 = y1;
         y1 = g;
-        // Written so that a NaN lands on the table's edge instead of outside it.
-        const float c = g < clampLevel ? (g > -clampLevel ? g : -clampLevel) : clampLevel;
-        last = lowpass.process(readShape(table, c));
+        last = lowpass.process(readShape(table, clampToTable(g)));
     }
     previous = x;
     const float wet = last * outputGain;

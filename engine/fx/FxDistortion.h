@@ -64,7 +64,7 @@ public:
     float gainStageCoefficient(int i) const; // b0, b1, b2, a0, a1, a2 for i = 0 .. 5
     const fftconvolver::ImprovConv& getCabinet() const { return cabinet; }
 
-    // Between the interpolation's four table points, at x in -4.5 .. 4.5.
+    // The diode curve at x, limited to -4.5 .. 4.5, interpolated between table entries.
     static float shape(float x);
 
     Relaxed<bool> cabinetBypass{false};

@@ -130,6 +130,8 @@ TEST(FxDistortion, LoudStagesReadTheTableEdgeAndWholeIndicesSkipInterpolation)
     const float* table = FxDistortion::diodeTable();
     EXPECT_EQ(FxDistortion::shape(4.5f), table[9500]);
     EXPECT_EQ(FxDistortion::shape(-4.5f), table[500]);
+    EXPECT_EQ(FxDistortion::shape(7.0f), table[9500]);
+    EXPECT_EQ(FxDistortion::shape(NAN), table[9500]);
     EXPECT_EQ(FxDistortion::shape(0.0f), 0.0f);
     EXPECT_EQ(FxDistortion::shape(1.0f), table[6000]);
     // Between entries the interpolation stays between its neighbours on this smooth curve.
