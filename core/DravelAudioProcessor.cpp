@@ -29,7 +29,7 @@ DravelAudioProcessor::DravelAudioProcessor()
         resetParameters(juce::PluginHostType().isProTools());
     }
 
-    currentPresetRow = -1;
+    presetBrowserRow = -1;
 }
 
 DravelAudioProcessor::~DravelAudioProcessor()
@@ -200,10 +200,20 @@ void DravelAudioProcessor::deliverEditorNotifications()
             applyNotification(*activeEditor, code, value);
 }
 
+void DravelAudioProcessor::deliverToEditor()
+{
+    deliverEditorNotifications();
+    if (stateLoadRefreshPending.exchange(false))
+        applyStateLoadRefresh();
+    deliverControlRefreshes();
+}
+
 void DravelAudioProcessor::applyNotification(EditorServices& editor, int code, int value)
 {
     using namespace EditorNotification;
-    if (code == morphXLearn || code == morphYLearn)
+    if (code == refreshOperatorLater)
+        editor.refreshOperatorPanelAsync(value);
+    else if (code == morphXLearn || code == morphYLearn)
         editor.updateLearnSelector(code - morphXLearn, value);
     else if (code >= firstDynamicNote && code <= lastDynamicNote)
         editor.showDynamicNote(code - firstDynamicNote, value);
@@ -259,5 +269,43 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         juce::ignoreUnused(state);
         setProcessingSuspended(false);
     }
-    withEditor([](EditorServices& e) { e.refreshAllControls(); });
+    refreshAfterStateLoad();
+}
+
+void DravelAudioProcessor::refreshAfterStateLoad()
+{
+    if (!editorOpen.load(std::memory_order_acquire))
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyStateLoadRefresh();
+    else
+        stateLoadRefreshPending.store(true); // the editor timer applies it
+}
+
+void DravelAudioProcessor::applyStateLoadRefresh()
+{
+    constexpr int keySwitchModulator = 407;
+    const int shownModulator = juce::jlimit(0, 7, (int)getParameterUnits(keySwitchModulator));
+    withEditor(
+        [shownModulator](EditorServices& e)
+        {
+            e.refreshAllControls();
+            e.showModulator(shownModulator);
+            e.updateDelayTimeControls();
+            e.updateMonoPolyControls();
+            for (int op = 0; op < 4; ++op)
+                e.refreshOperatorPanel(op);
+            for (int m = 0; m < 8; ++m)
+                e.showDynamicNote(m, -2);
+            e.syncSequencerSelectors();
+            e.updateSwingDependentTabs();
+            e.updateLearnSelector(0, -2);
+            e.updateLearnSelector(1, -2);
+            e.rebuildMotionPoints();
+            e.updateCornerButtons();
+            e.updateSpeedControl();
+            e.reloadCurveEditors();
+            for (int op = 0; op < 4; ++op)
+                e.updatePhaseMapPanel(op);
+        });
 }

@@ -7,6 +7,7 @@
 #include "core/PluginApp.h"
 #include "core/parameters/ControlRefreshQueue.h"
 #include "core/parameters/DvParameter.h"
+#include "core/presets/PresetDatabase.h"
 #include "engine/Instrument.h"
 
 #include <array>
@@ -80,6 +81,9 @@ public:
     }
     // Applies the queued notifications to the open editor (message thread).
     void deliverEditorNotifications();
+    // Message thread: everything queued for the open editor, in order: notifications, the refresh
+    // after a state load, control refreshes. The editor timer runs it.
+    void deliverToEditor();
 
     // Parameter operations.
     void createParameters();
@@ -100,6 +104,9 @@ public:
     // The state document and its restore.
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
+    // Brings the open editor in line with a new state: at once on the message thread, otherwise
+    // posted there (a host may restore a state on any thread).
+    void refreshAfterStateLoad();
 
 private:
     // The engine may notify the editor and refresh controls while it is being built: these exist first.
@@ -107,6 +114,7 @@ private:
     std::atomic<bool> editorOpen{false};
     EditorNotificationQueue notifications;
     ControlRefreshQueue controlRefreshes;
+    std::atomic<bool> stateLoadRefreshPending{false};
 
 public:
     juce::CriticalSection editorLock;
@@ -114,15 +122,14 @@ public:
     juce::MidiKeyboardState keyboardState;
     Instrument instrument;
     int hostType = 0;
-    int currentPresetRow = -1;
+    PresetDatabase presetDatabase{this};
+    // The preset browser's row in its list; kept here so that it outlives each editor.
+    int presetBrowserRow = -1;
     std::unique_ptr<juce::XmlElement> operatorCache;
 
 private:
-    void timerCallback() override
-    {
-        deliverEditorNotifications();
-        deliverControlRefreshes();
-    }
+    void timerCallback() override { deliverToEditor(); }
+    void applyStateLoadRefresh();
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();
 

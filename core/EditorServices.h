@@ -4,7 +4,8 @@
 
 // What the processor and the engine ask of the open editor. The processor calls these only on the
 // message thread, only while an editor is attached, and under its editor lock; none of them takes a
-// lock of the processor.
+// lock of the processor. Every operation does nothing by default: the editor overrides each one as
+// the panel it reaches exists.
 class EditorServices
 {
 public:
@@ -23,8 +24,13 @@ public:
     virtual void rebuildMotionPoints() {}
     virtual void showModulator(int /*modulator*/) {}
     virtual void showDynamicNote(int /*modulator*/, int /*note*/) {}
+    // Re-reads an operator panel's parameters now.
     virtual void refreshOperatorPanel(int /*op*/) {}
+    // Only posts a repaint of an operator panel.
+    virtual void refreshOperatorPanelAsync(int /*op*/) {}
     virtual void updatePhaseMapPanel(int /*op*/) {}
+    // Phase maps and modulator curves take their points from the engine again.
+    virtual void reloadCurveEditors() {}
     virtual void syncSequencerSelectors() {}
     virtual void updateSwingDependentTabs() {}
     virtual void showParameterText(const juce::String& /*text*/) {}

@@ -207,7 +207,7 @@ void DravelAudioProcessor::deliverControlRefreshes()
             if (control == nullptr)
                 return;
             if (isListParameter(index))
-                control->clearListRefreshFlag();
+                control->markListRefreshPending();
             control->requestAsyncRefresh();
         });
 }
@@ -262,7 +262,8 @@ void DravelAudioProcessor::pasteOperatorSettings(int op)
         else
             p->setValue(n);
 
-        if (isListParameter(index))
+        // A list selector shows the pasted item at once; widgets change only on the message thread.
+        if (isListParameter(index) && juce::MessageManager::existsAndIsCurrentThread())
             withEditor(
                 [p](EditorServices&)
                 {

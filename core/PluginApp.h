@@ -15,6 +15,7 @@ namespace EditorNotification
 {
 enum Code
 {
+    refreshOperatorLater = 0, // repaint operator panel (value) later
     morphXLearn = 2,
     morphYLearn = 3,
     firstDynamicNote = 4, // 4 to 11: modulator (code - 4)
@@ -25,7 +26,7 @@ enum Code
 
 inline bool isKnown(int code)
 {
-    return code >= morphXLearn && code <= refreshOperator;
+    return code == refreshOperatorLater || (code >= morphXLearn && code <= refreshOperator);
 }
 } // namespace EditorNotification
 

@@ -7,6 +7,9 @@ namespace
 {
 constexpr double pluginSampleRate = 44100.0;
 constexpr int pluginBlockSize = 512;
+
+// The file holds one device setup: a few kilobytes of XML.
+constexpr juce::int64 largestReadableSettingsFile = 64 * 1024;
 } // namespace
 
 MainContentComponent::MainContentComponent(HostMainWindow* owner, HostServices& servicesToUse)
@@ -19,7 +22,7 @@ MainContentComponent::MainContentComponent(HostMainWindow* owner, HostServices& 
     deviceManager->addAudioCallback(&player);
     deviceManager->addMidiInputDeviceCallback({}, &player);
 
-    properties = std::make_unique<juce::PropertiesFile>(getSettingsFile(), getSettingsOptions());
+    properties = openSettings();
     const auto savedSetup = properties->getXmlValue("audioSetup");
 
     const auto error = deviceManager->initialise(0, 2, savedSetup.get(), true, {}, nullptr);
@@ -92,6 +95,31 @@ juce::PropertiesFile::Options MainContentComponent::getSettingsOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;
+}
+
+bool MainContentComponent::isDamagedBeyondReading(const juce::File& settings)
+{
+    // JUCE's reader takes time that grows with the square of the number of entries. A file far beyond
+    // any real size is damaged; so is one in JUCE's binary forms, which this host never writes and
+    // whose compressed form packs many thousands of entries into a few kilobytes.
+    if (settings.getSize() > largestReadableSettingsFile)
+        return true;
+    juce::FileInputStream in(settings);
+    char start[4] = {};
+    if (!in.openedOk() || in.read(start, sizeof(start)) != (int)sizeof(start))
+        return false;
+    const juce::String magic(start, sizeof(start));
+    return magic == "PROP" || magic == "CPRP";
+}
+
+std::unique_ptr<juce::PropertiesFile> MainContentComponent::openSettings()
+{
+    // Any damaged file gives way to a fresh one at quit; this one is not even read. If it cannot be
+    // removed, it could not be replaced either: the settings then live for this run only.
+    const auto file = getSettingsFile();
+    if (isDamagedBeyondReading(file) && !file.deleteFile())
+        return std::make_unique<juce::PropertiesFile>(juce::File(), getSettingsOptions());
+    return std::make_unique<juce::PropertiesFile>(file, getSettingsOptions());
 }
 
 void MainContentComponent::fillPluginDescription(juce::PluginDescription& description)

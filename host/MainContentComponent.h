@@ -53,6 +53,9 @@ public:
 
     static juce::File getSettingsFile();
     static juce::PropertiesFile::Options getSettingsOptions();
+    // The settings file opened for this run; a file that is damaged beyond reading is dropped first.
+    static std::unique_ptr<juce::PropertiesFile> openSettings();
+    static bool isDamagedBeyondReading(const juce::File& settings);
     static bool isValidTempoText(const juce::String& text);
 
 private:

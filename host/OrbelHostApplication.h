@@ -2,6 +2,7 @@
 
 #include "HostMainWindow.h"
 #include "HostServices.h"
+#include "XEventWakeUp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,5 +22,7 @@ public:
 
 private:
     HostServices services;
+    // Before the window: a close that Xlib queues while the window is built must not wait.
+    std::unique_ptr<XEventWakeUp> xEventWakeUp;
     std::unique_ptr<HostMainWindow> mainWindow;
 };

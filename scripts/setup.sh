@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils amsynth sox
+    fonts-roboto fonts-bebas-neue
 )
 
 missing=()

@@ -5,6 +5,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TORVEX_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-# Tests never touch the real user's folders.
-export HOME="$(mktemp -d /tmp/torvex-home-XXXXXX)"
+# Tests never touch the real user's folders, and leave nothing behind.
+home="$(mktemp -d /tmp/torvex-home-XXXXXX)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -11,9 +11,10 @@ public:
     // sending a change notification. Callable from any thread; posts at most one pending update.
     virtual void requestAsyncRefresh() = 0;
 
-    // List selectors: makes the next asynchronous refresh select the item of the current value
-    // instead of delivering the selector's own deferred change notification.
-    virtual void clearListRefreshFlag() {}
+    // List selectors, any thread, just before requestAsyncRefresh: the coming refresh comes from the
+    // processor, so the selector shows the parameter's item without notification. A choice the user
+    // made that is still waiting to be delivered is never dropped for it.
+    virtual void markListRefreshPending() {}
 
     // List selectors, message thread only: shows item itemId at once, without notification.
     virtual void selectListItem(int itemId) {}

@@ -222,9 +222,9 @@ TEST_F(EditorRoad, HostAndEngineChangesRefreshTheBoundControlOnTheMessageThread)
     EXPECT_EQ(volume.refreshRequests, 0); // nothing on the setting thread
     processor.deliverControlRefreshes();
     EXPECT_EQ(volume.refreshRequests, 1); // two changes, one refresh
-    EXPECT_EQ(volume.flagClears, 0);
+    EXPECT_EQ(volume.refreshFlags, 0);
     EXPECT_EQ(mode.refreshRequests, 1);
-    EXPECT_EQ(mode.flagClears, 1); // a list selector re-selects the item of the value
+    EXPECT_EQ(mode.refreshFlags, 1); // a list selector re-selects the item of the value
     processor.deliverControlRefreshes();
     EXPECT_EQ(volume.refreshRequests, 1);
 

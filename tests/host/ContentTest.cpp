@@ -143,6 +143,72 @@ TEST_F(ContentFixture, DamagedSettingsFallBackToTheDefaultDevice)
     }
 }
 
+// A settings file that would take JUCE's reader long (its time grows with the square of the entry
+// count) is damaged: its setup is not used, and a fresh file of ordinary size replaces it at quit.
+TEST_F(ContentFixture, SettingsFilesBeyondAnyRealSizeCountAsDamaged)
+{
+    const juce::String setup = R"(<VALUE name="audioSetup"><DEVICESETUP deviceType="Test"
+        audioOutputDeviceName="Test Output 1" audioDeviceRate="48000" audioDeviceBufferSize="256"/></VALUE>)";
+    auto xmlWithEntries = [&](int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<PROPERTIES>" << setup;
+        for (int i = 0; i < count; ++i)
+            text << "<VALUE name=\"unused" << i << "\" val=\"\"/>";
+        text << "</PROPERTIES>";
+        return text.toString();
+    };
+    auto binary = [&](juce::PropertiesFile::StorageFormat format)
+    {
+        const auto file = scratchFolder.getFile().getChildFile("binary");
+        file.deleteFile();
+        auto options = MainContentComponent::getSettingsOptions();
+        options.storageFormat = format;
+        juce::PropertiesFile writer(file, options);
+        writer.setValue("audioSetup", juce::parseXML(setup)->getFirstChildElement());
+        juce::MemoryBlock data;
+        file.loadFileAsData(data);
+        return data;
+    };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        bool setupUsed;
+    };
+    auto asData = [](const juce::String& text)
+    { return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    const Case cases[] = {
+        {"ordinary", asData(xmlWithEntries(0)), true},
+        {"large but readable", asData(xmlWithEntries(1500)), true},
+        {"hundred thousand entries", asData(xmlWithEntries(100000)), false},
+        {"binary", binary(juce::PropertiesFile::storeAsBinary), false},
+        {"compressed binary", binary(juce::PropertiesFile::storeAsCompressedBinary), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = MainContentComponent::getSettingsFile();
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithData(c.data.getData(), c.data.getSize()));
+
+        auto content = makeContent();
+        auto* device = currentTestDevice(*content);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getCurrentSampleRate(), c.setupUsed ? 48000.0 : 44100.0);
+        EXPECT_EQ(device->getCurrentBufferSizeSamples(), c.setupUsed ? 256 : 512);
+        EXPECT_TRUE(services.deviceDialogs.isEmpty());
+        content.reset();
+
+        EXPECT_NE(savedValue("audioSetup"), nullptr);
+        if (!c.setupUsed)
+        {
+            EXPECT_LT(file.getSize(), 4096);
+        }
+    }
+}
+
 TEST_F(ContentFixture, SavedSetupWithoutAnOutputDeviceAsksForOne)
 {
     // A setup that names no output device is what choosing none in the dialog leaves behind.

@@ -7,8 +7,16 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
+
+namespace vst2
+{
+#include <pluginterfaces/vst2.x/aeffectx.h>
+}
 
 using namespace torvex::render;
 
@@ -93,6 +101,54 @@ TEST(Vst2Plugin, TorvexHasOneStereoOutput)
 
     const auto outputs = describePlugin(*plugin).numOutputs;
     EXPECT_EQ(outputs, 2);
+}
+
+// The host hands each pin query a struct of the plug-in ABI's size; plug-ins write a terminated short
+// label of up to nine bytes into it (JUCE's wrapper does). Nothing may land past the struct.
+TEST(Vst2Plugin, OutputPinLabelsStayInsideThePinStructTheHostHandsOver)
+{
+    EXPECT_EQ(sizeof(vst2::VstPinProperties), 128u);
+
+    for (const auto& file : {torvexPlugin, foreignSynth})
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        Vst2Loader loader;
+        auto plugin = loadOrFail(loader, file);
+        ASSERT_NE(plugin, nullptr);
+        auto* effect = static_cast<vst2::AEffect*>(findRawEffect(*plugin));
+        ASSERT_NE(effect, nullptr);
+
+        int answered = 0;
+        for (int pin = 0; pin < effect->numOutputs; ++pin)
+        {
+            SCOPED_TRACE(pin);
+            struct
+            {
+                vst2::VstPinProperties pin;
+                unsigned char after[64];
+            } guarded;
+            std::memset(&guarded, 0xa5, sizeof(guarded));
+            if (effect->dispatcher(effect, vst2::effGetOutputProperties, pin, 0, &guarded.pin, 0.0f) == 0)
+                continue;
+            ++answered;
+
+            EXPECT_TRUE(std::all_of(std::begin(guarded.after), std::end(guarded.after),
+                                    [](unsigned char byte) { return byte == 0xa5; }));
+            const auto& properties = guarded.pin;
+            const auto labelLength = strnlen(properties.label, sizeof(properties.label));
+            EXPECT_LT(labelLength, sizeof(properties.label));
+            // The short label's terminating zero may fall into the reserved tail, not beyond it.
+            const auto shortRoom = sizeof(properties) - offsetof(vst2::VstPinProperties, shortLabel);
+            const auto shortLength = strnlen(properties.shortLabel, shortRoom);
+            EXPECT_LT(shortLength, shortRoom);
+            EXPECT_EQ(std::string_view(properties.label, labelLength).substr(0, shortLength),
+                      std::string_view(properties.shortLabel, shortLength));
+        }
+        if (file == torvexPlugin)
+        {
+            EXPECT_EQ(answered, 2);
+        }
+    }
 }
 
 TEST(Vst2Plugin, TorvexRendersThePhraseInBlocksOfAnySize)

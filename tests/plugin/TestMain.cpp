@@ -12,7 +12,7 @@
 // manager alive on this thread.
 int main(int argc, char** argv)
 {
-    useTemporaryHome("torvex-host-test-home");
+    const TemporaryHome home("torvex-host-test-home");
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -9,7 +9,7 @@
 // before JUCE reads it, and keep a message manager alive for asynchronous updates.
 int main(int argc, char** argv)
 {
-    useTemporaryHome("torvex-test-home");
+    const TemporaryHome home("torvex-test-home");
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

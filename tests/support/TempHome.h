@@ -1,23 +1,65 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-// Points HOME and the XDG folders that JUCE and plug-ins read at a fresh temporary folder, before
-// anything reads them, so tests never touch the real user's files. Some plug-ins make only their own
-// folder and expect the ones above it, so those exist.
-inline void useTemporaryHome(const char* prefix)
+// A temporary folder of a test's own, removed with its contents however the test ends.
+class TemporaryFolder
 {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (const char* home = mkdtemp(pattern.data()))
+public:
+    explicit TemporaryFolder(const char* prefix)
     {
-        const std::string base(home);
-        setenv("HOME", home, 1);
-        setenv("XDG_CONFIG_HOME", (base + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (base + "/.local/share").c_str(), 1);
-        juce::File(base + "/.config").createDirectory();
-        juce::File(base + "/.local/share").createDirectory();
+        std::error_code error;
+        const auto base = std::filesystem::temp_directory_path(error);
+        std::string pattern = ((error ? "/tmp" : base) / (std::string(prefix) + "-XXXXXX")).string();
+        if (const char* made = mkdtemp(pattern.data()))
+            folder = made;
     }
-}
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    bool exists() const { return !folder.empty(); }
+    const std::filesystem::path& path() const { return folder; }
+
+private:
+    std::filesystem::path folder;
+};
+
+// While it lives, HOME, the XDG folders that JUCE and plug-ins read, and TMPDIR point into a fresh
+// temporary folder, so that tests never touch the real user's files and whatever they leave goes
+// with the folder at the end. Made first thing in main, before anything reads those variables. Some
+// plug-ins make only their own folder and expect the ones above it, so those exist.
+class TemporaryHome
+{
+public:
+    explicit TemporaryHome(const char* prefix) : home(prefix)
+    {
+        if (!home.exists())
+            return;
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", makeInside(".config").c_str(), 1);
+        setenv("XDG_DATA_HOME", makeInside(".local/share").c_str(), 1);
+        setenv("TMPDIR", makeInside("tmp").c_str(), 1);
+    }
+
+    const std::filesystem::path& path() const { return home.path(); }
+
+private:
+    std::string makeInside(const char* relative) const
+    {
+        const auto folder = home.path() / relative;
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        return folder.string();
+    }
+
+    TemporaryFolder home;
+};

@@ -63,17 +63,7 @@ PluginInfo describePlugin(juce::AudioPluginInstance& plugin)
     info.numOutputs = plugin.getTotalNumOutputChannels();
     info.isSynth = description.isInstrument;
 
-    struct EffectFinder : juce::ExtensionsVisitor
-    {
-        void visitVSTClient(const VSTClient& client) override
-        {
-            effect = reinterpret_cast<vst2::AEffect*>(client.getAEffectPtr());
-        }
-        vst2::AEffect* effect = nullptr;
-    } finder;
-    plugin.getExtensions(finder);
-
-    if (auto* effect = finder.effect)
+    if (auto* effect = static_cast<vst2::AEffect*>(findRawEffect(plugin)))
     {
         info.uniqueId = effect->uniqueID;
         info.versionNumber = effect->version;
@@ -83,6 +73,17 @@ PluginInfo describePlugin(juce::AudioPluginInstance& plugin)
         info.usesChunks = (effect->flags & vst2::effFlagsProgramChunks) != 0;
     }
     return info;
+}
+
+void* findRawEffect(juce::AudioPluginInstance& plugin)
+{
+    struct EffectFinder : juce::ExtensionsVisitor
+    {
+        void visitVSTClient(const VSTClient& client) override { effect = client.getAEffectPtr(); }
+        void* effect = nullptr;
+    } finder;
+    plugin.getExtensions(finder);
+    return finder.effect;
 }
 
 FixedTempoPlayHead::FixedTempoPlayHead(double bpmToUse, double rate, bool isPlaying)
@@ -262,7 +263,11 @@ StateRoundTrip roundTripState(juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock first;
     plugin.getStateInformation(first);
-    plugin.setStateInformation(first.getData(), (int)first.getSize());
+    // The chunk ends the saved block. Some plug-ins read a chunk as text up to a zero byte that its
+    // size leaves out: a zero after the block keeps such a reader inside memory the host owns.
+    juce::MemoryBlock restored(first);
+    restored.append("", 1);
+    plugin.setStateInformation(restored.getData(), (int)first.getSize());
     juce::MemoryBlock second;
     plugin.getStateInformation(second);
 

@@ -41,6 +41,9 @@ private:
 
 PluginInfo describePlugin(juce::AudioPluginInstance& plugin);
 
+// The plug-in's own VST 2 effect struct (an AEffect*), or null for a plug-in of another format.
+void* findRawEffect(juce::AudioPluginInstance& plugin);
+
 // A transport at one tempo in 4/4. While playing, the position follows the rendered samples.
 class FixedTempoPlayHead : public juce::AudioPlayHead
 {

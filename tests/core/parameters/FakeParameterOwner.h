@@ -51,10 +51,10 @@ public:
 struct FakeBoundControl : BoundParameterControl
 {
     int refreshRequests = 0;
-    int flagClears = 0;
+    int refreshFlags = 0;
     std::vector<int> shownItems;
     void requestAsyncRefresh() override { ++refreshRequests; }
-    void clearListRefreshFlag() override { ++flagClears; }
+    void markListRefreshPending() override { ++refreshFlags; }
     void selectListItem(int itemId) override { shownItems.push_back(itemId); }
 };
 

@@ -2,6 +2,7 @@
 // closed through X the way a window manager's close button does.
 
 #include "XSupport.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,13 +39,6 @@ std::string readFile(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-fs::path makeTempFolder(const char* stem)
-{
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    const char* made = mkdtemp(pattern.data());
-    return made != nullptr ? fs::path(made) : fs::path();
 }
 
 class HostProcess
@@ -163,22 +158,16 @@ bool watchHost(HostProcess& host, xtest::Connection& x, Observed& seen, Conditio
 
 struct HostProgramFixture : testing::Test
 {
-    fs::path home;
-    xtest::Connection* x = nullptr;
+    TemporaryFolder homeFolder{"torvex-host-e2e-home"};
+    const fs::path& home = homeFolder.path();
+    std::unique_ptr<xtest::Connection> x;
 
     void SetUp() override
     {
         ASSERT_TRUE(xtest::createWindowManagerAtoms()) << "no X server; run under run-under-xvfb.sh";
-        home = makeTempFolder("torvex-host-e2e-home");
-        ASSERT_FALSE(home.empty());
-        x = new xtest::Connection();
+        ASSERT_TRUE(homeFolder.exists());
+        x = std::make_unique<xtest::Connection>();
         ASSERT_TRUE(x->isOpen());
-    }
-    void TearDown() override
-    {
-        delete x;
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
     }
     fs::path settingsFile() const { return home / ".config" / "Vastrel" / "TorvexHost.xml"; }
 };
@@ -211,30 +200,26 @@ TEST_F(HostProgramFixture, StartsLoadsThePluginShowsItsWindowAndQuitsCleanly)
 TEST_F(HostProgramFixture, WithoutThePluginFileItWarnsAndStillQuitsCleanly)
 {
     // A copy of the program in a folder of its own, with no plug-in beside it.
-    const auto folder = makeTempFolder("torvex-host-e2e-bare");
-    ASSERT_FALSE(folder.empty());
-    const auto program = folder / "TorvexHost";
+    const TemporaryFolder folder("torvex-host-e2e-bare");
+    ASSERT_TRUE(folder.exists());
+    const auto program = folder.path() / "TorvexHost";
     fs::copy_file(hostProgram, program);
 
-    {
-        HostProcess host(program, home);
-        ASSERT_TRUE(host.started());
+    HostProcess host(program, home);
+    ASSERT_TRUE(host.started());
 
-        Observed seen;
-        const bool warned = watchHost(host, *x, seen,
-                                      [&] {
-                                          return std::find(seen.alerts.begin(), seen.alerts.end(),
-                                                           "Couldn't create plugin") != seen.alerts.end();
-                                      });
-        EXPECT_TRUE(warned) << "host " << host.describeExit();
+    Observed seen;
+    const bool warned = watchHost(host, *x, seen,
+                                  [&] {
+                                      return std::find(seen.alerts.begin(), seen.alerts.end(),
+                                                       "Couldn't create plugin") != seen.alerts.end();
+                                  });
+    EXPECT_TRUE(warned) << "host " << host.describeExit();
 
-        if (seen.mainWindow.id != 0)
-            x->sendClose(seen.mainWindow.id);
-        ASSERT_TRUE(host.waitForExit(quitLimit));
-        EXPECT_TRUE(host.exitedCleanly()) << host.describeExit();
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    if (seen.mainWindow.id != 0)
+        x->sendClose(seen.mainWindow.id);
+    ASSERT_TRUE(host.waitForExit(quitLimit));
+    EXPECT_TRUE(host.exitedCleanly()) << host.describeExit();
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 // settings file, and the window-manager atoms a bare X server lacks.
 int main(int argc, char** argv)
 {
-    useTemporaryHome("torvex-host-window-test-home");
+    const TemporaryHome home("torvex-host-window-test-home");
     if (!xtest::createWindowManagerAtoms())
     {
         std::cerr << "no X display: run under run-under-xvfb.sh\n";

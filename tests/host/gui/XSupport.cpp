@@ -36,6 +36,32 @@ Display* asDisplay(void* display)
 {
     return static_cast<Display*>(display);
 }
+
+// X reports errors on its own schedule and by default ends the process on the first. While a trap
+// lives, errors are ignored instead: the calls inside it report failure through their results. The
+// syncs make sure that exactly the errors of those calls arrive while the trap is set.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* d) : display(d)
+    {
+        XSync(display, False);
+        previous = XSetErrorHandler(ignore);
+    }
+    ~ErrorTrap()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+private:
+    static int ignore(Display*, XErrorEvent*) { return 0; }
+
+    Display* display;
+    XErrorHandler previous = nullptr;
+};
 } // namespace
 
 bool createWindowManagerAtoms()
@@ -65,6 +91,7 @@ std::vector<TopWindow> Connection::topLevelWindows()
     if (d == nullptr)
         return result;
 
+    const ErrorTrap trap(d);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
@@ -73,37 +100,47 @@ std::vector<TopWindow> Connection::topLevelWindows()
         return result;
 
     for (unsigned int i = 0; i < count; ++i)
-    {
-        TopWindow window;
-        window.id = children[i];
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(d, children[i], &attributes) == 0)
-            continue;
-        window.viewable = attributes.map_state == IsViewable;
-        window.x = attributes.x;
-        window.y = attributes.y;
-        window.width = attributes.width;
-        window.height = attributes.height;
-
-        // JUCE stores the title as UTF-8, which XFetchName does not hand out: read the raw property.
-        Atom type = 0;
-        int format = 0;
-        unsigned long length = 0;
-        unsigned long remaining = 0;
-        unsigned char* name = nullptr;
-        if (XGetWindowProperty(d, children[i], XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format,
-                               &length, &remaining, &name) == Success &&
-            name != nullptr)
-        {
-            if (format == 8)
-                window.title.assign(reinterpret_cast<const char*>(name), length);
-            XFree(name);
-        }
-        result.push_back(window);
-    }
+        if (auto window = describe(children[i]))
+            result.push_back(*window);
     if (children != nullptr)
         XFree(children);
     return result;
+}
+
+std::optional<TopWindow> Connection::describe(unsigned long id)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return std::nullopt;
+
+    const ErrorTrap trap(d);
+    TopWindow window;
+    window.id = id;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, id, &attributes) == 0)
+        return std::nullopt;
+    window.viewable = attributes.map_state == IsViewable;
+    window.x = attributes.x;
+    window.y = attributes.y;
+    window.width = attributes.width;
+    window.height = attributes.height;
+
+    // JUCE stores the title as UTF-8, which XFetchName does not hand out: read the raw property.
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0;
+    unsigned long remaining = 0;
+    unsigned char* name = nullptr;
+    if (XGetWindowProperty(d, id, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &length,
+                           &remaining, &name) != Success)
+        return std::nullopt;
+    if (name != nullptr)
+    {
+        if (format == 8)
+            window.title.assign(reinterpret_cast<const char*>(name), length);
+        XFree(name);
+    }
+    return window;
 }
 
 void Connection::sendClose(unsigned long window)
@@ -119,8 +156,27 @@ void Connection::sendClose(unsigned long window)
     event.xclient.format = 32;
     event.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
+    const ErrorTrap trap(d);
     XSendEvent(d, window, False, NoEventMask, &event);
-    XFlush(d);
+}
+
+unsigned long Connection::createWindow()
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return 0;
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 30, 0, 0, 0);
+    XSync(d, False);
+    return window;
+}
+
+void Connection::destroyWindow(unsigned long window)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return;
+    const ErrorTrap trap(d);
+    XDestroyWindow(d, window);
 }
 
 } // namespace xtest

@@ -3,6 +3,7 @@
 // A little of X for tests that run under a virtual X server: no window manager runs there, so the
 // tests do a window manager's small jobs themselves. Kept free of JUCE so that X's macros stay here.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,17 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool isOpen() const { return display != nullptr; }
+    // Windows come and go under the test's feet: one that vanishes between two calls is left out,
+    // and asking a vanished window to close does nothing.
     std::vector<TopWindow> topLevelWindows();
-    // Asks a window to close the way a window manager's close button does.
+    std::optional<TopWindow> describe(unsigned long window);
+    // Asks a window to close the way a window manager's close button does; returns when the server
+    // has passed the request on.
     void sendClose(unsigned long window);
+
+    // A plain window of this connection, for tests of the calls above.
+    unsigned long createWindow();
+    void destroyWindow(unsigned long window);
 
 private:
     void* display = nullptr;

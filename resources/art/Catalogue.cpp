@@ -1,0 +1,16 @@
+// Every picture of the editor, one line per part of the editor. A part's pictures live in its own
+// file here, as a function that adds them to the set with the primitives of ArtStyle.h.
+
+#include "ArtSet.h"
+
+namespace art
+{
+void addKnobArt(ArtSet&);
+
+ArtSet buildCatalogue()
+{
+    ArtSet set;
+    addKnobArt(set);
+    return set;
+}
+} // namespace art

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "ArtSet.h"
+#include "ArtStyle.h"
+#include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/VxImageFolder.h"
+
+namespace
+{
+// Image names the editor's code loads; each part of the editor adds the names it loads.
+const char* const namesTheEditorLoads[] = {
+    "Knobs/Top/knob_top_small_clean.png",
+    "Knobs/Top/knob_top_small_with_track.png",
+    "Knobs/Top/knob_top_small_mod.png",
+    "Knobs/Mid/knob_mid_small_clean.png",
+    "Knobs/Mid/knob_mid_small_with_track.png",
+    "Knobs/Mid/knob_mid_small_mod.png",
+    "Knobs/Bottom/knob_bottom_small_clean.png",
+    "Knobs/Bottom/knob_bottom_small_with_track.png",
+    "Knobs/Bottom/knob_bottom_small_mod.png",
+    "Knobs/Bottom/knob_bottom_big_clean.png",
+    "Knobs/Bottom/knob_bottom_big_with_track.png",
+    "Knobs/Bottom/knob_bottom_big_mod.png",
+    "Knobs/knob_wave_small_with_track.png",
+    "Knobs/knob_wave_small_mod.png",
+    "Knobs/knob_clean_tiny.png",
+};
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(juce::Colour a, juce::Colour b)
+{
+    auto channel = [](juce::uint8 v)
+    {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    auto luminance = [&](juce::Colour c)
+    { return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue()); };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+TEST(Art, EveryPictureIsInstalledAtOneAndTwoTimesItsSize)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const VxImageFolder single = VxImageFolder::forScale(1.0f), twice = VxImageFolder::forScale(2.0f);
+    ASSERT_FALSE(set.pictures().empty());
+    for (const auto& picture : set.pictures())
+    {
+        const juce::Image one = single.load(picture.path);
+        const juce::Image two = twice.load(picture.path);
+        ASSERT_TRUE(one.isValid()) << picture.path;
+        ASSERT_TRUE(two.isValid()) << picture.path;
+        EXPECT_EQ(one.getWidth(), picture.width) << picture.path;
+        EXPECT_EQ(one.getHeight(), picture.height) << picture.path;
+        EXPECT_EQ(two.getWidth(), 2 * one.getWidth()) << picture.path;
+        EXPECT_EQ(two.getHeight(), 2 * one.getHeight()) << picture.path;
+        if (picture.path.startsWith("Knobs/"))
+        {
+            EXPECT_EQ(one.getHeight() % 256, 0) << picture.path << " is no 256-frame filmstrip";
+        }
+    }
+    for (const char* name : namesTheEditorLoads)
+        EXPECT_NE(set.find(name), nullptr) << name << " is loaded by the editor but not drawn";
+}
+
+TEST(Art, FilmstripFramesRunFromMinimumToMaximum)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const art::Picture* strip = set.find("Knobs/Bottom/knob_bottom_big_with_track.png");
+    ASSERT_NE(strip, nullptr);
+    const juce::Image image = art::render(*strip, 1);
+    const int frame = image.getHeight() / 256;
+    // The value track fills the ring up to the value: at the lower right of the ring (120 degrees
+    // clockwise from the top, radius 22 around the knob's centre at 26, 28) it is lit only near the
+    // maximum. Frame 0 shows no track there, frame 255 does.
+    auto litAt = [&](int f) { return image.getPixelAt(45, f * frame + 39).getBrightness() > 0.5f; };
+    EXPECT_FALSE(litAt(0));
+    EXPECT_TRUE(litAt(255));
+}
+
+TEST(Art, PairsKeepTheirSizeAndTheLookAndFeelsTextStaysReadableOnThem)
+{
+    // Each pair convention with the look-and-feel whose text is drawn over it.
+    const struct
+    {
+        const char* convention;
+        art::ButtonLook look;
+        juce::LookAndFeel* lookAndFeel;
+    } cases[] = {
+        {"standard", art::ButtonLook::standard(), DvLookAndFeel::getInstance()},
+        {"operator 1", art::ButtonLook::forOperator(0), DvLookAndFeelOP1::getInstance()},
+        {"operator 4", art::ButtonLook::forOperator(3), DvLookAndFeelOP4::getInstance()},
+        {"light", art::ButtonLook::light(), DvSeqSaveLoadButtonLookAndFeel::getInstance()},
+        {"light", art::ButtonLook::light(), DvCtrlPtLfoButtonLookAndFeel::getInstance()},
+        {"light", art::ButtonLook::light(), DvSnapshotButtonLookAndFeel::getInstance()},
+        {"inverted", art::ButtonLook::inverted(art::colour(art::palette::accentDeep).darker(0.4f)),
+         DvModulatorButtonLookAndFeel::getInstance()},
+    };
+    for (const auto& c : cases)
+    {
+        art::ArtSet set;
+        set.addPair("Test/button", 119, 32,
+                    [look = c.look](juce::Graphics& g, juce::Rectangle<float> b, bool on)
+                    { art::drawButtonFace(g, b, on, look); });
+        const auto* on = set.find("Test/button_on.png");
+        const auto* off = set.find("Test/button_off.png");
+        ASSERT_NE(on, nullptr);
+        ASSERT_NE(off, nullptr);
+        EXPECT_EQ(on->width, off->width);
+        EXPECT_EQ(on->height, off->height);
+
+        // Where the text goes: the middle of the face, at 2x.
+        const juce::Colour onFace = art::render(*on, 2).getPixelAt(119, 32);
+        const juce::Colour offFace = art::render(*off, 2).getPixelAt(119, 32);
+        const juce::Colour onText = c.lookAndFeel->findColour(juce::TextButton::textColourOnId);
+        const juce::Colour offText = c.lookAndFeel->findColour(juce::TextButton::textColourOffId);
+        EXPECT_GE(contrast(onFace, onText), 4.5) << c.convention << " on";
+        EXPECT_GE(contrast(offFace, offText), 4.5) << c.convention << " off";
+        EXPECT_NE(onFace, offFace) << c.convention;
+    }
+    EXPECT_GE(contrast(art::colour(art::palette::panel), art::colour(art::palette::text)), 7.0);
+    EXPECT_GE(contrast(art::colour(art::palette::header), art::colour(art::palette::textTitle)), 4.5);
+}
+
+TEST(Art, MissingNamesGiveNullImages)
+{
+    const VxImageFolder folder = VxImageFolder::forScale(1.0f);
+    EXPECT_FALSE(folder.load("Knobs/Top/knob_top_small_dirty.png").isValid());
+    EXPECT_FALSE(folder.load("Knobs").isValid());
+}
