@@ -267,8 +267,10 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
                 macro->clearTargets();
         resetParameters(false);
         juce::ignoreUnused(state);
-        setProcessingSuspended(false);
     }
+    // Resumed only once the engine lock is released: the audio thread takes the callback lock before the
+    // engine lock, so taking them the other way round here could deadlock with it.
+    setProcessingSuspended(false);
     refreshAfterStateLoad();
 }
 

@@ -73,11 +73,15 @@ public:
         secondsPerBeat = 60.0 / b;
     }
 
+    // The highest host rate the engine is designed for (its delay lines, filters and tables): far above
+    // it the oscillators and filters stop producing numbers.
+    static constexpr double maxSampleRate = 768000.0;
+
     // Stores a new host sample rate (and the oversampled rate) and re-derives the factors; false, with
-    // nothing stored, for a rate that is not finite or not above 0.
+    // nothing stored, for a rate that is not finite, not above 0 or above maxSampleRate.
     bool setSampleRate(double newRate)
     {
-        if (!engine_math::isPositiveFinite(newRate))
+        if (!engine_math::isPositiveFinite(newRate) || newRate > maxSampleRate)
             return false;
         sampleRate = newRate;
         oversampledRate = (float)(oversamplingFactor * newRate);

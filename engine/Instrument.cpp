@@ -40,7 +40,7 @@ Instrument::Instrument(PluginApp* a)
     voiceSynths.ensureStorageAllocated(numVoiceSynths);
     for (int k = 0; k < numVoiceSynths; ++k)
         voiceSynths.add(new Synth(this, false));
-    voicePool.bindSynths(getVoiceSynthList());
+    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
 
     for (int k = 0; k < 4; ++k)
         sequencers.add(new DvSequencer());
@@ -98,6 +98,7 @@ void Instrument::prepare()
 
     for (int k = 0; k < 4; ++k)
     {
+        operatorGains[k].setTarget(operatorMixTargets[k]);
         operatorGains[k].setLength(tenMs);
         const int base = operatorStride * k;
         reapply({52 + base, 53 + base, 54 + base, 56 + base});
@@ -134,7 +135,6 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;
-    const int voiceSlots = voicePool.getSlotCount();
     const bool stereo = numChannels > 1;
 
     for (int s = 0; s < numSamples; ++s)
@@ -172,10 +172,24 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
         float g[4];
         for (int k = 0; k < 4; ++k)
+        {
+            // Only the render steps the ramp; a new mix from a setter becomes its target here.
+            const float mix = operatorMixTargets[k];
+            if (mix != operatorGains[k].target)
+            {
+                operatorGains[k].setTarget(mix);
+                // The setter switched the operator on too, but a voice mix running at that moment may
+                // have switched it off again from the old gain.
+                if (mix > 0.0f)
+                    forEachSynth([k](Synth& synth) { synth.on[k] = true; });
+            }
             g[k] = operatorGains[k].next();
+        }
 
         float L = 0.0f, R = 0.0f;
         const bool series = filterSeries != 0;
+        // Read per sample: a MIDI event of this block may have changed the number of voices.
+        const int voiceSlots = voicePool.getSlotCount();
         for (int v = 0; v < voiceSlots; ++v)
         {
             Voice& voice = *voicePool.getSlot(v);

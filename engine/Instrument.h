@@ -76,6 +76,8 @@ public:
     Relaxed<int> filterSeries{0};
     Relaxed<int> unisonCount{1}, unisonDetune{25}, unisonWidth{60};
     LinearRamp operatorGains[4];
+    // Each operator's mix as set from any thread; the render moves its gain ramp's target to it.
+    Relaxed<float> operatorMixTargets[4];
     Relaxed<float> operatorPans[4];
     Relaxed<bool> mono{false};
     Relaxed<float> glide{0.0f};
@@ -150,6 +152,9 @@ public:
     void setInterpAmp(int op, float amp);
     void setPhaseMapMode(int op, int mode);
     void setPhaseMapDepth(int op, float depth);
+    // The drawn phase map of the editor and the state reader: every copy stores the points and ratios
+    // (under its table lock); the template builds them into its map at the next scheduled chance.
+    void setPhaseMapPoints(int op, const CurvePointList& points, const std::vector<float>& curveRatios);
     void setOperatorPitch(int op, int which, int value);
     void setOperatorContinuous(int op, float value);
     void setOperatorHarmonic(int op, float value);
@@ -179,7 +184,6 @@ public:
     void setVelocityModAttack(float t);
     void setVelocityModRelease(float t);
     void setVelocityModReverse(bool on);
-    juce::Array<Synth*> getVoiceSynthList() const;
     // Every operator copy, template first: the fan-out of operator settings.
     template <typename Fn> void forEachSynth(Fn&& fn)
     {

@@ -50,7 +50,14 @@ void Instrument::setControlPointPosition(int axis, int op, int point, float valu
 
 void Instrument::setPointLfosEnabled(int op, bool on)
 {
-    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPointLfosEnabled(on); });
+    forEachOperatorCopy(op,
+                        [&](CtrlPtWavetable& o)
+                        {
+                            o.setPointLfosEnabled(on);
+                            // Switched off, the wave goes back to the points as drawn.
+                            if (!on)
+                                o.restoreBasePoints();
+                        });
 }
 
 void Instrument::setPointLfoSync(int axis, int op, int point, bool on)
@@ -128,6 +135,14 @@ void Instrument::setInterpAmp(int op, float amp)
 
 void Instrument::setPhaseMapMode(int op, int mode)
 {
+    // The fixed warps overwrite the map the voices read sample by sample: never while a block renders.
+    // (A drawn map is built beside it and crossfaded in by the render itself.)
+    if (mode == 0 || mode == 1)
+    {
+        const juce::ScopedLock sl(engineLock);
+        forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
+        return;
+    }
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
 }
 
@@ -137,6 +152,12 @@ void Instrument::setPhaseMapDepth(int op, float depth)
         return;
     const juce::ScopedLock sl(engineLock);
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapDepth(depth); });
+}
+
+void Instrument::setPhaseMapPoints(int op, const CurvePointList& points,
+                                   const std::vector<float>& curveRatios)
+{
+    forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setDragPoints(points, curveRatios, -1, -1); });
 }
 
 void Instrument::setOperatorPitch(int op, int which, int value)
@@ -235,12 +256,23 @@ void Instrument::setSequencerEnabled(bool on)
 {
     const juce::ScopedLock sl(engineLock);
     sequencerOn = on;
+    if (on)
+        return;
+    // Switched off: nothing may keep sounding from the sequencer's notes.
+    getActiveSequencerUnlocked().stop();
+    noteTracker.releaseAll();
 }
 
 void Instrument::setSequencerHold(bool on)
 {
     const juce::ScopedLock sl(engineLock);
     sequencerHold = on;
+    if (on)
+        return;
+    // Released from the hold: the latched keys and everything they play let go.
+    noteTracker.releaseAll();
+    noteTracker.clearPressed();
+    getActiveSequencerUnlocked().stop();
 }
 
 void Instrument::setSequencerInputQuantize(bool on)

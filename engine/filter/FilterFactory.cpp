@@ -31,4 +31,30 @@ std::unique_ptr<VxFilter> createInitial()
     filter->setMode(0);
     return filter;
 }
+
+VxFilter& FilterSet::initial()
+{
+    auto& f = fresh(initialSvf);
+    f.setMode(0);
+    return f;
+}
+
+VxFilter& FilterSet::select(int type)
+{
+    VxFilter* f = nullptr;
+    switch (designOfType(type))
+    {
+    case Design::stateVariable:
+        f = &fresh(stateVariable);
+        break;
+    case Design::biquad:
+        f = &fresh(biquad);
+        break;
+    case Design::seriesBiquad:
+        f = &fresh(seriesBiquad);
+        break;
+    }
+    f->setMode(modeOfType(type));
+    return *f;
+}
 } // namespace voice_filter

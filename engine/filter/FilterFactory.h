@@ -1,7 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
+#include "engine/filter/StmlibSvf.h"
+#include "engine/filter/Svf.h"
+#include "engine/filter/VxBiquad.h"
 #include "engine/filter/VxFilter.h"
 
 // The voice filter types 0 to 8 ("LP-SVF" .. "HP-24"): the class is type / 3, the mode type % 3.
@@ -35,4 +39,27 @@ constexpr int modeOfType(int type)
 std::unique_ptr<VxFilter> create(int type);
 // What a voice holds before its types are set: a trapezoidal Svf in low-pass mode.
 std::unique_ptr<VxFilter> createInitial();
+
+// One filter of every class, built once: a type change hands out one of them in its initial state, so
+// switching types (possibly on the audio thread, from automation) allocates nothing.
+class FilterSet
+{
+public:
+    // The initial trapezoidal Svf, fresh, in low-pass mode.
+    VxFilter& initial();
+    // A fresh filter of the type's class with its mode set, as create(type) makes it.
+    VxFilter& select(int type);
+
+private:
+    template <typename F> static F& fresh(F& f)
+    {
+        f.~F();
+        return *new (&f) F();
+    }
+
+    Svf initialSvf;
+    stmlib::Svf stateVariable;
+    VxBiquad biquad;
+    VxSeriesBiquad seriesBiquad;
+};
 } // namespace voice_filter

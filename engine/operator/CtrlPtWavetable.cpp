@@ -525,6 +525,14 @@ void CtrlPtWavetable::setPointLfosEnabled(bool on)
         resetPointLfoPhases();
 }
 
+void CtrlPtWavetable::restoreBasePoints()
+{
+    const juce::ScopedLock cp(controlPointLock);
+    const juce::ScopedLock tl(tableLock);
+    points = basePoints;
+    tableDirty = true;
+}
+
 void CtrlPtWavetable::tickPointLfos()
 {
     if (!lfosOn)

@@ -104,6 +104,8 @@ public:
     void stepTableCrossfade();
 
     void setPointLfosEnabled(bool on);
+    // The points as set, without the LFOs' offsets, and a rebuild from them (the LFOs were switched off).
+    void restoreBasePoints();
     void tickPointLfos();
     void applyPointLfos();
     void resetPointLfoPhases();

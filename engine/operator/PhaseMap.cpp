@@ -1,7 +1,9 @@
 #include "engine/operator/CtrlPtWavetable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -10,19 +12,32 @@ float clampUnit(float v)
 {
     return v >= 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f);
 }
+
+// The cosine warp (mode 0) and the sine warp (mode 1), computed once: choosing one is a copy, short
+// enough to make while the engine waits.
+const float* fixedMap(int mode)
+{
+    using Map = std::array<float, CtrlPtWavetable::N>;
+    static const std::array<Map, 2> maps = []
+    {
+        constexpr int N = CtrlPtWavetable::N;
+        const float last = (float)(N - 1);
+        const float pi = juce::MathConstants<float>::pi;
+        std::array<Map, 2> m;
+        for (int i = 0; i < N; ++i)
+        {
+            m[0][(size_t)i] = (std::cos((float)i * pi / last + pi) * 0.5f + 0.5f) * last;
+            m[1][(size_t)i] = (std::sin((float)i * 2.0f * pi / last) * -0.5f + 0.5f) * last;
+        }
+        return m;
+    }();
+    return maps[mode == 1 ? 1 : 0].data();
+}
 } // namespace
 
 void CtrlPtWavetable::writeFixedMap(int mode)
 {
-    const float last = (float)(N - 1);
-    const float pi = juce::MathConstants<float>::pi;
-    for (int i = 0; i < N; ++i)
-    {
-        if (mode == 0)
-            currentMap[i] = (std::cos((float)i * pi / last + pi) * 0.5f + 0.5f) * last;
-        else
-            currentMap[i] = (std::sin((float)i * 2.0f * pi / last) * -0.5f + 0.5f) * last;
-    }
+    std::memcpy(currentMap.get(), fixedMap(mode), sizeof(float) * N);
 }
 
 void CtrlPtWavetable::setPhaseMapMode(int mode)

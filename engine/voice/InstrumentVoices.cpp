@@ -30,14 +30,6 @@ constexpr OperatorDefaults operatorDefaults[4] = {
 
 } // namespace
 
-juce::Array<Synth*> Instrument::getVoiceSynthList() const
-{
-    juce::Array<Synth*> list;
-    for (auto* s : voiceSynths)
-        list.add(s);
-    return list;
-}
-
 // ---- MIDI ----
 
 void Instrument::handleMidiMessage(const juce::MidiMessage& message, bool fromSequencer)
@@ -120,9 +112,11 @@ void Instrument::setPolyphonyLocked(int n)
     voicePool.deleteVoices();
     polyphony = n;
     voicePool.createVoices();
-    voicePool.bindSynths(getVoiceSynthList());
+    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
 
-    const double rate = app->sampleRate;
+    // Each voice's filters take the type, cutoff and resonance the engine holds from the filter
+    // parameters' setters, so the parameters need no second pass through the dispatch: this runs under
+    // the engine lock, where every microsecond keeps the audio thread waiting.
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
     {
         Voice* voice = voicePool.getSlot(v);
@@ -133,9 +127,7 @@ void Instrument::setPolyphonyLocked(int n)
             voice->slots[i] = kept[i];
             voice->slots[i].owner = voice;
         }
-        juce::ignoreUnused(rate);
     }
-    reapply({cutoffParameter[0], resonanceParameter[0], 286, cutoffParameter[1], resonanceParameter[1], 289});
 }
 
 void Instrument::setVoiceMode(int mode)
@@ -280,7 +272,7 @@ void Instrument::setOperatorMix(int op, float value)
 {
     if (op < 0 || op >= Synth::numOperators || !std::isfinite(value))
         return;
-    operatorGains[op].setTarget(value);
+    operatorMixTargets[op] = value;
     if (value > 0.0f)
         forEachSynth([&](Synth& s) { s.on[op] = true; });
 }

@@ -17,18 +17,42 @@ constexpr float maxResonance = 6.0f;
 
 Voice::Voice(Instrument* owner) : instrument(owner)
 {
-    for (auto& slot : filters)
-        for (auto& f : slot)
-        {
-            f = voice_filter::createInitial();
-            f->setMode(0);
-            f->prepare(44100.0);
-        }
+    installInitialFilters();
     for (auto& s : slots)
     {
         s.destinationId = -1;
         s.owner = this;
     }
+}
+
+void Voice::installInitialFilters()
+{
+    for (int s = 0; s < numFilterSlots; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            VxFilter& f = filterSets[s][c].initial();
+            f.prepare(44100.0);
+            filters[s][c] = &f;
+        }
+}
+
+void Voice::resetToInitialState()
+{
+    legatoMark = 0;
+    active = false;
+    currentNote = {};
+    synth = nullptr;
+    startTime = 0;
+    pending = false;
+    pendingNote = {};
+    for (auto& s : slots)
+    {
+        s = MacroControl{};
+        s.destinationId = -1;
+        s.owner = this;
+    }
+    controlCount = 0;
+    installInitialFilters();
 }
 
 Voice::~Voice() = default;
@@ -67,12 +91,12 @@ void Voice::jumpFiltersToCurrentCutoff()
     for (int s = 0; s < numFilterSlots; ++s)
     {
         hz[s] = currentCutoffHz(s);
-        for (auto& f : filters[s])
+        for (auto* f : filters[s])
             f->resetCutoff(hz[s]);
     }
     const double rate = hostRate();
     for (int s = 0; s < numFilterSlots; ++s)
-        for (auto& f : filters[s])
+        for (auto* f : filters[s])
             f->setCutoff(hz[s], rate);
 }
 
@@ -187,7 +211,7 @@ void Voice::modulationValueChanged(const MacroControl& slot, float value)
     else if (id == 2 || id == 3)
     {
         const double rate = hostRate();
-        for (auto& f : filters[id - 2])
+        for (auto* f : filters[id - 2])
             f->setResonance(value, rate);
     }
 }
@@ -196,7 +220,7 @@ void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
 {
     const float hz = cutoffHz(slot.realValue);
     const double rate = hostRate();
-    for (auto& f : filters[filterSlot & 1])
+    for (auto* f : filters[filterSlot & 1])
         f->setCutoff(hz, rate);
 }
 
@@ -210,14 +234,14 @@ void Voice::setFilterType(int filterSlot, int type)
         resonance = minResonance;
     resonance = juce::jlimit(minResonance, maxResonance, resonance);
     const float hz = cutoffHz(instrument->filterCutoffUnits[s]);
-    for (auto& f : filters[s])
+    for (int c = 0; c < 2; ++c)
     {
-        f = voice_filter::create(t);
-        f->setMode(t % 3);
-        f->prepare(rate);
+        VxFilter& f = filterSets[s][c].select(t);
+        f.prepare(rate);
         // Every filter gets a cutoff and a resonance before its first sample; the engine then re-applies both
         // parameters through their setters.
-        f->setResonance(resonance, rate);
-        f->setCutoff(hz, rate);
+        f.setResonance(resonance, rate);
+        f.setCutoff(hz, rate);
+        filters[s][c] = &f;
     }
 }

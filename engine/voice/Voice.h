@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/StandIns.h"
-#include "engine/filter/VxFilter.h"
+#include "engine/filter/FilterFactory.h"
 #include "engine/voice/NoteEvent.h"
 
 class Instrument;
@@ -36,14 +36,15 @@ public:
     bool tick();
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
+    // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices
+    // instead of building new ones.
+    void resetToInitialState();
 
     void applyCutoffModulation(const MacroControl& slot, int filterSlot);
-    // Replaces both channel filters of a slot with new ones of type 0 to 8, prepared at the host rate.
+    // Replaces both channel filters of a slot with fresh ones of type 0 to 8, prepared at the host rate.
+    // The filters come from the voice's own set, so this allocates nothing.
     void setFilterType(int filterSlot, int type);
-    VxFilter* getFilter(int filterSlot, int channel) const
-    {
-        return filters[filterSlot & 1][channel & 1].get();
-    }
+    VxFilter* getFilter(int filterSlot, int channel) const { return filters[filterSlot & 1][channel & 1]; }
 
     // Filter cutoff in Hz for a value of a cutoff parameter in its units (the parameters' skew).
     static float cutoffHz(float units);
@@ -65,5 +66,8 @@ private:
     double hostRate() const;
     void jumpFiltersToCurrentCutoff();
 
-    std::unique_ptr<VxFilter> filters[numFilterSlots][2];
+    void installInitialFilters();
+
+    voice_filter::FilterSet filterSets[numFilterSlots][2];
+    VxFilter* filters[numFilterSlots][2] = {};
 };

@@ -8,6 +8,8 @@
 VoicePool::VoicePool(Instrument* o) : owner(o)
 {
     active.ensureStorageAllocated(maxVoices);
+    for (auto& v : voices)
+        v = std::make_unique<Voice>(owner);
     createVoices();
 }
 
@@ -165,7 +167,18 @@ void VoicePool::resetAll()
 
 void VoicePool::removeInactive()
 {
-    active.removeIf([](Voice* v) { return !v->active; });
+    Voice* kept[maxVoices];
+    int count = 0;
+    for (auto* v : active)
+        if (v->active && count < maxVoices)
+            kept[count++] = v;
+    if (count == active.size())
+        return;
+    // Emptied and refilled: the list's own removals shrink its storage, which would free and allocate
+    // on the audio thread.
+    active.clearQuick();
+    for (int i = 0; i < count; ++i)
+        active.add(kept[i]);
 }
 
 bool VoicePool::contains(const Voice* voice) const
@@ -182,25 +195,26 @@ void VoicePool::createVoices()
         s = nullptr;
     slotCount = juce::jlimit(0, maxVoices, (int)owner->polyphony);
     for (int i = 0; i < slotCount; ++i)
-        slots[i] = new Voice(owner);
+    {
+        voices[i]->resetToInitialState();
+        slots[i] = voices[i].get();
+    }
 }
 
 void VoicePool::deleteVoices()
 {
     active.clearQuick();
     for (int i = 0; i < slotCount; ++i)
-    {
-        delete slots[i];
         slots[i] = nullptr;
-    }
+    slotCount = 0;
 }
 
-void VoicePool::bindSynths(juce::Array<Synth*> synths)
+void VoicePool::bindSynths(Synth* const* synths, int count)
 {
-    for (auto* s : synths)
-        if (s != nullptr)
-            s->voice = nullptr;
-    for (int i = 0; i < slotCount && i < synths.size(); ++i)
+    for (int i = 0; i < count; ++i)
+        if (synths[i] != nullptr)
+            synths[i]->voice = nullptr;
+    for (int i = 0; i < slotCount && i < count; ++i)
         if (slots[i] != nullptr)
             slots[i]->attachSynth(synths[i]);
 }

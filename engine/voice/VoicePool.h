@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 #include "engine/voice/NoteEvent.h"
 
 class Instrument;
@@ -31,9 +33,11 @@ public:
     void removeInactive();
     bool contains(const Voice* voice) const;
 
+    // A rebuild takes the first polyphony voices back in their initial state and drops the rest from the
+    // slots; the 24 voices themselves live as long as the pool, so a rebuild allocates nothing.
     void createVoices();
     void deleteVoices();
-    void bindSynths(juce::Array<Synth*> synths);
+    void bindSynths(Synth* const* synths, int count);
 
     // The unison events of one note in start order; returns how many (at most maxUnison).
     static int makeUnisonEvents(int note, int velocity, int serial, int count, int detune, int width,
@@ -47,6 +51,7 @@ public:
 
 private:
     Instrument* owner;
+    std::unique_ptr<Voice> voices[maxVoices];
     Voice* slots[maxVoices] = {};
     int slotCount = 0;
     // Capacity for every slot is reserved up front, so a note start never allocates on the audio thread.

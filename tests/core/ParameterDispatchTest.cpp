@@ -132,7 +132,7 @@ TEST(ParameterDispatch, MixAndMasterVolumeReachTheRender)
 {
     DravelAudioProcessor p;
     setUnits(p, 64 + 67 * 2, 0.75f); // "Osc3 Mix"
-    EXPECT_FLOAT_EQ(p.instrument.operatorGains[2].target, 0.75f);
+    EXPECT_FLOAT_EQ(p.instrument.operatorMixTargets[2], 0.75f);
     setUnits(p, 419, 0.4f);
     EXPECT_FLOAT_EQ(p.instrument.masterVolume, 0.4f);
     setUnits(p, 63, 2.0f); // "Osc1 Filter Mix"

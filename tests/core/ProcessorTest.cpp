@@ -261,3 +261,39 @@ TEST(State, ChunkIsTheStateElementInJucesBinaryBlock)
     EXPECT_EQ(std::count(editor.calls.begin(), editor.calls.end(), "refresh"), 2);
     p.detachEditor(&editor);
 }
+
+TEST(TempoBlock, SampleRatesOutsideTheEnginesRangeAreUnusable)
+{
+    struct Case
+    {
+        double rate;
+        bool usable;
+    };
+    const Case cases[] = {{8000.0, true},        {22050.0, true},   {192000.0, true},
+                          {768000.0, true},      {768001.0, false}, {1536000.0, false},
+                          {6144000.0, false},    {1.0e12, false},   {(double)INFINITY, false},
+                          {std::nan(""), false}, {0.0, false},      {-48000.0, false}};
+    for (const auto& c : cases)
+    {
+        DravelAudioProcessor p;
+        p.prepareToPlay(c.usable ? 44100.0 : 48000.0, 512);
+        p.prepareToPlay(c.rate, 512);
+        EXPECT_EQ((double)p.sampleRate, c.usable ? c.rate : 48000.0) << c.rate;
+
+        // Whatever the host asked for, a held chord renders finite samples.
+        juce::AudioBuffer<float> buffer(2, 512);
+        int nonFinite = 0;
+        for (int b = 0; b < 40; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (int n = 0; n < 4; ++n)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 40 + 7 * n, (juce::uint8)110), n);
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    nonFinite += std::isfinite(buffer.getSample(ch, i)) ? 0 : 1;
+        }
+        EXPECT_EQ(nonFinite, 0) << c.rate;
+    }
+}

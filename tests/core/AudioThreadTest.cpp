@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/DravelAudioProcessor.h"
+#include "support/AllocationCounter.h"
+
+// The audio thread's discipline: hosts send automation on the audio thread, and the engine's own MIDI
+// handling sets parameters there, so neither a setter nor a block touches the heap.
+
+namespace
+{
+constexpr int blockSize = 256;
+
+juce::MidiBuffer chordOn(int first, int count, int sample)
+{
+    juce::MidiBuffer midi;
+    for (int n = 0; n < count; ++n)
+        midi.addEvent(juce::MidiMessage::noteOn(1, first + 3 * n, (juce::uint8)100), sample + n);
+    return midi;
+}
+
+juce::MidiBuffer chordOff(int first, int count, int sample)
+{
+    juce::MidiBuffer midi;
+    for (int n = 0; n < count; ++n)
+        midi.addEvent(juce::MidiMessage::noteOff(1, first + 3 * n), sample + n);
+    return midi;
+}
+} // namespace
+
+TEST(AudioThread, TheCounterSeesThisThreadsHeap)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+    const allocation_counter::Scope scope;
+    auto* block = new std::vector<int>(1000);
+    delete block;
+    EXPECT_EQ(scope.count(), 4); // two allocations, two frees
+}
+
+TEST(AudioThread, SettingAnyParameterAllocatesNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    auto chord = chordOn(48, 8, 0);
+    juce::MidiBuffer none;
+    p.processBlock(buffer, chord);
+
+    // Every value a switch can take, and the ends and middle of every range, with notes sounding.
+    const float values[] = {0.0f, 0.2f, 0.45f, 0.7f, 1.0f, 0.0f};
+    std::vector<int> allocating;
+    allocating.reserve(PluginApp::numParameters);
+    for (int index = 0; index < PluginApp::numParameters; ++index)
+    {
+        long count = 0;
+        {
+            const allocation_counter::Scope scope;
+            for (float v : values)
+            {
+                p.setParameter(index, v);
+                p.processBlock(buffer, none);
+            }
+            count = scope.count();
+        }
+        if (count != 0)
+            allocating.push_back(index);
+    }
+    EXPECT_TRUE(allocating.empty()) << "first parameter that allocates: "
+                                    << (allocating.empty() ? -1 : allocating.front()) << " of "
+                                    << allocating.size();
+}
+
+TEST(AudioThread, BlocksThatStartEndStealAndRebuildVoicesAllocateNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    p.instrument.controllerMap[20] = 409; // "Master Polyphony Size"
+    p.instrument.controllerMap[21] = 408; // "Master MonoPoly Mode"
+    p.instrument.controllerMap[22] = 286; // "FX Filter1 Mode"
+    juce::AudioBuffer<float> buffer(2, blockSize);
+
+    auto first = chordOn(40, 6, 3);
+    auto steal = chordOn(60, 6, 5); // more notes than the 8 voices: two are stolen
+    auto release = chordOff(40, 6, 0);
+    auto releaseAll = chordOff(60, 6, 7);
+    juce::MidiBuffer controllers;
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 20, 0), 10);
+    controllers.addEvent(juce::MidiMessage::noteOn(1, 70, (juce::uint8)90), 11);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 22, 100), 40);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 80);
+    controllers.addEvent(juce::MidiMessage::noteOn(1, 72, (juce::uint8)90), 81);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 21, 0), 120);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 20, 127), 121);
+    controllers.addEvent(juce::MidiMessage::noteOn(1, 74, (juce::uint8)90), 122);
+    juce::MidiBuffer none;
+
+    const allocation_counter::Scope scope;
+    p.processBlock(buffer, first);
+    p.processBlock(buffer, steal);
+    for (int b = 0; b < 4; ++b)
+        p.processBlock(buffer, none);
+    p.processBlock(buffer, release); // the first voices end
+    for (int b = 0; b < 8; ++b)
+        p.processBlock(buffer, none);
+    p.processBlock(buffer, controllers);
+    p.processBlock(buffer, releaseAll);
+    for (int b = 0; b < 8; ++b)
+        p.processBlock(buffer, none);
+    EXPECT_EQ(scope.count(), 0);
+    EXPECT_EQ(p.instrument.voicePool.getSlotCount(), 24);
+}
+
+TEST(AudioThread, HostTempoChangesAllocateNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    struct ChangingPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    } head;
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    p.setPlayHead(&head);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    auto chord = chordOn(50, 4, 0);
+    juce::MidiBuffer none;
+    head.info.setIsPlaying(true);
+    p.processBlock(buffer, chord);
+
+    const allocation_counter::Scope scope;
+    for (int b = 0; b < 16; ++b)
+    {
+        // A tempo or denominator change re-applies every tempo-dependent parameter on this thread.
+        head.info.setBpm(90.0 + 7.0 * b);
+        head.info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, b % 2 == 0 ? 4 : 8});
+        head.info.setPpqPosition(0.25 * b);
+        p.processBlock(buffer, none);
+    }
+    EXPECT_EQ(scope.count(), 0);
+    p.setPlayHead(nullptr);
+}
