@@ -4,18 +4,12 @@
 
 #include "core/DravelAudioProcessor.h"
 #include "engine/ParameterRanges.h"
+#include "support/ProcessorUnits.h"
 
 #include <cmath>
 
 namespace
 {
-void setUnits(DravelAudioProcessor& p, int index, float units)
-{
-    auto* param = p.getDvParameter(index);
-    ASSERT_NE(param, nullptr);
-    param->setValue(param->normalise(units));
-}
-
 void render(DravelAudioProcessor& p, int samples)
 {
     juce::AudioBuffer<float> buffer(2, 512);
