@@ -48,8 +48,7 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
     if (!(newSampleRate == (double)sampleRate) && setSampleRate(newSampleRate))
         instrument.prepare();
 
-    instrument.delay.clear();
-    instrument.reverb.reset();
+    instrument.clearDelayAndReverb();
 }
 
 void DravelAudioProcessor::readPlayHead()
@@ -150,6 +149,12 @@ float DravelAudioProcessor::getParameterUnits(int index)
 {
     const auto* p = getDvParameter(index);
     return p != nullptr ? (float)p->value : 0.0f;
+}
+
+float DravelAudioProcessor::stepParameterSmoother(int index)
+{
+    auto* p = getDvParameter(index);
+    return p != nullptr ? p->stepSmoother() : 0.0f;
 }
 
 void DravelAudioProcessor::setPresetFilePath(const juce::String& path)

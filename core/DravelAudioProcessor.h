@@ -71,6 +71,7 @@ public:
     void reapplyParameter(int index) override;
     float getParameterUnits(int index) override;
     EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
+    float stepParameterSmoother(int index) override;
 
     void setPresetFilePath(const juce::String& path);
     juce::String getPresetFilePath() const;

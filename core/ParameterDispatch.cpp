@@ -207,6 +207,12 @@ void effectEntry(const Context& c)
     case 292:
         e.setEffectEnabled(c.on(), 6);
         return;
+    case 314:
+    case 315:
+        // A free time is kept but not applied while its side is synced: the synced time holds.
+        if ((int)c.unitsOf(index + 6) == 0)
+            e.setEffectParameter(c.v, index == 314 ? 9 : 10);
+        return;
     case 320:
     case 321:
         c.reapply(c.on() ? index + 2 : index - 6);

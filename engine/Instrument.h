@@ -6,6 +6,11 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/StandIns.h"
+#include "engine/fx/FxBiquad.h"
+#include "engine/fx/FxChorus.h"
+#include "engine/fx/FxDelay.h"
+#include "engine/fx/FxDistortion.h"
+#include "engine/fx/FxReverb.h"
 #include "engine/modulation/MacroControl.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "engine/modulation/ModulatorBank.h"
@@ -220,6 +225,13 @@ public:
     void setEffectEnabled(bool on, int index);
     void setEqBand(int which, int band, float value);
     void setEffectParameter(float value, int index);
+    // Zeroes both delay lines and their positions and resets the reverb (the host prepares again, a
+    // state loads).
+    void clearDelayAndReverb();
+    // The effects chain on one engine sample, each effect while it is switched on (the render's order:
+    // equaliser, distortion, chorus, phasers, delay, reverb), and the cabinets over a rendered block.
+    void applyEffects(float& left, float& right, bool stereo);
+    void applyCabinets(float* const* channels, int numChannels, int numSamples);
     void setPitchBendRatio(float ratio);
     void setMasterVolume(float volume);
     void setConcertPitch(int hz);
@@ -248,7 +260,9 @@ public:
 private:
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
     void smoothFilterCutoffs();
-    void smoothDistortionDrive() {}
+    void smoothDistortionDrive();
+    // The effects' share of the sample-rate set-up.
+    void prepareEffects(double sampleRate);
     void reapply(std::initializer_list<int> indices);
     // The parameter table's defaults for the voices, so the engine plays its default sound before (and
     // without) the parameter reset.

@@ -13,66 +13,6 @@
 class PluginApp;
 class Synth;
 
-struct FxEq
-{
-    void design(int /*channel*/, int /*band*/, int /*type*/, float /*freq*/, float /*width*/,
-                float /*gainDb*/)
-    {
-    }
-    void process(float&, float&) {}
-};
-
-struct FxDelay
-{
-    bool hasLines() const { return !lines[0].empty(); }
-    void allocateLines(size_t n)
-    {
-        for (auto& l : lines)
-            l.assign(n, 0.0f);
-    }
-    void clear()
-    {
-        for (auto& l : lines)
-            std::fill(l.begin(), l.end(), 0.0f);
-    }
-    void process(float l, float r)
-    {
-        outLeft = l;
-        outRight = r;
-    }
-    std::vector<float> lines[2];
-    LinearRamp mixRamp;
-    float outLeft = 0.0f, outRight = 0.0f;
-};
-
-struct FxPhaser
-{
-    float lowBound = 0.0f, highBound = 0.0f;
-    float process(float x) { return x; }
-};
-
-struct FxChorus
-{
-    void prepare(float) {}
-    void process(float&, float&) {}
-    LinearRamp ramps[2];
-};
-
-struct FxReverb
-{
-    void setSampleRate(double) {}
-    void reset() {}
-    void processStereoSample(float&, float&) {}
-};
-
-struct FxDistortion
-{
-    float process(float x) { return x; }
-    void processCabinet(float*, int) {}
-    LinearRamp ramps[3];
-    Relaxed<bool> cabinetBypass{true};
-};
-
 class DvSequencer
 {
 public:

@@ -150,6 +150,7 @@ TEST(ModulationRouting, EveryDestinationNamesItsParameterAndReachesItsSetter)
             setUnits(p, 67 * k + j, 0.0f);
 
     // What the engine holds for a parameter index, read where that parameter's own setter writes.
+    // Every global destination has one.
     auto probe = [&](int index) -> std::optional<float>
     {
         Voice& voice = *e.voicePool.getSlot(0);
@@ -164,8 +165,45 @@ TEST(ModulationRouting, EveryDestinationNamesItsParameterAndReachesItsSetter)
         }
         if (index >= 327 && index < 407)
             return e.modulatorBank.getModulator((index - 327) / 10)->getStartPosition();
+        if (index >= 293 && index <= 295)
+            return (float)e.equaliser.left[index - 293].gainDb;
+        if (index >= 296 && index <= 298)
+            return (float)e.equaliser.left[index - 296].freq;
+        switch (index)
+        {
+        case 305:
+            return e.distortionLeft.amount.target;
+        case 306:
+            return e.distortionLeft.drive.target;
+        case 307:
+            return e.distortionLeft.mix.target;
+        case 308:
+            return e.chorus.lfoLeft.frequency;
+        case 309:
+            return e.chorus.depth.target;
+        case 310:
+            return e.chorus.mix.target;
+        case 311:
+            return e.phaserLeft.rate;
+        case 312:
+            return e.phaserLeft.feedback;
+        case 313:
+            return e.phaserLeft.depth;
+        case 316:
+            return e.delay.feedback;
+        case 319:
+            return e.delay.mix.target;
+        case 324:
+            return e.reverb.getParameters().width;
+        case 325:
+            return e.reverb.getParameters().roomSize;
+        case 326:
+            return e.reverb.getParameters().wetLevel;
+        default:
+            break;
+        }
         if (index >= 268)
-            return std::nullopt; // the effects chain keeps its settings until it is built
+            return std::nullopt;
         const int k = index / 67, r = index % 67;
         CtrlPtWavetable& t = *e.templateSynth.getOperator(k);
         CtrlPtWavetable& v = *e.voiceSynths[9]->getOperator(k);
@@ -220,8 +258,7 @@ TEST(ModulationRouting, EveryDestinationNamesItsParameterAndReachesItsSetter)
             param->normalise(param->minValue + 0.3f * (param->maxValue - param->minValue)));
         const float own = param->getValue();
         const auto before = probe(d.parameterIndex);
-        if (!before)
-            continue;
+        ASSERT_TRUE(before.has_value()) << names[(size_t)id];
         if (id <= 3)
         {
             // The filters ramp from where they are: compare two engines that start alike.
