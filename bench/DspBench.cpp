@@ -6,20 +6,23 @@
 #include <random>
 #include <vector>
 
+#include "engine/FakePluginApp.h"
+#include "engine/Instrument.h"
 #include "engine/dsp/ButterworthLowpass.h"
 #include "engine/dsp/Convolver.h"
 #include "engine/dsp/Fft.h"
 #include "engine/filter/FilterFactory.h"
+#include "engine/fx/CabinetImpulse.h"
 
 namespace
 {
 
-// A cabinet-like response: 4352 samples, decaying, the last 78 silent.
+// The distortion's built-in cabinet response.
 std::vector<float> cabinetResponse()
 {
-    auto ir = randomSignal(4352, 99);
-    for (size_t i = 0; i < ir.size(); ++i)
-        ir[i] = i < 4274 ? ir[i] * (float)std::exp(-(double)i / 300.0) : 0.0f;
+    std::vector<float> ir(cabinet_impulse::length);
+    for (int i = 0; i < cabinet_impulse::length; ++i)
+        ir[(size_t)i] = cabinet_impulse::samples[i] / 32768.0f;
     return ir;
 }
 
@@ -130,4 +133,52 @@ void BM_ButterworthLowpass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ButterworthLowpass);
+
+// The effects chain as the render runs it, per stereo sample, on an engine whose effect settings are
+// the parameter table's defaults: range(0) selects one effect (the engine's switch order: equaliser,
+// chorus, phaser, delay, reverb, distortion with its cabinet) or, at 6, all six at once. Blocks of 512
+// samples, the cabinet once per block. Items are stereo samples.
+void BM_EffectsChain(benchmark::State& state)
+{
+    const int only = (int)state.range(0);
+    static const char* names[] = {"equaliser",          "chorus", "phaser", "delay", "reverb",
+                                  "distortion+cabinet", "all six"};
+    state.SetLabel(names[only]);
+
+    FakePluginApp app;
+    app.setSampleRate(rate);
+    Instrument engine(&app);
+    engine.prepare();
+    // The parameter table's defaults, in units.
+    const float defaults[18] = {0.66f, 0.319999f, 1.0f, 0.5f, 0.5f,  0.5f, 0.7f, 0.113636f, 0.6f,
+                                0.25f, 0.125f,    0.2f, 6241, 13213, 0.5f, 0.5f, 0.5f,      0.2f};
+    for (int i = 0; i < 18; ++i)
+        engine.setEffectParameter(defaults[i], i);
+    engine.setEqBand(0, 0, 160.0f);
+    for (int i = 0; i < Instrument::numEffectSwitches; ++i)
+        engine.effectSwitches[i] = only == 6 || only == i;
+    engine.setEffectEnabled(true, 1); // cabinet
+
+    constexpr int block = 512;
+    const auto input = randomSignal(block * 2, 8);
+    std::vector<float> left(block), right(block);
+    float* channels[2] = {left.data(), right.data()};
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            float l = 0.1f * input[(size_t)(2 * i)], r = 0.1f * input[(size_t)(2 * i + 1)];
+            engine.applyEffects(l, r, true);
+            left[(size_t)i] = l;
+            right[(size_t)i] = r;
+        }
+        engine.applyCabinets(channels, 2, block);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+    const double audioSeconds = (double)state.iterations() * block / rate;
+    state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EffectsChain)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,6 +1,9 @@
 // Cost of the voices: a fixed phrase rendered through the whole engine with 1, 8 and 24 sounding voices at
 // 2x oversampling. Reported as the real-time factor (seconds of audio per CPU second) and as CPU seconds
-// per voice-second.
+// per voice-second. The modulated run plays 24 voices with all eight modulators driving both filter
+// cutoffs, every operator's three pitch destinations and the sixteen FM amounts; the held run plays the
+// same sound with those settings at their knob values. Modulated less held is what control-rate
+// modulation adds.
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +40,54 @@ void renderPhrase(Instrument& engine, int voices, std::vector<float>& left, std:
     }
 }
 
-void voicesAtTwiceOversampling(benchmark::State& state)
+// The parameters the modulated run drives, with their ranges and a value inside them; the engine
+// takes the same values as plain settings.
+void holdTheModulatedSettings(FakePluginApp& app, Instrument& engine)
+{
+    for (int index : {284, 287})
+    {
+        app.parameters[(size_t)index].setRange(30.0f, 18000.0f, 0.2065f);
+        app.parameters[(size_t)index].units = 3000.0f;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        app.parameters[(size_t)(59 + 67 * k)].setRange(-100.0f, 100.0f);
+        app.parameters[(size_t)(60 + 67 * k)].setRange(-24.0f, 24.0f);
+        app.parameters[(size_t)(61 + 67 * k)].setRange(1.0f, 10.0f);
+        app.parameters[(size_t)(61 + 67 * k)].units = 1.0f;
+    }
+    for (int j = 0; j < 16; ++j)
+    {
+        app.parameters[(size_t)(268 + j)].units = 0.2f;
+        engine.setFmAmount(j % 4, j / 4, 0.2f);
+    }
+    engine.setFilterCutoff(0, 3000.0f);
+    engine.setFilterCutoff(1, 3000.0f);
+    engine.setOperatorMix(1, 0.5f); // a second operator sounds
+}
+
+void modulateEverything(Instrument& engine)
+{
+    engine.bindMacroControls();
+    // Cutoffs from modulators 1 and 2, pitches from 3 to 6, FM amounts from 7 and 8.
+    engine.assignMacroControl(0, 0, true, 0.3f, false, 0);
+    engine.assignMacroControl(1, 1, true, 0.3f, false, 0);
+    for (int id = 24; id < 36; ++id)
+        engine.assignMacroControl(2 + (id - 24) / 3, id, true, 0.05f, false, 0);
+    for (int id = 48; id < 64; ++id)
+        engine.assignMacroControl(6 + (id - 48) % 2, id, true, 0.2f, false, 0);
+    for (int m = 0; m < 8; ++m)
+        engine.modulatorBank.setModulatorSyncRate(m, m % 4); // 1/4 to 2 beats: busy curves
+}
+
+enum class Run
+{
+    plain,
+    held,
+    modulated
+};
+
+void runVoices(benchmark::State& state, Run run)
 {
     const int voices = (int)state.range(0);
     FakePluginApp app;
@@ -46,6 +96,10 @@ void voicesAtTwiceOversampling(benchmark::State& state)
     engine.prepare();
     engine.setOversampling(1);
     engine.setPolyphony(voices);
+    if (run != Run::plain)
+        holdTheModulatedSettings(app, engine);
+    if (run == Run::modulated)
+        modulateEverything(engine);
     std::vector<float> left(blockSize), right(blockSize);
     renderPhrase(engine, voices, left, right); // warm up: tables built, voices allocated
 
@@ -61,8 +115,25 @@ void voicesAtTwiceOversampling(benchmark::State& state)
     state.counters["cpu_s_per_voice_s"] =
         benchmark::Counter(audioSeconds * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void voicesAtTwiceOversampling(benchmark::State& state)
+{
+    runVoices(state, Run::plain);
+}
+
+void heldVoicesAtTwiceOversampling(benchmark::State& state)
+{
+    runVoices(state, Run::held);
+}
+
+void modulatedVoicesAtTwiceOversampling(benchmark::State& state)
+{
+    runVoices(state, Run::modulated);
+}
 } // namespace
 
 BENCHMARK(voicesAtTwiceOversampling)->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(heldVoicesAtTwiceOversampling)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(modulatedVoicesAtTwiceOversampling)->Arg(24)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

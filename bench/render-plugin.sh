@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The voice benchmark's phrase through the built plug-in binary, as a host runs it: four chords of 1, 8
 # and 24 notes, a quarter second each, rendered by torvex-render at 44.1 kHz in 512-sample blocks.
-# Prints the real-time factor the tool measures for each voice count.
+# Prints the real-time factor the tool measures for each voice count, with the effects off (the
+# default sound) and with every effect on (equaliser, distortion with its cabinet, chorus, phaser,
+# delay and reverb at their default settings).
 #   bench/render-plugin.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,7 +40,13 @@ with open(path, "wb") as f:
     f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, tpq))
     f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
 PY
-    speed=$("$tool" --plugin "$plugin" --midi "$work/phrase-$voices.mid" --seconds 1 --set-param 409=1.0 \
-        2>/dev/null | grep "^render time:")
-    echo "$voices voices: $speed"
+    for effects in off on; do
+        switches=()
+        if [ "$effects" = on ]; then
+            for p in 292 299 300 301 302 303 304; do switches+=(--set-param "$p=1"); done
+        fi
+        speed=$("$tool" --plugin "$plugin" --midi "$work/phrase-$voices.mid" --seconds 1 --set-param 409=1.0 \
+            "${switches[@]}" 2>/dev/null | grep "^render time:")
+        echo "$voices voices, effects $effects: $speed"
+    done
 done

@@ -1,6 +1,7 @@
 #include "core/DravelAudioProcessor.h"
 
 #include "core/ParameterDispatch.h"
+#include "core/VendorCalls.h"
 
 #include "engine/EngineMath.h"
 
@@ -28,6 +29,7 @@ DravelAudioProcessor::DravelAudioProcessor()
         const juce::ScopedLock sl(processorStateLock());
         resetParameters(juce::PluginHostType().isProTools());
     }
+    instrument.bindMacroControls();
 
     presetBrowserRow = -1;
 }
@@ -46,8 +48,7 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
     if (!(newSampleRate == (double)sampleRate) && setSampleRate(newSampleRate))
         instrument.prepare();
 
-    instrument.delay.clear();
-    instrument.reverb.reset();
+    instrument.clearDelayAndReverb();
 }
 
 void DravelAudioProcessor::readPlayHead()
@@ -105,6 +106,13 @@ void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, numSamples);
 }
 
+juce::pointer_sized_int DravelAudioProcessor::handleVstManufacturerSpecific(juce::int32 index,
+                                                                            juce::pointer_sized_int value,
+                                                                            void*, float opt)
+{
+    return vendor_calls::handle(*this, index, value, opt);
+}
+
 void DravelAudioProcessor::setParameter(int index, float normalisedValue)
 {
     if (!isParameterIndex(index) || index >= getParameters().size())
@@ -141,6 +149,12 @@ float DravelAudioProcessor::getParameterUnits(int index)
 {
     const auto* p = getDvParameter(index);
     return p != nullptr ? (float)p->value : 0.0f;
+}
+
+float DravelAudioProcessor::stepParameterSmoother(int index)
+{
+    auto* p = getDvParameter(index);
+    return p != nullptr ? p->stepSmoother() : 0.0f;
 }
 
 void DravelAudioProcessor::setPresetFilePath(const juce::String& path)
@@ -260,6 +274,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         for (auto* p : getParameters())
             if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
                 macro->clearTargets();
+        instrument.clearAllModulations();
         resetParameters(false);
         juce::ignoreUnused(state);
     }

@@ -13,7 +13,10 @@
 #include <array>
 
 // The plug-in: what a VST 2 host creates for each instance, and the engine's way back to the host.
-class DravelAudioProcessor : public juce::AudioProcessor, public PluginApp, private juce::Timer
+class DravelAudioProcessor : public juce::AudioProcessor,
+                             public PluginApp,
+                             public juce::VSTCallbackHandler,
+                             private juce::Timer
 {
 public:
     DravelAudioProcessor();
@@ -52,6 +55,10 @@ public:
                layout.getMainInputChannelSet().isDisabled();
     }
 
+    // Vendor-specific VST 2 calls (see core/VendorCalls.h).
+    juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
+                                                          void* ptr, float opt) override;
+
     // The host's automation path by index; an index outside the table is ignored.
     void setParameter(int index, float normalisedValue);
 
@@ -63,6 +70,8 @@ public:
     void setProcessingSuspended(bool suspended) override;
     void reapplyParameter(int index) override;
     float getParameterUnits(int index) override;
+    EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
+    float stepParameterSmoother(int index) override;
 
     void setPresetFilePath(const juce::String& path);
     juce::String getPresetFilePath() const;

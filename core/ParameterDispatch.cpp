@@ -207,6 +207,12 @@ void effectEntry(const Context& c)
     case 292:
         e.setEffectEnabled(c.on(), 6);
         return;
+    case 314:
+    case 315:
+        // A free time is kept but not applied while its side is synced: the synced time holds.
+        if ((int)c.unitsOf(index + 6) == 0)
+            e.setEffectParameter(c.v, index == 314 ? 9 : 10);
+        return;
     case 320:
     case 321:
         c.reapply(c.on() ? index + 2 : index - 6);
@@ -240,11 +246,60 @@ void effectEntry(const Context& c)
         e.setEffectParameter(c.v, index - 305);
 }
 
+void modulatorEntry(const Context& c)
+{
+    Instrument& e = c.engine;
+    ModulatorBank& bank = e.modulatorBank;
+    const int m = (c.index - firstModulatorIndex) / modulatorBlockSize;
+    const int base = firstModulatorIndex + modulatorBlockSize * m;
+    switch (c.index - base)
+    {
+    case 0: // Length: a sync length while FreeSync Mode is on
+        if ((int)c.unitsOf(base + 2) == 1)
+            bank.setModulatorSyncRate(m, c.item() - 1);
+        return;
+    case 1: // Length Time: seconds while it is off
+        if ((int)c.unitsOf(base + 2) == 0)
+            bank.setModulatorLength(m, c.v);
+        return;
+    case 2:
+        c.reapply(c.on() ? base : base + 1);
+        return;
+    case 4:
+        e.setModulatorFreeRun(m, c.on());
+        return;
+    case 5:
+        bank.setModulatorDynamic(m, c.on());
+        return;
+    case 6: // Dynamic Note: 1 unset, 2 learn, 3 the learned note
+        if (c.item() != 3)
+        {
+            e.setKeySwitchNote(m, -1);
+            if (c.item() == 2)
+                e.setKeySwitchLearn(m);
+            else if ((int)e.keySwitchLearn == m)
+                e.setKeySwitchLearn(-1); // unset also ends a learn still waiting for its note
+        }
+        return;
+    case 7:
+        bank.setModulatorStartOffset(m, c.v);
+        return;
+    case 9:
+        bank.setModulatorRetrigger(m, c.on());
+        return;
+    default: // Grid and SnapToGrid belong to the editor
+        return;
+    }
+}
+
 void masterEntry(const Context& c)
 {
     Instrument& e = c.engine;
     switch (c.index)
     {
+    case 407:
+        e.modulatorBank.selectKeySwitchModulator(c.i());
+        return;
     case 408:
     {
         const int mode = c.i();
@@ -342,6 +397,8 @@ void dispatch(DvParameter& parameter)
     }
     else if (c.index < firstModulatorIndex)
         effectEntry(c);
+    else if (c.index < firstMasterIndex)
+        modulatorEntry(c);
     else
         masterEntry(c);
 }

@@ -132,6 +132,14 @@ void DravelAudioProcessor::resetParameters(bool hostIsProTools)
     for (int i : fastSmoothedParameters)
         if (auto* p = getDvParameter(i))
             p->setSmootherCoefficient(fastSmoothing);
+
+    std::array<const juce::String*, 8> lengthLabels{};
+    for (int m = 0; m < 8; ++m)
+        lengthLabels[(size_t)m] = instrument.modulatorBank.getModulator(m)->syncRateLabels;
+    std::array<const juce::String*, 4> rateLabels{};
+    for (int s = 0; s < 4; ++s)
+        rateLabels[(size_t)s] = instrument.sequencers[s]->rateLabels;
+    bindValueNames(lengthLabels, rateLabels);
 }
 
 void DravelAudioProcessor::bindValueNames(const std::array<const juce::String*, 8>& modulatorLengthLabels,

@@ -9,6 +9,7 @@ namespace juce
 {
 class AudioProcessorParameter;
 }
+class EngineParameter;
 
 // Codes the engine sends to the open editor through PluginApp::notifyEditor.
 namespace EditorNotification
@@ -47,6 +48,10 @@ public:
     virtual void reapplyParameter(int index) = 0;
     // The parameter's current value in its own units; 0 for an unknown index.
     virtual float getParameterUnits(int index) = 0;
+    // What the engine reads of parameter index (its modulation slots bind to it); null when unknown.
+    virtual EngineParameter* getEngineParameter(int index) { return nullptr; }
+    // One step of the parameter's own smoother, in units (the engine's per-sample feeds).
+    virtual float stepParameterSmoother(int index) { return getParameterUnits(index); }
     // Asks the open editor's control of parameter index to show its value, asynchronously.
     virtual void refreshParameterControl(int index) {}
 

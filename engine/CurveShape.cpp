@@ -14,22 +14,22 @@ float GenericDragPointMap::curveValue(float t, float ratio, float start, float e
     else if (ratio < minimumRatio)
         ratio = minimumRatio;
 
-    // The powers are taken as exp(log(x) / (1 / p)), in single precision, so that the editor and
-    // the engine produce the same numbers.
+    // Each power x^p is taken as exp(log(x) x p) in single precision, so that the editor and the
+    // engine produce the same numbers to the last bit.
     float result;
     if (end > start)
     {
         if (ratio <= 1.0f)
-            result = start + (end - start) * std::exp(std::log(t) / ratio);
+            result = start + (end - start) * std::exp(std::log(t) * (1.0f / ratio));
         else
-            result = end + (start - end) * std::exp(std::log(1.0f - t) / (1.0f / ratio));
+            result = end + (start - end) * std::exp(std::log(1.0f - t) * ratio);
     }
     else
     {
         if (ratio >= 1.0f)
-            result = start + (end - start) * std::exp(std::log(t) / (1.0f / ratio));
+            result = start + (end - start) * std::exp(std::log(t) * ratio);
         else
-            result = end + (start - end) * std::exp(std::log(1.0f - t) / ratio);
+            result = end + (start - end) * std::exp(std::log(1.0f - t) * (1.0f / ratio));
     }
 
     // Rounding can step a hair past an end point; a curve never leaves its segment.

@@ -8,18 +8,11 @@
 
 namespace
 {
-constexpr float sqrtHalf = 0.70710677f;
-
 // Parameter indices the sample-rate set-up and the tempo update re-apply.
 constexpr int filter1Cutoff = 284, filter1Resonance = 285, filter2Cutoff = 287, filter2Resonance = 288;
-constexpr int fxDist = 305;
-constexpr int reverbWidth = 324, reverbSize = 325, reverbMix = 326;
-constexpr int delayLoCut = 317, delayHiCut = 318, delayMix = 316;
 constexpr int delayLeftSync = 320, delayRightSync = 321;
 constexpr int morphSync = 489;
 constexpr int operatorStride = 67;
-
-constexpr size_t delayLineLength = 1536000; // 8 s at 192 kHz
 } // namespace
 
 const float* Instrument::linearVelocityCurve()
@@ -28,7 +21,7 @@ const float* Instrument::linearVelocityCurve()
 }
 
 Instrument::Instrument(PluginApp* a)
-    : app(a), voicePool(this), noteTracker(this), templateSynth(this, true),
+    : app(a), voicePool(this), modulatorBank(this), noteTracker(this), templateSynth(this, true),
       velocityCurve(linearVelocityCurve())
 {
     masterGain.state = 0.0f;
@@ -52,11 +45,14 @@ Instrument::Instrument(PluginApp* a)
     for (int k = 0; k < 4; ++k)
         sequencers.add(new DvSequencer());
     for (int k = 0; k < 8; ++k)
-        modSequencers.add(new DvModSequencer(k));
+        modSequencers.add(new DvModSequencer(this, k));
 
-    for (auto& list : playingLists)
-        list.ensureStorageAllocated(numVoiceSynths * 4);
-    globalUpdateList.ensureStorageAllocated(numGlobalSlots);
+    for (int id = 0; id < modulation_destinations::numDestinations; ++id)
+        if (auto* slot = getGlobalSlot(id))
+        {
+            slot->destinationId = id;
+            slot->owner = this;
+        }
     songPosition = 0.0;
 
     applyDefaultVoiceSettings();
@@ -71,35 +67,8 @@ Instrument::~Instrument()
 
 MacroControl* Instrument::getGlobalSlot(int id)
 {
-    if (id >= 4 && id <= 23)
-        return &globalSlots[id - 4];
-    if (id >= 36 && id <= 151)
-        return &globalSlots[id - 16];
-    return nullptr;
-}
-
-MacroControl* Instrument::getMacroControl(int id)
-{
-    return getGlobalSlot(id);
-}
-
-void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
-                                    int sequencerIndex)
-{
-    MacroControl* slot = getGlobalSlot(id);
-    if (slot == nullptr || sourceIndex < 0)
-        return;
-    const juce::ScopedLock sl(engineLock);
-    slot->enabled = enable;
-    slot->followKeySwitch = enable && followKeySwitch;
-    if (!enable)
-    {
-        slot->sourceIndex = -1;
-        return;
-    }
-    slot->sourceIndex = juce::jmin(sourceIndex, 9);
-    slot->depth = juce::jlimit(0.0f, 1.0f, depth);
-    slot->sequencerIndex = sequencerIndex;
+    const int i = modulation_destinations::globalSlotIndex(id);
+    return i >= 0 ? &globalSlots[i] : nullptr;
 }
 
 void Instrument::reapply(std::initializer_list<int> indices)
@@ -121,42 +90,7 @@ void Instrument::prepare()
             voicePool.getSlot(v)->getFilter(f / 2, f % 2)->prepare(sr);
     reapply({filter1Cutoff, filter1Resonance, filter2Cutoff, filter2Resonance});
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        equaliser.design(ch, 0, 5, 120.0f, sqrtHalf, 0.0f);
-        equaliser.design(ch, 1, 4, 4000.0f, 1.2f, 0.0f);
-        equaliser.design(ch, 2, 6, 12000.0f, sqrtHalf, 0.0f);
-    }
-    reapply({296, 293, 297, 294, 298, 295, fxDist});
-
-    for (auto* d : {&distortionLeft, &distortionRight})
-        for (auto& r : d->ramps)
-            r.setLength(tenMs);
-
-    chorus.prepare((float)sr);
-    reapply({308, 309, 310});
-    for (auto& r : chorus.ramps)
-        r.setLength(tenMs);
-
-    for (auto* p : {&phaserLeft, &phaserRight})
-    {
-        p->lowBound = (float)(440.0 / (sr * 0.5));
-        p->highBound = (float)(6800.0 / (sr * 0.5));
-    }
-    reapply({311, 312, 313});
-
-    if (!delay.hasLines())
-        delay.allocateLines(delayLineLength);
-    delay.clear();
-    reapply({delayMix});
-    delay.mixRamp.setLength(tenMs);
-    reapply({delayLoCut, delayHiCut});
-
-    reverb.setSampleRate(sr);
-    reverb.reset();
-    juce::ignoreUnused(reverbWidth, reverbSize, reverbMix);
-
-    reapply({fxDist});
+    prepareEffects(sr);
 
     controlPeriod = juce::jmax(1, (int)(sr * 10.0 / 1000.0));
 
@@ -217,14 +151,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         if (snapshot.isMotionOn())
             snapshot.tick();
 
-        if (modulatorBank.keySwitchCrossfadeCounter < 200)
-        {
-            for (int i = 0; i < 1024; ++i)
-                modulatorBank.keySwitchCurve[i] += modulatorBank.keySwitchCrossfadeStep[i];
-            ++modulatorBank.keySwitchCrossfadeCounter;
-        }
-        for (auto& m : modulatorBank.modulators)
-            m.rebuildCurveIfDirty();
+        // Curves are built off the audio thread and put in place whole, so none waits here.
+        modulatorBank.stepKeySwitchCrossfade();
 
         if (++modulationCounter >= controlPeriod)
         {
@@ -305,29 +233,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             }
         }
 
-        if (effectSwitches[fxEqualiser])
-            equaliser.process(L, R);
-        if (effectSwitches[fxDistortion])
-        {
-            L = distortionLeft.process(L);
-            if (stereo)
-                R = distortionRight.process(R);
-        }
-        if (effectSwitches[fxChorus])
-            chorus.process(L, R);
-        if (effectSwitches[fxPhaser])
-        {
-            L = phaserLeft.process(L);
-            R = phaserRight.process(R);
-        }
-        if (effectSwitches[fxDelay])
-        {
-            delay.process(L, R);
-            L = delay.outLeft;
-            R = delay.outRight;
-        }
-        if (effectSwitches[fxReverb])
-            reverb.processStereoSample(L, R);
+        applyEffects(L, R, stereo);
 
         masterGain.target = masterVolume;
         const float m = masterGain.step();
@@ -351,13 +257,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         smoothDistortionDrive();
     }
 
-    if (effectSwitches[fxDistortion])
-    {
-        const int n = juce::jmax(0, numSamples);
-        distortionLeft.processCabinet(channels[0], n);
-        if (stereo)
-            distortionRight.processCabinet(channels[1], n);
-    }
+    applyCabinets(channels, numChannels, numSamples);
 
     if (noteTracker.isIdle())
         for (auto* v : voicePool.getActiveVoices())

@@ -6,6 +6,15 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/StandIns.h"
+#include "engine/fx/FxBiquad.h"
+#include "engine/fx/FxChorus.h"
+#include "engine/fx/FxDelay.h"
+#include "engine/fx/FxDistortion.h"
+#include "engine/fx/FxReverb.h"
+#include "engine/modulation/MacroControl.h"
+#include "engine/modulation/ModulationDestinations.h"
+#include "engine/modulation/ModulatorBank.h"
+#include "engine/modulation/SlotList.h"
 #include "engine/voice/NoteTracker.h"
 #include "engine/voice/Synth.h"
 #include "engine/voice/Voice.h"
@@ -28,16 +37,63 @@ public:
     void tempoChanged();
     void render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples);
 
-    void modulationValueChanged(const MacroControl&, float) override {}
+    // Applies a modulated value of a global destination (ids 0-3 and 24-35 belong to voices and
+    // operators and do nothing here).
+    void modulationValueChanged(const MacroControl& slot, float value) override;
 
     // Slot of a global destination id (the 152 ids less the per-voice ones), or nullptr.
     MacroControl* getGlobalSlot(int destinationId);
-    // The slot the editor shows for a destination id; null outside 0-151.
+
+    // ---- modulation routing ----
+    static constexpr int numSources = 10; // 0-7 bank modulators, 8 velocity, 9 mod sequencers
+    // Binds every slot (voices, voice Synths' operators, global) to its destination's parameter.
+    void bindMacroControls();
+    // The slot of an id: per-voice ids give the last active voice's; null outside 0-151.
     MacroControl* getMacroControl(int destinationId);
-    // Assigns (enable) or unassigns source 0-7 (modulators), 8 (velocity) or 9 (a modulation
-    // sequencer, sequencerIndex) to a destination.
+    Voice* getLastActiveVoice();
+    // The first destination whose parameter has this id text, or -1.
+    int findMacroControlId(const juce::String& parameterId);
+    // Assigns (enable) or unassigns a source to a destination, on every voice alike for per-voice ids.
+    // A source index outside 0-9 or a destination outside 0-151 changes nothing.
     void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth,
                             bool followKeySwitch, int sequencerIndex);
+    // The source of a source index (sequencerIndex picks the mod sequencer for 9), or null.
+    Modulator* getModulationSource(int sourceIndex, int sequencerIndex);
+    void addGlobalMacroControl(MacroControl* slot);
+    void removeGlobalMacroControl(MacroControl* slot);
+    void addPlayingMacroControl(int modulatorIndex, MacroControl* slot);
+    void removePlayingMacroControl(int modulatorIndex, MacroControl* slot);
+    // From every playing list.
+    void removePlayingMacroControl(MacroControl* slot);
+    // A listed slot whose source changed moves to its new source's list.
+    void movePlayingMacroControl(MacroControl& slot, int fromModulator, int toModulator);
+    MacroControl* getLastPlayingMacroControl(int modulatorIndex);
+    bool isPlayingMacroControl(int modulatorIndex, const MacroControl* slot);
+    void retriggerGlobalMacroControls();
+    // Empties every list and unassigns every slot (before a state is applied).
+    void clearAllModulations();
+    void setModulatorFreeRun(int m, bool on);
+    // Every slot of a destination id: one per voice, one per voice Synth's operator, or the global one.
+    template <typename Fn> void forEachSlotOf(int destinationId, Fn&& fn)
+    {
+        namespace md = modulation_destinations;
+        if (!md::isDestination(destinationId))
+            return;
+        const md::Destination d = md::table[(size_t)destinationId];
+        if (d.kind == md::Kind::perVoice)
+        {
+            for (int v = 0; v < voicePool.getSlotCount(); ++v)
+                if (Voice* voice = voicePool.getSlot(v))
+                    fn(voice->slots[destinationId]);
+        }
+        else if (d.kind == md::Kind::perVoiceOperator)
+        {
+            for (auto* s : voiceSynths)
+                fn(s->getOperator(d.a)->pitchSlots[(destinationId - 24) / 4]);
+        }
+        else if (auto* slot = getGlobalSlot(destinationId))
+            fn(*slot);
+    }
     int getControlPeriod() const { return controlPeriod; }
 
     PluginApp* app;
@@ -51,10 +107,10 @@ public:
     ModulatorBank modulatorBank;
     NoteTracker noteTracker;
     juce::OwnedArray<Synth> voiceSynths;
-    juce::Array<MacroControl*> playingLists[8];
+    SlotList playingLists[8];
     Synth templateSynth;
     MacroControl globalSlots[numGlobalSlots];
-    juce::Array<MacroControl*> globalUpdateList;
+    SlotList globalUpdateList;
     FxEq equaliser;
     FxDelay delay;
     FxPhaser phaserLeft, phaserRight;
@@ -173,6 +229,13 @@ public:
     void setEffectEnabled(bool on, int index);
     void setEqBand(int which, int band, float value);
     void setEffectParameter(float value, int index);
+    // Zeroes both delay lines and their positions and resets the reverb (the host prepares again, a
+    // state loads).
+    void clearDelayAndReverb();
+    // The effects chain on one engine sample, each effect while it is switched on (the render's order:
+    // equaliser, distortion, chorus, phasers, delay, reverb), and the cabinets over a rendered block.
+    void applyEffects(float& left, float& right, bool stereo);
+    void applyCabinets(float* const* channels, int numChannels, int numSamples);
     void setPitchBendRatio(float ratio);
     void setMasterVolume(float volume);
     void setConcertPitch(int hz);
@@ -191,7 +254,7 @@ public:
     }
 
     void resetPointLfoPhases();
-    void retriggerGlobalMacroControls() {}
+    // A slot whose note starts joins its source's playing list (bank modulators only).
     void addPlayingMacroControl(MacroControl* slot);
     DvSequencer& getActiveSequencerUnlocked()
     {
@@ -209,12 +272,16 @@ public:
 private:
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
     void smoothFilterCutoffs();
-    void smoothDistortionDrive() {}
+    void smoothDistortionDrive();
+    // The effects' share of the sample-rate set-up.
+    void prepareEffects(double sampleRate);
     void reapply(std::initializer_list<int> indices);
     // The parameter table's defaults for the voices, so the engine plays its default sound before (and
     // without) the parameter reset.
     void applyDefaultVoiceSettings();
     void setPolyphonyLocked(int n);
+    // Takes a slot off its source and every playing and update list, without telling its owner.
+    void detachSlot(MacroControl& slot);
 
     Relaxed<int> polyphonySize{8};
     Relaxed<int> filterTypes[2] = {0, 0};

@@ -234,47 +234,6 @@ void Instrument::setFilterSeries(bool series)
     filterSeries = series ? 1 : 0;
 }
 
-void Instrument::setEffectEnabled(bool on, int index)
-{
-    switch (index)
-    {
-    case 0:
-        effectSwitches[fxDistortion] = on;
-        break;
-    case 1:
-        distortionLeft.cabinetBypass = distortionRight.cabinetBypass = !on;
-        break;
-    case 2:
-        effectSwitches[fxChorus] = on;
-        break;
-    case 3:
-        effectSwitches[fxPhaser] = on;
-        break;
-    case 4:
-        effectSwitches[fxDelay] = on;
-        break;
-    case 5:
-        effectSwitches[fxReverb] = on;
-        break;
-    case 6:
-        effectSwitches[fxEqualiser] = on;
-        break;
-    default:
-        break;
-    }
-}
-
-void Instrument::setEqBand(int which, int band, float value)
-{
-    // The equaliser's units come with the effects chain; until then its settings are kept only.
-    juce::ignoreUnused(which, band, value);
-}
-
-void Instrument::setEffectParameter(float value, int index)
-{
-    juce::ignoreUnused(value, index);
-}
-
 void Instrument::setPitchBendRatio(float ratio)
 {
     if (std::isfinite(ratio) && ratio > 0.0f)
@@ -323,15 +282,15 @@ void Instrument::setSequencerInputQuantize(bool on)
 
 void Instrument::setVelocityModAttack(float t)
 {
-    juce::ignoreUnused(t);
+    modulatorBank.getVelocityModulator().setAttack(t);
 }
 
 void Instrument::setVelocityModRelease(float t)
 {
-    juce::ignoreUnused(t);
+    modulatorBank.getVelocityModulator().setRelease(t);
 }
 
 void Instrument::setVelocityModReverse(bool on)
 {
-    juce::ignoreUnused(on);
+    modulatorBank.getVelocityModulator().setReverse(on);
 }

@@ -10,6 +10,10 @@ constexpr skew::Range pointLfoSpeed{0.0f, 13.0f, 0.4f};       // "Osc1 Point1 X 
 constexpr skew::Range fmAmount{0.0f, 1.0f, 0.5f};             // "FM11" to "FM44"
 constexpr skew::Range filterCutoff{30.0f, 18000.0f, 0.2065f}; // "FX Filter1 Cutoff", "FX Filter2 Cutoff"
 constexpr skew::Range glide{0.0f, 3.0f, 0.42f};               // "Master Glide"
+constexpr skew::Range fxDist{0.5f, 0.9999f, 4.0f};            // "FX Dist"
+constexpr skew::Range phaserRate{0.01f, 10.0f, 0.45f};        // "FX Phaser Rate"
+constexpr skew::Range delayCut{20.0f, 18000.0f, 0.2065f};     // "FX Delay LoCut", "FX Delay HiCut"
+constexpr skew::Range modulatorLengthTime{0.1f, 15.0f, 0.52f}; // "Mod Modulator 1 Length Time" and sisters
 // "Osc1 AmpEnv Attack", Hold, Decay, Sustain, Release: shared by all four operators.
 constexpr skew::Range envelope[5] = {{0.001f, 8.0f, 0.3f},
                                      {0.001f, 10.0f, 0.3f},
@@ -18,5 +22,6 @@ constexpr skew::Range envelope[5] = {{0.001f, 8.0f, 0.3f},
                                      {0.01f, 20.0f, 0.3f}};
 
 constexpr int pointLfoSpeedIndex = 0, fmAmountIndex = 268, filterCutoffIndex = 284, glideIndex = 414,
-              envelopeIndex = 52;
+              envelopeIndex = 52, fxDistIndex = 305, phaserRateIndex = 311, delayLoCutIndex = 317,
+              delayHiCutIndex = 318, modulatorLengthTimeIndex = 328;
 } // namespace parameter_ranges

@@ -8,97 +8,22 @@
 
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
-#include "engine/operator/RoutingStandIn.h" // the modulation slot, shared with the operators
+#include "engine/modulation/Modulator.h"
 
 class PluginApp;
 class Synth;
 
-class Modulator
-{
-public:
-    void rebuildCurveIfDirty() {}
-};
-
-class ModulatorBank
-{
-public:
-    bool isAnyKeySwitchEnabled() const { return anyKeySwitch; }
-    void retriggerAll() { ++retriggers; }
-    void releaseTargets() {}
-    void setVelocityScale(float v) { velocityScale = v; }
-
-    bool anyKeySwitch = false;
-    int retriggers = 0;
-    float velocityScale = 1.0f;
-    int keySwitchCrossfadeCounter = 200;
-    float keySwitchCrossfadeStep[1024] = {};
-    float keySwitchCurve[1024] = {};
-    Modulator modulators[8];
-};
-
-struct FxEq
-{
-    void design(int /*channel*/, int /*band*/, int /*type*/, float /*freq*/, float /*width*/,
-                float /*gainDb*/)
-    {
-    }
-    void process(float&, float&) {}
-};
-
-struct FxDelay
-{
-    bool hasLines() const { return !lines[0].empty(); }
-    void allocateLines(size_t n)
-    {
-        for (auto& l : lines)
-            l.assign(n, 0.0f);
-    }
-    void clear()
-    {
-        for (auto& l : lines)
-            std::fill(l.begin(), l.end(), 0.0f);
-    }
-    void process(float l, float r)
-    {
-        outLeft = l;
-        outRight = r;
-    }
-    std::vector<float> lines[2];
-    LinearRamp mixRamp;
-    float outLeft = 0.0f, outRight = 0.0f;
-};
-
-struct FxPhaser
-{
-    float lowBound = 0.0f, highBound = 0.0f;
-    float process(float x) { return x; }
-};
-
-struct FxChorus
-{
-    void prepare(float) {}
-    void process(float&, float&) {}
-    LinearRamp ramps[2];
-};
-
-struct FxReverb
-{
-    void setSampleRate(double) {}
-    void reset() {}
-    void processStereoSample(float&, float&) {}
-};
-
-struct FxDistortion
-{
-    float process(float x) { return x; }
-    void processCabinet(float*, int) {}
-    LinearRamp ramps[3];
-    Relaxed<bool> cabinetBypass{true};
-};
-
 class DvSequencer
 {
 public:
+    // The synced rates' labels at 4/4 (4 beats down to 1/16 beat per step).
+    DvSequencer()
+    {
+        static const char* const texts[7] = {"1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64"};
+        for (int i = 0; i < 7; ++i)
+            rateLabels[i] = texts[i];
+    }
+    juce::String rateLabels[7];
     bool isRunning() const { return running; }
     void start(double, double, double, double, bool, bool)
     {
@@ -114,17 +39,19 @@ public:
     double clockIncrement = 0.0;
 };
 
-class DvModSequencer
+// A modulation source with the sequencer's index whose steps are not built: its slots sit at their
+// parameters' own values.
+class DvModSequencer : public Modulator
 {
 public:
-    explicit DvModSequencer(int i) : index(i) {}
+    DvModSequencer(Instrument* owner, int i) : Modulator(owner, Modulator::sequencerIndex), sequencer(i) {}
+    float advance(MacroControl&) override { return 0.0f; }
     bool isRunning() const { return false; }
-    bool hasTargets() const { return false; }
     void start(double, double, double, double, bool, bool) {}
     void stop() {}
     double getStepLength() const { return 0.25; }
     void tick() {}
-    int index;
+    int sequencer;
     double clockIncrement = 0.0;
 };
 

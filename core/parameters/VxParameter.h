@@ -4,6 +4,7 @@
 
 #include "core/parameters/BoundParameterControl.h"
 #include "engine/Relaxed.h"
+#include "engine/modulation/EngineParameter.h"
 
 class PluginApp;
 
@@ -11,7 +12,7 @@ class PluginApp;
 // bound editor control. The host sees the normalised value 0..1; the engine and the editor work in
 // parameter units. Values are single words written without a lock: a reader sees the value from
 // before or after a concurrent write.
-class VxParameter : public juce::AudioProcessorParameter
+class VxParameter : public juce::AudioProcessorParameter, public EngineParameter
 {
 public:
     VxParameter(const juce::String& id, float min, float max, float defaultValue, juce::AudioProcessor* owner,
@@ -31,6 +32,14 @@ public:
     float getValueForText(const juce::String& text) const override;
     bool isAutomatable() const override { return automatable; }
     bool isMetaParameter() const override { return meta; }
+
+    // EngineParameter
+    float getNormalisedValue() const override { return normalisedValue; }
+    float getUnits() const override { return value; }
+    float getMinimum() const override { return minValue; }
+    float getMaximum() const override { return maxValue; }
+    float getSkewedUnits(float units) const override { return skewedValue(units); }
+    juce::String getParameterId() const override { return id; }
 
     // Value in units to 0..1 (stepped: the upper end of the step's band; two-state: 1 from 0.5 up).
     // A value that is not finite has no normalised value: the result is NaN, which setValue ignores.

@@ -88,6 +88,12 @@ CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
     phaseRandom.seed(engine_math::monotonicMilliseconds() + 7919u * operatorsBuilt.fetch_add(1));
 
     noiseGenerator.setSeedRandomly();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        pitchSlots[i].destinationId = 24 + 4 * i + operatorIndex;
+        pitchSlots[i].owner = this;
+    }
 }
 
 CtrlPtWavetable::~CtrlPtWavetable() = default;

@@ -7,11 +7,11 @@
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/dsp/Fft.h"
+#include "engine/modulation/MacroControl.h"
 #include "engine/operator/AmpEnvelope.h"
 #include "engine/operator/FmInput.h"
 #include "engine/operator/OperatorHost.h"
 #include "engine/operator/PointLfo.h"
-#include "engine/operator/RoutingStandIn.h"
 #include "engine/operator/UnitGen.h"
 
 #include <bit>
@@ -150,6 +150,7 @@ public:
     void stepGlide();
     void stop();
     void modulationValueChanged(const MacroControl& slot, float value) override;
+    bool isNoteReleased() const override { return owner->noteReleased(); }
     void updateMacroControls();
     void setFmAmount(CtrlPtWavetable* source, float amount);
     void disableFmInputs();
@@ -247,6 +248,8 @@ public:
     Relaxed<bool> randomPhase{true};
     FmInput fmInputs[4];
     AmpEnvelope envelope;
+    // Modulation of "Pitch Cent", "Pitch Continuous" and "Pitch Harmonic" (destinations 24, 28 and 32
+    // plus the operator index).
     MacroControl pitchSlots[3];
     // Start phases; seeded per operator, never the process-wide generator.
     LegacyRandom phaseRandom;

@@ -29,4 +29,6 @@ public:
 
     // A per-voice modulation slot whose note starts joins its modulator's playing list.
     virtual void addPlayingMacroControl(MacroControl& slot) = 0;
+    // Whether the note of the Synth has reached its release (its first operator's envelope).
+    virtual bool noteReleased() const { return false; }
 };

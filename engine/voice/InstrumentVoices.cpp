@@ -101,18 +101,37 @@ void Instrument::setPolyphonyLocked(int n)
 {
     n = juce::jlimit(1, VoicePool::maxVoices, n);
 
-    // The per-voice modulation slots are carried over to the new voices.
-    MacroControl kept[Voice::numSlots];
+    // The per-voice modulations (the same in every voice) are assigned again to the new voices.
+    struct Kept
+    {
+        bool enabled = false;
+        int source = -1;
+        float depth = 0.5f;
+        bool follow = false;
+        int sequencer = 0;
+    } kept[Voice::numSlots];
     if (auto* first = voicePool.getSlot(0))
         for (int i = 0; i < Voice::numSlots; ++i)
-            kept[i] = first->slots[i];
+        {
+            const MacroControl& s = first->slots[i];
+            kept[i] = {s.enabled && s.source != nullptr, s.getSourceIndex(), s.depth, s.followKeySwitch,
+                       s.sequencerIndex};
+        }
 
     voicePool.fadeOutAll();
     voicePool.resetAll();
+    // No target or playing list may keep a slot of a voice that goes.
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        for (auto& s : voicePool.getSlot(v)->slots)
+        {
+            detachSlot(s);
+            s.clear();
+        }
     voicePool.deleteVoices();
     polyphony = n;
     voicePool.createVoices();
     voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
+    bindMacroControls();
 
     // Each voice's filters take the type, cutoff and resonance the engine holds from the filter
     // parameters' setters, so the parameters need no second pass through the dispatch: this runs under
@@ -122,12 +141,12 @@ void Instrument::setPolyphonyLocked(int n)
         Voice* voice = voicePool.getSlot(v);
         for (int s = 0; s < 2; ++s)
             voice->setFilterType(s, filterTypes[s]);
-        for (int i = 0; i < Voice::numSlots; ++i)
-        {
-            voice->slots[i] = kept[i];
-            voice->slots[i].owner = voice;
-        }
     }
+
+    // Assigned again on every new voice alike; nothing here allocates.
+    for (int i = 0; i < Voice::numSlots; ++i)
+        if (kept[i].enabled)
+            assignMacroControl(kept[i].source, i, true, kept[i].depth, kept[i].follow, kept[i].sequencer);
 }
 
 void Instrument::setVoiceMode(int mode)
@@ -247,8 +266,7 @@ void Instrument::smoothFilterCutoffs()
         for (int v = 0; v < voicePool.getSlotCount(); ++v)
         {
             Voice* voice = voicePool.getSlot(v);
-            const MacroControl& m = voice->slots[slot];
-            const float hz = m.enabled ? Voice::cutoffHz(m.realValue) : parameterHz;
+            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz;
             voice->getFilter(slot, 0)->setCutoff(hz, rate);
             voice->getFilter(slot, 1)->setCutoff(hz, rate);
         }
@@ -299,17 +317,6 @@ void Instrument::resetPointLfoPhases()
             for (int k = 0; k < Synth::numOperators; ++k)
                 s.getOperator(k)->resetPointLfoPhases();
         });
-}
-
-void Instrument::addPlayingMacroControl(MacroControl* slot)
-{
-    if (slot == nullptr)
-        return;
-    const int source = slot->getSourceIndex();
-    if (source < 0 || source >= 8)
-        return;
-    const juce::ScopedLock sl(routingLock);
-    playingLists[source].addIfNotAlreadyThere(slot);
 }
 
 void Instrument::applyDefaultVoiceSettings()

@@ -92,7 +92,7 @@ void NoteTracker::noteOn(int note, int velocity, bool fromSequencer)
     }
 
     // 2. Key switch: selects a modulator and plays nothing.
-    if (in.modulatorBank.isAnyKeySwitchEnabled())
+    if (in.modulatorBank.anyModulatorDynamic())
     {
         const int m = findKeySwitchModulator(note);
         if (m >= 0)
@@ -173,7 +173,7 @@ void NoteTracker::startClocksAndMotion()
 void NoteTracker::retrigger(int velocity)
 {
     owner->retriggerGlobalMacroControls();
-    owner->modulatorBank.setVelocityScale((float)(velocity / 127.0));
+    owner->modulatorBank.getVelocityModulator().setVelocityScale((float)(velocity / 127.0));
 }
 
 void NoteTracker::noteOff(int note, int velocity, bool fromSequencer)
@@ -346,6 +346,12 @@ bool NoteTracker::isIdle() const
 {
     const juce::ScopedLock sl(lock);
     return played.empty() && pressed.empty();
+}
+
+bool NoteTracker::hasPressedKeys() const
+{
+    const juce::ScopedLock sl(lock);
+    return !pressed.empty();
 }
 
 std::vector<HeldNote> NoteTracker::getPressed() const

@@ -42,6 +42,7 @@ public:
 
     // Locked reads for the engine's end-of-block release rule and for tests.
     bool isIdle() const;
+    bool hasPressedKeys() const;
     std::vector<HeldNote> getPressed() const;
     std::vector<HeldNote> getPlayed() const;
     int getSerial() const { return serial; }

@@ -77,6 +77,7 @@ public:
     float pitchBendRatio() const override;
     float concertPitchRatio() const override;
     void addPlayingMacroControl(MacroControl& slot) override;
+    bool noteReleased() const override { return operators[0]->envelope.isReleasing(); }
 
     // Template upkeep the render loop drives: once per control period, and every 10 engine samples.
     void controlPeriodMaintenance();

@@ -18,10 +18,10 @@ constexpr float maxResonance = 6.0f;
 Voice::Voice(Instrument* owner) : instrument(owner)
 {
     installInitialFilters();
-    for (auto& s : slots)
+    for (int i = 0; i < numSlots; ++i)
     {
-        s.destinationId = -1;
-        s.owner = this;
+        slots[i].destinationId = i;
+        slots[i].owner = this;
     }
 }
 
@@ -45,11 +45,12 @@ void Voice::resetToInitialState()
     startTime = 0;
     pending = false;
     pendingNote = {};
-    for (auto& s : slots)
+    // The engine detaches the slots from every list before and binds them again after.
+    for (int i = 0; i < numSlots; ++i)
     {
-        s = MacroControl{};
-        s.destinationId = -1;
-        s.owner = this;
+        slots[i] = MacroControl{};
+        slots[i].destinationId = i;
+        slots[i].owner = this;
     }
     controlCount = 0;
     installInitialFilters();
@@ -206,14 +207,17 @@ bool Voice::tick()
 void Voice::modulationValueChanged(const MacroControl& slot, float value)
 {
     const int id = slot.destinationId;
+    const double rate = hostRate();
     if (id == 0 || id == 1)
-        applyCutoffModulation(slot, id);
-    else if (id == 2 || id == 3)
     {
-        const double rate = hostRate();
+        // The value is the slot's modulated one, or the parameter's own when the modulation goes.
+        const float hz = cutoffHz(value);
+        for (auto* f : filters[id])
+            f->setCutoff(hz, rate);
+    }
+    else if (id == 2 || id == 3)
         for (auto* f : filters[id - 2])
             f->setResonance(value, rate);
-    }
 }
 
 void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
@@ -222,6 +226,14 @@ void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
     const double rate = hostRate();
     for (auto* f : filters[filterSlot & 1])
         f->setCutoff(hz, rate);
+}
+
+void Voice::jumpFilterCutoff(int filterSlot, float hz)
+{
+    if (!std::isfinite(hz))
+        return;
+    for (auto& f : filters[filterSlot & 1])
+        f->resetCutoff(hz);
 }
 
 void Voice::setFilterType(int filterSlot, int type)

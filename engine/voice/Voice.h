@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/StandIns.h"
 #include "engine/filter/FilterFactory.h"
+#include "engine/filter/VxFilter.h"
+#include "engine/modulation/MacroControl.h"
 #include "engine/voice/NoteEvent.h"
 
 class Instrument;
@@ -25,6 +26,7 @@ public:
     Voice& operator=(const Voice&) = delete;
 
     void modulationValueChanged(const MacroControl& slot, float value) override;
+    bool isNoteReleased() const override { return isReleasing(); }
     virtual bool startNote(const NoteEvent& event, bool retrigger);
 
     void attachSynth(Synth* s);
@@ -41,6 +43,8 @@ public:
     void resetToInitialState();
 
     void applyCutoffModulation(const MacroControl& slot, int filterSlot);
+    // Both channels of a filter slot jump to hz without a ramp (a new voice joining a running modulation).
+    void jumpFilterCutoff(int filterSlot, float hz);
     // Replaces both channel filters of a slot with fresh ones of type 0 to 8, prepared at the host rate.
     // The filters come from the voice's own set, so this allocates nothing.
     void setFilterType(int filterSlot, int type);
@@ -50,6 +54,19 @@ public:
     static float cutoffHz(float units);
     // The cutoff a filter slot plays at: its modulated value when the slot is assigned, else the parameter's.
     float currentCutoffHz(int filterSlot) const;
+    // The cutoff of a modulated filter slot in Hz, mapped only when the slot's value changed (the
+    // engine reads it every sample, the slot changes it once per control period).
+    float modulatedCutoffHz(int filterSlot)
+    {
+        const int s = filterSlot & 1;
+        const float units = slots[s].realValue;
+        if (units != mappedCutoffUnits[s])
+        {
+            mappedCutoffUnits[s] = units;
+            mappedCutoffHz[s] = cutoffHz(units);
+        }
+        return mappedCutoffHz[s];
+    }
 
     int32_t legatoMark = 0;
     Instrument* instrument;
@@ -70,4 +87,6 @@ private:
 
     voice_filter::FilterSet filterSets[numFilterSlots][2];
     VxFilter* filters[numFilterSlots][2] = {};
+    float mappedCutoffUnits[numFilterSlots] = {-1.0f, -1.0f};
+    float mappedCutoffHz[numFilterSlots] = {};
 };

@@ -66,3 +66,28 @@ TEST(CurveValue, DamagedRatiosStayInsideTheSegment)
                 EXPECT_LE(v, std::fmax(s.start, s.end)) << "ratio " << r << " t " << t;
             }
 }
+
+TEST(CurveValue, PowersAreTakenAsExpOfLogTimesTheExponent)
+{
+    // Every curve table (modulators, phase maps) depends on these bits: x^p is exp(log(x) x p) in
+    // single precision, with p = 1 / ratio or p = ratio. Dividing by 1 / p instead differs in the
+    // last bit at a few per cent of the points.
+    const float ratios[] = {0.05f, 0.3f, 0.7f, 1.3f, 2.9f, 7.0f};
+    int differFromDivision = 0;
+    for (float r : ratios)
+        for (int i = 1; i < 1000; ++i)
+        {
+            const float t = (float)i / 1000.0f;
+            const float up = r <= 1.0f ? 0.2f + 0.6f * std::exp(std::log(t) * (1.0f / r))
+                                       : 0.8f + (0.2f - 0.8f) * std::exp(std::log(1.0f - t) * r);
+            const float down = r >= 1.0f ? 0.8f + (0.2f - 0.8f) * std::exp(std::log(t) * r)
+                                         : 0.2f + (0.8f - 0.2f) * std::exp(std::log(1.0f - t) * (1.0f / r));
+            ASSERT_EQ(GenericDragPointMap::curveValue(t, r, 0.2f, 0.8f), up) << r << " " << t;
+            ASSERT_EQ(GenericDragPointMap::curveValue(t, r, 0.8f, 0.2f), down) << r << " " << t;
+            const float divided = r <= 1.0f
+                                      ? 0.2f + 0.6f * std::exp(std::log(t) / r)
+                                      : 0.8f + (0.2f - 0.8f) * std::exp(std::log(1.0f - t) / (1.0f / r));
+            differFromDivision += divided != up ? 1 : 0;
+        }
+    EXPECT_GT(differFromDivision, 0);
+}

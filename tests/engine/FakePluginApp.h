@@ -1,8 +1,40 @@
 #pragma once
 
 #include "core/PluginApp.h"
+#include "engine/modulation/EngineParameter.h"
 
+#include <cmath>
 #include <vector>
+
+// A parameter the engine can bind its modulation slots to: a range, a skew and a value in units.
+class FakeEngineParameter : public EngineParameter
+{
+public:
+    float getNormalisedValue() const override
+    {
+        return maximum > minimum ? (units - minimum) / (maximum - minimum) : 0.0f;
+    }
+    float getUnits() const override { return units; }
+    float getMinimum() const override { return minimum; }
+    float getMaximum() const override { return maximum; }
+    float getSkewedUnits(float u) const override
+    {
+        const float p = maximum > minimum ? (u - minimum) / (maximum - minimum) : 0.0f;
+        return p > 0.0f ? minimum + (maximum - minimum) * std::exp(std::log(std::fmin(p, 1.0f)) / skew)
+                        : minimum;
+    }
+    juce::String getParameterId() const override { return id; }
+
+    void setRange(float min, float max, float skewValue = 1.0f)
+    {
+        minimum = min;
+        maximum = max;
+        skew = skewValue;
+    }
+
+    juce::String id;
+    float minimum = 0.0f, maximum = 1.0f, skew = 1.0f, units = 0.0f;
+};
 
 // A PluginApp without a plug-in around it: records what the engine asks of it.
 class FakePluginApp : public PluginApp
@@ -23,6 +55,10 @@ public:
     {
         return index >= 0 && index < numParameters ? units[(size_t)index] : 0.0f;
     }
+    EngineParameter* getEngineParameter(int index) override
+    {
+        return isParameterIndex(index) ? &parameters[(size_t)index] : nullptr;
+    }
 
     struct Notification
     {
@@ -40,6 +76,8 @@ public:
     std::vector<int> reapplied;
     std::vector<float> units = std::vector<float>(numParameters, 0.0f);
     bool suspended = false;
+    // What the modulation slots bind to: range 0 to 1 and value 0 until a test sets them.
+    std::vector<FakeEngineParameter> parameters = std::vector<FakeEngineParameter>(numParameters);
 
 private:
     juce::Array<juce::AudioProcessorParameter*> noParameters;

@@ -2,6 +2,7 @@
 // and through the torvex-render command.
 
 #include "PluginRenderer.h"
+#include "core/VendorCalls.h"
 #include "support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -417,4 +418,122 @@ TEST(Vst2Plugin, NoteOffFallsSilentAfterTheRelease)
     const int tail = 44100 / 2;
     EXPECT_LT(audio.getMagnitude(0, audio.getNumSamples() - tail, tail), 1.0e-4f);
     EXPECT_LT(audio.getMagnitude(1, audio.getNumSamples() - tail, tail), 1.0e-4f);
+}
+
+namespace
+{
+constexpr juce::int32 effVendorSpecific = 50;
+
+juce::pointer_sized_int vendorCall(juce::AudioPluginInstance& plugin, juce::int32 index,
+                                   juce::pointer_sized_int value, float opt)
+{
+    return juce::VSTPluginFormat::dispatcher(&plugin, effVendorSpecific, index, value, nullptr, opt);
+}
+
+// How bright each 50 ms of the left channel is: the RMS of the first difference over the RMS of the
+// signal, which rises with the share of high partials.
+std::vector<double> brightnessOverTime(const juce::AudioBuffer<float>& audio, double from, double to)
+{
+    std::vector<double> result;
+    const int window = 2205;
+    const float* x = audio.getReadPointer(0);
+    for (int start = (int)(from * 44100.0);
+         start + window <= std::min(audio.getNumSamples(), (int)(to * 44100.0)); start += window)
+    {
+        double energy = 0.0, slope = 0.0;
+        for (int i = start + 1; i < start + window; ++i)
+        {
+            energy += (double)x[i] * x[i];
+            slope += ((double)x[i] - x[i - 1]) * ((double)x[i] - x[i - 1]);
+        }
+        result.push_back(energy > 0.0 ? std::sqrt(slope / energy) : 0.0);
+    }
+    return result;
+}
+
+double spread(const std::vector<double>& values)
+{
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    return *lo > 0.0 ? *hi / *lo : 0.0;
+}
+} // namespace
+
+// Modulation reaches the binary through its vendor calls, as a host script would assign it.
+TEST(Vst2Plugin, ModulatorOnTheFilterCutoffMovesTheSpectrum)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    plugin->getParameters()[284]->setValue(0.5f); // "FX Filter1 Cutoff" about 660 Hz
+    plugin->getParameters()[41]->setValue(0.75f); // "Osc1 Wave Type" item 6: a saw, rich in partials
+    ASSERT_EQ(plugin->getParameters()[41]->getCurrentValueAsText(), "6");
+
+    const auto steady = render(*plugin, heldNotes({57}, 3.0), seconds(3.0));
+    const auto plain = brightnessOverTime(steady, 0.5, 2.5);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_LT(spread(plain), 1.2);
+
+    // Modulator 1 (free-running, four beats) drives the cutoff of every voice by half its range.
+    EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(0, 0, true, false, 0), 0.5f),
+              1);
+    const auto swept = render(*plugin, heldNotes({57}, 3.0), seconds(3.0));
+    EXPECT_TRUE(allFinite(swept));
+    const auto moving = brightnessOverTime(swept, 0.5, 2.5);
+    EXPECT_GT(spread(moving), 2.5);
+
+    // Numbers out of range are refused and change nothing.
+    EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(0, 200, true, false, 0), 0.5f),
+              0);
+    EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(12, 1, true, false, 0), 0.5f),
+              0);
+    EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(0, 1, true, false, 0), std::nanf("")),
+              0);
+    EXPECT_EQ(vendorCall(*plugin, (juce::int32)0x12345678, 0, 0.0f), 0);
+
+    // Unassigned, the sound is steady again.
+    EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(0, 0, false, false, 0), 0.0f),
+              1);
+    const auto again = render(*plugin, heldNotes({57}, 3.0), seconds(3.0));
+    EXPECT_LT(spread(brightnessOverTime(again, 0.5, 2.5)), 1.2);
+}
+
+TEST(Vst2Plugin, MacroMovedByTheHostMovesItsTargets)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    auto& cutoff = *plugin->getParameters()[284];
+    auto& macro = *plugin->getParameters()[499];
+    cutoff.setValue(0.5f);
+    plugin->getParameters()[41]->setValue(0.75f); // a saw
+    // "Macro 1" drives the cutoff by 0.5 either side of 0.5: the whole range.
+    ASSERT_EQ(vendorCall(*plugin, vendor_calls::assignMacro, vendor_calls::packMacro(284, 0, false), 0.5f),
+              1);
+    EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignMacro, vendor_calls::packMacro(499, 0, false), 0.5f),
+              0);
+
+    macro.setValue(0.25f);
+    EXPECT_FLOAT_EQ(cutoff.getValue(), 0.25f);
+    macro.setValue(0.0f);
+    EXPECT_FLOAT_EQ(cutoff.getValue(), 0.0f);
+    const auto dark = brightnessOverTime(render(*plugin, heldNotes({57}, 1.5), seconds(1.5)), 0.5, 1.4);
+
+    macro.setValue(0.75f);
+    EXPECT_FLOAT_EQ(cutoff.getValue(), 0.75f);
+    macro.setValue(1.0f);
+    EXPECT_FLOAT_EQ(cutoff.getValue(), 1.0f);
+    const auto bright = brightnessOverTime(render(*plugin, heldNotes({57}, 1.5), seconds(1.5)), 0.5, 1.4);
+    ASSERT_FALSE(dark.empty());
+    ASSERT_FALSE(bright.empty());
+    EXPECT_GT(bright.front(), 3.0 * dark.front());
+
+    // Taken off the macro, the cutoff stays where the host left it.
+    ASSERT_EQ(vendorCall(*plugin, vendor_calls::assignMacro, vendor_calls::packMacro(284, 0, true), 0.0f), 1);
+    macro.setValue(0.2f);
+    EXPECT_FLOAT_EQ(cutoff.getValue(), 1.0f);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/modulation/Modulator.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -122,16 +124,19 @@ TEST_F(OperatorRenderTest, PitchSlotsModulateCentsContinuousAndHarmonic)
 
 TEST_F(OperatorRenderTest, EnabledPitchSlotsOfBankModulatorsJoinTheirPlayingList)
 {
+    Modulator third(nullptr, 3), velocity(nullptr, Modulator::velocityIndex), second(nullptr, 1);
     op.pitchSlots[0].enabled = true;
-    op.pitchSlots[0].sourceIndex = 3;
+    op.pitchSlots[0].source = &third;
     op.pitchSlots[1].enabled = true;
-    op.pitchSlots[1].sourceIndex = 8; // the velocity modulator keeps no playing list
-    op.pitchSlots[2].sourceIndex = 1; // not assigned
+    op.pitchSlots[1].source = &velocity; // the velocity modulator keeps no playing list
+    op.pitchSlots[2].source = &second;   // not assigned
     op.startNote(60, true);
     EXPECT_EQ(rig.voiceHost.playingSlotsAdded, 1);
     rig.voiceHost.legato = true;
     op.legatoNote(62);
     EXPECT_EQ(rig.voiceHost.playingSlotsAdded, 2);
+    for (auto& slot : op.pitchSlots)
+        slot.clear();
 }
 
 TEST_F(OperatorRenderTest, EnvelopeStagesTakeTheirTimes)

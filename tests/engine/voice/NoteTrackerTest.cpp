@@ -86,8 +86,12 @@ TEST_F(MidiFixture, DataBytesAreMaskedToSevenBits)
     EXPECT_EQ(engine().controllerMap[0x7d], 300);
 
     // A velocity byte with the high bit set is 127, never above.
+    MacroControl velocitySlot;
+    velocitySlot.velocityScale = 0.0f;
+    engine().modulatorBank.getVelocityModulator().addTarget(&velocitySlot);
     h.send(raw({0x90, 60, 0xff}));
-    EXPECT_FLOAT_EQ(engine().modulatorBank.velocityScale, 1.0f);
+    engine().modulatorBank.getVelocityModulator().forgetTarget(&velocitySlot);
+    EXPECT_FLOAT_EQ(velocitySlot.velocityScale, 1.0f);
     ASSERT_EQ(engine().voicePool.getActiveVoices().size(), 1);
     EXPECT_EQ(engine().voicePool.getActiveVoices()[0]->currentNote.velocity, 127);
 }
@@ -150,7 +154,7 @@ TEST_F(MidiFixture, KeySwitchLearnAndPlay)
     EXPECT_TRUE(engine().voicePool.getActiveVoices().isEmpty());
 
     // While a modulator follows key switches, the note selects it and plays nothing.
-    engine().modulatorBank.anyKeySwitch = true;
+    engine().modulatorBank.setModulatorDynamic(5, true);
     h.noteOn(52);
     ASSERT_EQ(h.app.parameterWrites.size(), 2u);
     EXPECT_EQ(h.app.parameterWrites[1].index, 407);
@@ -158,7 +162,7 @@ TEST_F(MidiFixture, KeySwitchLearnAndPlay)
     EXPECT_TRUE(engine().voicePool.getActiveVoices().isEmpty());
 
     // Otherwise it is an ordinary note.
-    engine().modulatorBank.anyKeySwitch = false;
+    engine().modulatorBank.setModulatorDynamic(5, false);
     h.noteOn(52);
     EXPECT_EQ(sounding(), (std::vector<std::pair<int, int>>{{52, 1}}));
 }

@@ -1,0 +1,142 @@
+// Effect parameters through the processor: the dispatch, the sample-rate set-up and the host's
+// prepare reach the effect units with the values a host sets.
+#include <gtest/gtest.h>
+
+#include "core/DravelAudioProcessor.h"
+#include "engine/ParameterRanges.h"
+#include "support/ProcessorUnits.h"
+
+#include <cmath>
+
+namespace
+{
+void render(DravelAudioProcessor& p, int samples)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < samples; done += 512)
+        p.processBlock(buffer, midi);
+}
+} // namespace
+
+TEST(EffectParameters, EngineRangesMatchTheParameterTable)
+{
+    DravelAudioProcessor p;
+    using namespace parameter_ranges;
+    const std::pair<int, skew::Range> cases[] = {{fxDistIndex, fxDist},
+                                                 {phaserRateIndex, phaserRate},
+                                                 {delayLoCutIndex, delayCut},
+                                                 {delayHiCutIndex, delayCut}};
+    for (const auto& [index, range] : cases)
+    {
+        const DvParameter& param = *p.getDvParameter(index);
+        EXPECT_EQ(param.minValue, range.min) << param.id;
+        EXPECT_EQ(param.maxValue, range.max) << param.id;
+        EXPECT_EQ(param.skew, range.skew) << param.id;
+    }
+}
+
+TEST(EffectParameters, DefaultsReachTheEffects)
+{
+    DravelAudioProcessor p;
+    Instrument& e = p.instrument;
+    for (int i = 0; i < Instrument::numEffectSwitches; ++i)
+        EXPECT_FALSE(e.effectSwitches[i]) << i;
+    EXPECT_TRUE(e.distortionLeft.cabinetBypass);
+    EXPECT_EQ(e.equaliser.left[0].freq, 160.0f);
+    EXPECT_EQ(e.equaliser.right[2].freq, 12000.0f);
+    EXPECT_EQ(e.equaliser.left[1].gainDb, 0.0f);
+    EXPECT_EQ(e.delay.loCutLeft.freq, parameter_ranges::delayCut(6241.0f));
+    EXPECT_EQ(e.delay.hiCutRight.freq, parameter_ranges::delayCut(13213.0f));
+    EXPECT_FLOAT_EQ(e.delay.feedback, 0.2f);
+    EXPECT_FLOAT_EQ(e.chorus.lfoLeft.frequency, 0.5f);
+    EXPECT_FLOAT_EQ(e.phaserLeft.depth, 0.6f);
+    EXPECT_FLOAT_EQ(e.phaserRight.rate, parameter_ranges::phaserRate(0.7f));
+    const auto& reverb = e.reverb.getParameters();
+    EXPECT_FLOAT_EQ(reverb.wetLevel, 0.2f);
+    EXPECT_FLOAT_EQ(reverb.dryLevel, 0.8f);
+    EXPECT_FLOAT_EQ(reverb.roomSize, 0.5f);
+    EXPECT_FLOAT_EQ(reverb.width, 0.5f);
+    EXPECT_EQ(reverb.damping, 0.5f);
+    // Both delay sides start synced: item 4 (an eighth) at 120 bpm in 4/4 is 0.25 s, item 6 is 0.125 s.
+    EXPECT_FLOAT_EQ(e.delay.timeLeft, 0.25f);
+    EXPECT_FLOAT_EQ(e.delay.timeRight, 0.125f);
+    EXPECT_EQ(e.delay.lengthLeft, 11025);
+
+    // The distortion follows its parameter's smoother towards the skewed default.
+    render(p, 44100);
+    EXPECT_NEAR(e.distortionLeft.getAppliedAmount(), parameter_ranges::fxDist(0.66f), 1e-4f);
+}
+
+TEST(EffectParameters, FreeDelayTimesWaitWhileTheirSideIsSynced)
+{
+    DravelAudioProcessor p;
+    Instrument& e = p.instrument;
+    setUnits(p, 322, 1.0f); // a whole note: 2 s at 120 bpm
+    EXPECT_FLOAT_EQ(e.delay.timeLeft, 2.0f);
+    setUnits(p, 314, 0.3f);
+    EXPECT_FLOAT_EQ(e.delay.timeLeft, 2.0f) << "the synced time holds";
+    setUnits(p, 320, 0.0f);
+    EXPECT_FLOAT_EQ(e.delay.timeLeft, 0.3f);
+    setUnits(p, 314, 1.5f);
+    EXPECT_FLOAT_EQ(e.delay.timeLeft, 1.5f);
+    setUnits(p, 320, 1.0f);
+    EXPECT_FLOAT_EQ(e.delay.timeLeft, 2.0f);
+    // The right side is its own.
+    setUnits(p, 315, 0.7f);
+    EXPECT_FLOAT_EQ(e.delay.timeRight, 0.125f);
+}
+
+TEST(EffectParameters, SyncedTimesBeyondEightSecondsKeepThePreviousTime)
+{
+    DravelAudioProcessor p;
+    setUnits(p, 322, 1.0f);
+    EXPECT_FLOAT_EQ(p.instrument.delay.timeLeft, 2.0f);
+    p.setTempo(20.0, 4); // a whole note is 12 s
+    p.instrument.tempoChanged();
+    EXPECT_FLOAT_EQ(p.instrument.delay.timeLeft, 2.0f);
+    p.setTempo(30.0, 4); // exactly 8 s
+    p.instrument.tempoChanged();
+    EXPECT_FLOAT_EQ(p.instrument.delay.timeLeft, 8.0f);
+}
+
+TEST(EffectParameters, HostRateChangeRedesignsTheEffects)
+{
+    DravelAudioProcessor p;
+    Instrument& e = p.instrument;
+    setUnits(p, 294, 9.0f); // "FX EQ Mid Freq Gain"
+    setUnits(p, 311, 5.0f);
+    p.prepareToPlay(48000.0, 512);
+    EXPECT_EQ(e.delay.lengthLeft, 12000);
+    EXPECT_EQ(e.reverb.comb(0, 0).size, 1214);
+    EXPECT_EQ(e.chorus.lineRight.size, 4800);
+    EXPECT_EQ(e.distortionRight.getSampleRate(), 48000.0f);
+    EXPECT_FLOAT_EQ(e.phaserLeft.lfoIncrement, parameter_ranges::phaserRate(5.0f) / 48000.0f * 6.2831855f);
+    EXPECT_NEAR(20.0 * std::log10(e.equaliser.right[1].magnitudeAt(4000.0, 48000.0)), 9.0, 0.01);
+    EXPECT_EQ(e.reverb.getParameters().damping, 0.5f);
+    EXPECT_FLOAT_EQ(e.reverb.getParameters().wetLevel, 0.2f);
+}
+
+TEST(EffectParameters, SwitchesTurnEachEffectOn)
+{
+    DravelAudioProcessor p;
+    Instrument& e = p.instrument;
+    struct Case
+    {
+        int index;
+        int effect;
+    };
+    const Case cases[] = {{292, Instrument::fxEqualiser}, {299, Instrument::fxDistortion},
+                          {301, Instrument::fxChorus},    {302, Instrument::fxPhaser},
+                          {303, Instrument::fxDelay},     {304, Instrument::fxReverb}};
+    for (const auto& c : cases)
+    {
+        setUnits(p, c.index, 1.0f);
+        EXPECT_TRUE(e.effectSwitches[c.effect]) << c.index;
+        setUnits(p, c.index, 0.0f);
+        EXPECT_FALSE(e.effectSwitches[c.effect]) << c.index;
+    }
+    setUnits(p, 300, 1.0f);
+    EXPECT_FALSE(e.distortionLeft.cabinetBypass);
+    EXPECT_FALSE(e.distortionRight.cabinetBypass);
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "CabinetGenerator.h"
+#include "engine/fx/CabinetImpulse.h"
+#include "engine/fx/FxDistortion.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+std::vector<int16_t> builtIn()
+{
+    return std::vector<int16_t>(cabinet_impulse::samples, cabinet_impulse::samples + cabinet_impulse::length);
+}
+} // namespace
+
+TEST(CabinetImpulse, HasTheFiguresTheEngineReliesOn)
+{
+    const auto& r = cabinet_impulse::samples;
+    ASSERT_EQ(cabinet_impulse::length, 4352);
+    EXPECT_NEAR(r[0] / 32768.0, -0.0042419, 5e-8);
+    EXPECT_EQ(r[0], -139);
+    EXPECT_EQ(r[16], 32364);
+    EXPECT_NEAR(r[16] / 32768.0, 0.98767, 5e-6);
+    double sum = 0.0, energy = 0.0;
+    for (int i = 0; i < cabinet_impulse::length; ++i)
+    {
+        if (i != 16)
+        {
+            EXPECT_LT(std::abs((int)r[i]), 32364) << "the peak is at sample 16 only: " << i;
+        }
+        sum += r[i] / 32768.0;
+        energy += (double)r[i] * r[i];
+    }
+    EXPECT_NEAR(sum, 0.19876, 5e-6);
+    double head = 0.0;
+    for (int i = 0; i < 448; ++i)
+        head += (double)r[i] * r[i];
+    EXPECT_LT(head / energy, 0.99) << "448 samples hold less than 99 % of the energy";
+    head += (double)r[448] * r[448];
+    EXPECT_GE(head / energy, 0.99) << "449 samples hold 99 %";
+    for (int i = 4274; i < cabinet_impulse::length; ++i)
+        EXPECT_EQ(r[i], 0) << i;
+    EXPECT_NE(r[4273], 0);
+}
+
+TEST(CabinetImpulse, IsWhatItsGeneratorMakes)
+{
+    const auto made = cabinet_generator::generate();
+    EXPECT_TRUE(cabinet_generator::check(made).empty());
+    EXPECT_EQ(made, builtIn()) << "run torvex-cabinet-generator and commit its output";
+}
+
+TEST(CabinetImpulse, SoundsLikeACabinet)
+{
+    auto dbAt = [](double hz)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < cabinet_impulse::length; ++i)
+        {
+            re += cabinet_impulse::samples[i] / 32768.0 * std::cos(2.0 * M_PI * hz * i / 44100.0);
+            im -= cabinet_impulse::samples[i] / 32768.0 * std::sin(2.0 * M_PI * hz * i / 44100.0);
+        }
+        return 20.0 * std::log10(std::hypot(re, im));
+    };
+    const double band = dbAt(1000.0);
+    EXPECT_LT(dbAt(30.0), band - 12.0) << "lows below the high-pass";
+    EXPECT_LT(dbAt(9000.0), band - 20.0) << "highs above the low-pass";
+    EXPECT_LT(dbAt(16000.0), band - 30.0);
+    EXPECT_GT(dbAt(115.0), band) << "the box's thump";
+}
+
+TEST(CabinetImpulse, CabinetConvolvesScaledAndSkipsWhenOff)
+{
+    FxDistortion d;
+    // The convolver drops the trailing zeros: 32 head blocks of 128 and two more for the rest.
+    EXPECT_EQ(d.getCabinet().getHead().getPartCount(), 32u);
+    EXPECT_EQ(d.getCabinet().getTail0().getPartCount(), 2u);
+    EXPECT_EQ(d.getCabinet().getTail0().getResponseLength(), 178u);
+    EXPECT_TRUE(d.getCabinet().getTail().isEmpty());
+
+    std::vector<float> buffer(5000, 0.0f);
+    buffer[0] = 1.0f;
+    d.cabinetBypass = true;
+    d.processCabinet(buffer.data(), (int)buffer.size());
+    EXPECT_EQ(buffer[0], 1.0f);
+    EXPECT_EQ(buffer[1], 0.0f);
+
+    d.cabinetBypass = false;
+    // In blocks of an odd size, as hosts send them.
+    for (size_t done = 0; done < buffer.size(); done += 333)
+        d.processCabinet(buffer.data() + done, (int)std::min<size_t>(333, buffer.size() - done));
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float expected =
+            i < cabinet_impulse::length ? cabinet_impulse::samples[i] / 32768.0f * 0.054f : 0.0f;
+        ASSERT_NEAR(buffer[(size_t)i], expected, 2e-6f) << i;
+    }
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "engine/fx/FxDistortion.h"
+#include "support/Signals.h"
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace
+{
+// A unit whose ramps sit on their targets.
+void settle(FxDistortion& d, float amount, float drive, float mix, double rate = 44100.0)
+{
+    for (auto* r : {&d.amount, &d.drive, &d.mix})
+        r->setLength(0);
+    d.setTone(amount, rate);
+    d.setDrive(drive);
+    d.setMix(mix);
+}
+
+// Peak magnitude of the gain stage over 20 Hz to 40 kHz, and where it lies.
+std::pair<double, double> gainStagePeak(const FxDistortion& d, double hostRate)
+{
+    const double fs = FxDistortion::oversampling * hostRate;
+    double best = 0.0, bestHz = 0.0;
+    for (double hz = 20.0; hz < 40000.0; hz *= 1.0005)
+    {
+        const auto z1 = std::polar(1.0, -2.0 * M_PI * hz / fs);
+        const auto z2 = z1 * z1;
+        const auto num = (double)d.gainStageCoefficient(0) + (double)d.gainStageCoefficient(1) * z1 +
+                         (double)d.gainStageCoefficient(2) * z2;
+        const auto den = (double)d.gainStageCoefficient(3) + (double)d.gainStageCoefficient(4) * z1 +
+                         (double)d.gainStageCoefficient(5) * z2;
+        const double m = std::abs(num / den);
+        if (m > best)
+        {
+            best = m;
+            bestHz = hz;
+        }
+    }
+    return {best, bestHz};
+}
+} // namespace
+
+TEST(FxDistortion, DiodeTableSolvesTheDiodePairCurve)
+{
+    const float* table = FxDistortion::diodeTable();
+    EXPECT_FLOAT_EQ(table[0], -0.16073039f);
+    EXPECT_EQ(table[5000], 0.0f);
+    EXPECT_FLOAT_EQ(table[10000], 0.16073039f);
+    for (int i = 0; i < FxDistortion::tableSize; i += 37)
+    {
+        const double x = (i - 5000) / 1000.0, y = table[i];
+        EXPECT_NEAR(y + 0.02 * std::sinh(y / 0.026), x, 2e-5 * std::max(1.0, std::fabs(x))) << i;
+        EXPECT_EQ(table[i], -table[10000 - i]) << "odd curve at " << i;
+    }
+}
+
+TEST(FxDistortion, GainStagePeaksFollowTheAmount)
+{
+    struct Case
+    {
+        float amount;
+        double peak, peakHz;
+    };
+    // The analog stage's peaks: 1 + Rf/R at most, lower as R grows.
+    const Case cases[] = {{0.9999f, 200.49, 3350.0}, {0.5f, 2.9805, 327.0}, {0.66f, 3.8993, 395.0}};
+    for (const auto& c : cases)
+    {
+        FxDistortion d;
+        settle(d, c.amount, 1.0f, 1.0f);
+        EXPECT_EQ(d.getAppliedAmount(), c.amount);
+        const auto [peak, hz] = gainStagePeak(d, 44100.0);
+        EXPECT_NEAR(peak, c.peak, c.peak * 0.01) << c.amount;
+        EXPECT_NEAR(hz, c.peakHz, c.peakHz * 0.05) << c.amount;
+    }
+}
+
+TEST(FxDistortion, NewUnitIsDesignedAndSilenceStaysSilent)
+{
+    FxDistortion d;
+    EXPECT_NE(d.gainStageCoefficient(3), 0.0f);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(std::isfinite(d.gainStageCoefficient(i))) << i;
+    for (int i = 0; i < 2000; ++i)
+    {
+        float x = 0.0f;
+        d.process(x);
+        ASSERT_EQ(x, 0.0f) << i;
+    }
+}
+
+TEST(FxDistortion, MixZeroPassesTheInputAndFullMixAddsHarmonics)
+{
+    const auto noise = randomSignal(4000, 7);
+    FxDistortion dry;
+    settle(dry, 0.9f, 1.0f, 0.0f);
+    for (float x : noise)
+    {
+        float y = x;
+        dry.process(y);
+        ASSERT_EQ(y, x);
+    }
+
+    // A quiet sine comes out with its odd harmonics.
+    FxDistortion wet;
+    settle(wet, 0.9f, 1.0f, 1.0f);
+    const double hz = 441.0;
+    std::vector<float> out;
+    for (int i = 0; i < 44100; ++i)
+    {
+        float y = 0.1f * (float)std::sin(2.0 * M_PI * hz * i / 44100.0);
+        wet.process(y);
+        out.push_back(y);
+    }
+    auto level = [&](double f)
+    {
+        std::complex<double> acc;
+        for (size_t i = 4410; i < out.size(); ++i)
+            acc += (double)out[i] * std::polar(1.0, -2.0 * M_PI * f * (double)i / 44100.0);
+        return std::abs(acc);
+    };
+    EXPECT_GT(level(3 * hz), 0.05 * level(hz));
+    EXPECT_LT(level(2 * hz), 0.01 * level(hz)) << "the curve is odd";
+}
+
+TEST(FxDistortion, LoudStagesReadTheTableEdgeAndWholeIndicesSkipInterpolation)
+{
+    const float* table = FxDistortion::diodeTable();
+    EXPECT_EQ(FxDistortion::shape(4.5f), table[9500]);
+    EXPECT_EQ(FxDistortion::shape(-4.5f), table[500]);
+    EXPECT_EQ(FxDistortion::shape(7.0f), table[9500]);
+    EXPECT_EQ(FxDistortion::shape(NAN), table[9500]);
+    EXPECT_EQ(FxDistortion::shape(0.0f), 0.0f);
+    EXPECT_EQ(FxDistortion::shape(1.0f), table[6000]);
+    // Between entries the interpolation stays between its neighbours on this smooth curve.
+    const float mid = FxDistortion::shape(1.0005f);
+    EXPECT_GT(mid, table[6000]);
+    EXPECT_LT(mid, table[6001]);
+
+    // However loud the input, the output stays within the curve's range x the output gain.
+    FxDistortion d;
+    settle(d, 0.9999f, 1.0f, 1.0f);
+    for (int i = 0; i < 1000; ++i)
+    {
+        float x = (i % 2 ? 1.0e6f : -1.0e6f);
+        d.process(x);
+        ASSERT_TRUE(std::isfinite(x));
+        ASSERT_LE(std::fabs(x), 0.1608f * FxDistortion::defaultOutputGain * 0.38f * 1.2f);
+    }
+}
+
+TEST(FxDistortion, RampsDriveFasterThanMix)
+{
+    FxDistortion d; // drive and mix ramp from 0 to 1 over 441 steps
+    float x = 0.0f;
+    for (int i = 0; i < 55; ++i)
+        d.process(x);
+    EXPECT_GT(d.drive.remaining, 0);
+    d.process(x);
+    EXPECT_EQ(d.drive.remaining, 0) << "eight drive steps per sample: 441 steps within 56 samples";
+    EXPECT_EQ(d.mix.remaining, 441 - 56);
+}
+
+TEST(FxDistortion, NewRateRedesignsGainStageAndLowPass)
+{
+    FxDistortion moved;
+    settle(moved, 0.8f, 1.0f, 1.0f);
+    moved.setSampleRate(96000.0);
+    EXPECT_EQ(moved.getSampleRate(), 96000.0f);
+
+    FxDistortion fresh;
+    settle(fresh, 0.8f, 1.0f, 1.0f, 96000.0);
+    fresh.setSampleRate(96000.0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(moved.gainStageCoefficient(i), fresh.gainStageCoefficient(i)) << i;
+    const auto noise = randomSignal(500, 8);
+    for (float x : noise)
+    {
+        float a = x, b = x;
+        moved.process(a);
+        fresh.process(b);
+        ASSERT_EQ(a, b);
+    }
+}
