@@ -461,3 +461,30 @@ TEST_F(Knobs, TheButtonsAndKeysOfAClickChooseBetweenMenuResetAndDrag)
         EXPECT_EQ(host.sequence, c.drags ? "be" : (c.resets ? "bce" : ""));
     }
 }
+
+TEST_F(Knobs, WithoutANoteTheModulationTickRestsOnTheKnobsValue)
+{
+    setUnits(sizeId, 0.5f);
+    processor.instrument.assignMacroControl(3, sizeDestination, true, 0.2f, false, -1);
+    auto k = knob(sizeId, sizeDestination);
+    ASSERT_EQ(k->getEditState(), VxSlider::modulationShown);
+    drag(*k, {75.0f, 50.0f});
+    EXPECT_NEAR(param(sizeId).value, 0.7f, 1e-6f);
+    // The slot's shown value follows the parameter (one step behind during the drag, as the engine
+    // hears of the value after the knob), and the tick sits on the value once the drag ends.
+    EXPECT_NEAR((float)slot(sizeDestination).displayValue, 0.6f, 1e-6f);
+    EXPECT_NEAR(k->getShownModulationValue(), 0.7, 1e-6);
+}
+
+TEST_F(Knobs, APerVoiceDestinationShowsTheModulationOfItsVoices)
+{
+    // Filter 1's cutoff is modulated in every voice; the knob reads it through the last active voice.
+    processor.instrument.assignMacroControl(5, 0, true, 0.35f, false, -1);
+    auto cutoff = knob("FX Filter1 Cutoff", 0, 0.01);
+    EXPECT_EQ(cutoff->getEditState(), VxSlider::modulationShown);
+    EXPECT_EQ(cutoff->getModulationSource(), 5);
+    EXPECT_NEAR(cutoff->getDepth(), 0.35, 1e-6);
+    cutoff->removeModulation();
+    ASSERT_NE(processor.instrument.getMacroControl(0), nullptr);
+    EXPECT_FALSE(processor.instrument.getMacroControl(0)->enabled);
+}
