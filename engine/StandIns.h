@@ -58,6 +58,8 @@ public:
 class Snapshot
 {
 public:
+    // The morph list is not built: no parameter is in it.
+    void removeMorphParameter(int) {}
     bool isMotionOn() const { return false; }
     bool isMotionHeld() const { return false; }
     void start(double, double, double, double, bool, bool) {}
