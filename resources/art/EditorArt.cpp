@@ -85,9 +85,14 @@ void drawLogo(juce::Graphics& g, juce::Rectangle<float> b)
     g.setColour(colour(palette::accentLight));
     g.strokePath(inner, juce::PathStrokeType(mark.getWidth() * 0.08f));
 
-    area.removeFromLeft(5.0f);
+    // The name as large as the space beside the mark allows.
+    area.removeFromLeft(4.0f);
+    juce::Font font = fonts::title(area.getHeight() * 0.82f);
+    const float width = font.getStringWidthFloat("VASTREL");
+    if (width > area.getWidth())
+        font = font.withHeight(font.getHeight() * area.getWidth() / width);
     g.setColour(colour(palette::text));
-    g.setFont(fonts::title(area.getHeight() * 0.82f));
+    g.setFont(font);
     g.drawText("VASTREL", area, juce::Justification::centredLeft, false);
 }
 } // namespace
