@@ -57,8 +57,8 @@ void addStepArrow(ArtSet& set, const juce::String& stem, bool left)
                     const auto box = b.reduced(3.0f, 2.5f);
                     juce::Path arrow;
                     if (left)
-                        arrow.addTriangle(box.getRight(), box.getY(), box.getRight(), box.getBottom(), box.getX(),
-                                          box.getCentreY());
+                        arrow.addTriangle(box.getRight(), box.getY(), box.getRight(), box.getBottom(),
+                                          box.getX(), box.getCentreY());
                     else
                         arrow.addTriangle(box.getX(), box.getY(), box.getX(), box.getBottom(), box.getRight(),
                                           box.getCentreY());

@@ -32,7 +32,8 @@ TEST_F(SettingsFixture, MissingFileThenMissingKeyThenOneElementPerKeyInItsPlace)
 {
     const juce::String program = SettingsStore::getFile("Program");
     EXPECT_TRUE(program.endsWith("/Vastrel/Torvex/Torvex_Program_Info.xml")) << program;
-    EXPECT_TRUE(juce::File(program).isAChildOf(juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)));
+    EXPECT_TRUE(juce::File(program).isAChildOf(
+        juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)));
 
     EXPECT_EQ(SettingsStore::getValue(program, "LeftHand").toString(), "FileNotFound");
     // The maker and product folders do not exist yet: the store makes them.
@@ -115,7 +116,8 @@ TEST(PresetFiles, TheSaveNameGetsTheExtensionWhenItLacksIt)
                  {"Bass.xml", "Bass.xml.tvxpreset"},
                  {"Acid House #2", "Acid House #2.tvxpreset"}};
     for (const auto& c : cases)
-        EXPECT_EQ(preset_files::withPresetExtension(folder.getChildFile(c.name)), folder.getChildFile(c.saved))
+        EXPECT_EQ(preset_files::withPresetExtension(folder.getChildFile(c.name)),
+                  folder.getChildFile(c.saved))
             << c.name;
     EXPECT_EQ(preset_files::withPresetExtension(juce::File()), juce::File());
     EXPECT_TRUE(preset_files::presetRoot().getFullPathName().endsWith("/Vastrel/Torvex/Preset"));
@@ -141,8 +143,8 @@ TEST(PresetFiles, APresetDocumentIsTheStateWithTheCurrentRecordAsItsLastChild)
     auto* meta = document->getChildElement(document->getNumChildElements() - 1);
     ASSERT_NE(meta, nullptr);
     ASSERT_TRUE(meta->hasTagName("Meta"));
-    const juce::StringArray expected{"PresetName", "Author", "Description", "BankName", "Type", "IsFavorite",
-                                     "LikeState"};
+    const juce::StringArray expected{"PresetName", "Author",     "Description", "BankName",
+                                     "Type",       "IsFavorite", "LikeState"};
     ASSERT_EQ(meta->getNumAttributes(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(meta->getAttributeName(i), expected[i]);
@@ -183,7 +185,8 @@ TEST(ProcessorEditor, AMacroMovedFromTheEditorTellsTheHostWithoutHoldingTheEngin
 {
     DravelAudioProcessor processor;
     auto* target = processor.getDvParameter(processor.getParameterIndexByName("FX Reverb Mix"));
-    auto* macro = dynamic_cast<DvMacroParameter*>(processor.getDvParameter(DvMacroParameter::firstMacroIndex));
+    auto* macro =
+        dynamic_cast<DvMacroParameter*>(processor.getDvParameter(DvMacroParameter::firstMacroIndex));
     ASSERT_NE(target, nullptr);
     ASSERT_NE(macro, nullptr);
     target->macroIndex = 0;

@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-// Test stand-ins for the editor's menu, alert, drag and file chooser runners: they record what was shown or dragged
-// and answer as the test says, asynchronously like the real ones (the answer arrives with the next
+// Test stand-ins for the editor's menu, alert, drag and file chooser runners: they record what was shown or
+// dragged and answer as the test says, asynchronously like the real ones (the answer arrives with the next
 // pumped message) unless told to answer at once. Install one with Seam<VxMenuRunner>::Scoped,
 // Seam<VxAlertRunner>::Scoped or Seam<VxDragRunner>::Scoped.
 

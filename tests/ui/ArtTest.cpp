@@ -204,7 +204,8 @@ TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
     const juce::Colour tabOn = tabs->findColour(juce::TextButton::textColourOnId);
     const juce::Colour tabOff = tabs->findColour(juce::TextButton::textColourOffId);
     const juce::Colour barText = presetBar->findColour(juce::TextButton::textColourOffId);
-    const juce::Colour title = DvTitleButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    const juce::Colour title =
+        DvTitleButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
     const struct
     {
         const char* path;
@@ -233,7 +234,8 @@ TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
     {
         const art::Picture* picture = set.find(c.path);
         ASSERT_NE(picture, nullptr) << c.path;
-        const juce::Point<int> at = c.at.isOrigin() ? juce::Point<int>(picture->width / 2, picture->height / 2) : c.at;
+        const juce::Point<int> at =
+            c.at.isOrigin() ? juce::Point<int>(picture->width / 2, picture->height / 2) : c.at;
         const juce::Colour under = art::render(*picture, 2).getPixelAt(2 * at.x, 2 * at.y);
         EXPECT_GE(contrast(under, c.text), 4.5) << c.path << " at " << at.toString();
     }

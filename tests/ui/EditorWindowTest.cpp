@@ -39,8 +39,9 @@ TEST_F(EditorWindowTest, TheWindowAsItOpens)
     EXPECT_FALSE(e.getSequencerButton()->getToggleState());
     EXPECT_EQ(e.getSynthButton()->getRadioGroupId(), Editor::pageRadioGroup);
     EXPECT_EQ(e.getSequencerButton()->getRadioGroupId(), Editor::pageRadioGroup);
-    for (juce::Component* hidden : std::initializer_list<juce::Component*>{
-             e.getPresetBrowser(), e.getSavePanel(), e.getUtilityPanel(), e.getAboutPanel(), e.getTutorialLayer()})
+    for (juce::Component* hidden :
+         std::initializer_list<juce::Component*>{e.getPresetBrowser(), e.getSavePanel(), e.getUtilityPanel(),
+                                                 e.getAboutPanel(), e.getTutorialLayer()})
     {
         EXPECT_FALSE(hidden->isVisible()) << hidden->getName();
         EXPECT_EQ(hidden->getParentComponent(), &e);
@@ -78,21 +79,24 @@ TEST_F(EditorWindowTest, TheWindowAsItOpens)
     {
         juce::Button* button;
         const char* text;
-    } texts[] = {{e.getSynthButton(), "SYNTH"},        {e.getSequencerButton(), "SEQUENCER"},
-                 {e.getUtilityButton(), "UTILITY"},    {e.getPresetBrowserButton(), "PRESET BROWSER"},
-                 {e.getSaveButton(), "SAVE"},          {e.getSaveAsButton(), "SAVE AS"},
-                 {e.getLoadButton(), "LOAD"},          {e.getPreviousButton(), ""},
-                 {e.getNextButton(), ""},              {e.getTitleButton(), "TORVEX"}};
+    } texts[] = {{e.getSynthButton(), "SYNTH"},     {e.getSequencerButton(), "SEQUENCER"},
+                 {e.getUtilityButton(), "UTILITY"}, {e.getPresetBrowserButton(), "PRESET BROWSER"},
+                 {e.getSaveButton(), "SAVE"},       {e.getSaveAsButton(), "SAVE AS"},
+                 {e.getLoadButton(), "LOAD"},       {e.getPreviousButton(), ""},
+                 {e.getNextButton(), ""},           {e.getTitleButton(), "TORVEX"}};
     for (const auto& t : texts)
         EXPECT_EQ(t.button->getButtonText(), t.text);
     EXPECT_EQ(&e.getPresetBrowserButton()->getLookAndFeel(),
               static_cast<juce::LookAndFeel*>(DvSeqSaveLoadButtonLookAndFeel::getInstance()));
-    EXPECT_EQ(&e.getUtilityButton()->getLookAndFeel(), static_cast<juce::LookAndFeel*>(DvLookAndFeel::getInstance()));
+    EXPECT_EQ(&e.getUtilityButton()->getLookAndFeel(),
+              static_cast<juce::LookAndFeel*>(DvLookAndFeel::getInstance()));
 
     // The display lies above the pages, the panels above the display.
     EXPECT_GT(e.getIndexOfChildComponent(e.getParamDisplay()), e.getIndexOfChildComponent(e.getSynthPage()));
-    EXPECT_GT(e.getIndexOfChildComponent(e.getParamDisplay()), e.getIndexOfChildComponent(e.getTitleButton()));
-    EXPECT_GT(e.getIndexOfChildComponent(e.getUtilityPanel()), e.getIndexOfChildComponent(e.getParamDisplay()));
+    EXPECT_GT(e.getIndexOfChildComponent(e.getParamDisplay()),
+              e.getIndexOfChildComponent(e.getTitleButton()));
+    EXPECT_GT(e.getIndexOfChildComponent(e.getUtilityPanel()),
+              e.getIndexOfChildComponent(e.getParamDisplay()));
 
     // Every picture of the window is there.
     for (juce::Button* b : std::initializer_list<juce::Button*>{e.getSynthButton(), e.getSequencerButton()})
@@ -332,4 +336,43 @@ TEST_F(EditorWindowTest, TheFirstStartCountsAsDoneOnceAnEditorHasShownForThreeSe
     close();
     open();
     EXPECT_FALSE(editor->isTimerRunning());
+}
+
+TEST_F(EditorWindowTest, TheLeftHandedSettingReachesTheKnobsOfTheWindow)
+{
+    for (const char* value : {"Yes", "No", "yes"})
+    {
+        SCOPED_TRACE(value);
+        SettingsStore::setValue(programSettings(), "LeftHand", value);
+        auto& e = open();
+        EXPECT_EQ(e.isLeftHanded(), juce::String(value) == "Yes");
+        VxSlider knob(&processor, &e, indexOf("FX Reverb Mix"), 0.001, {}, nullptr);
+        EXPECT_EQ(knob.isLeftHanded(), e.isLeftHanded());
+        close();
+    }
+}
+
+TEST_F(EditorWindowTest, AListReportingToTheWindowOpensTheBrowserCentred)
+{
+    auto& e = open();
+    e.comboBoxChanged(nullptr);
+    EXPECT_TRUE(e.getPresetBrowser()->isVisible());
+    EXPECT_EQ(e.getPresetBrowser()->getBounds(), juce::Rectangle<int>(137, 130, 900, 470));
+}
+
+TEST(EditorScale, AHostsScaleRequestDecidesTheImagesOfTheNextEditor)
+{
+    ScriptedAlertRunner alerts;
+    const Seam<VxAlertRunner>::Scoped alertSeam{alerts};
+    DravelAudioProcessor processor;
+    {
+        DravelAudioProcessorEditor first(processor);
+        first.setScaleFactor(2.0f);
+        EXPECT_FLOAT_EQ(display_scale::current(), 2.0f);
+    }
+    DravelAudioProcessorEditor second(processor);
+    EXPECT_EQ(second.getImageFolder().getImageScale(), 2);
+    second.setScaleFactor(1.0f);
+    EXPECT_FLOAT_EQ(display_scale::current(), 1.0f);
+    display_scale::setHostScale(0.0f);
 }

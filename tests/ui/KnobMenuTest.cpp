@@ -17,8 +17,8 @@ protected:
 
     std::unique_ptr<VxSlider> knob(int destination = sizeDestination)
     {
-        auto k = std::make_unique<VxSlider>(&processor, nullptr, indexOf(sizeId), 0.001, juce::Image(), juce::Image(),
-                                            &panel, destination);
+        auto k = std::make_unique<VxSlider>(&processor, nullptr, indexOf(sizeId), 0.001, juce::Image(),
+                                            juce::Image(), &panel, destination);
         k->setBounds(0, 0, 39, 39);
         return k;
     }
@@ -26,7 +26,8 @@ protected:
     Modulator* bankModulator(int m) { return processor.instrument.modulatorBank.getModulator(m); }
     DvMacroParameter& macro(int m)
     {
-        return dynamic_cast<DvMacroParameter&>(*processor.getDvParameter(DvMacroParameter::firstMacroIndex + m));
+        return dynamic_cast<DvMacroParameter&>(
+            *processor.getDvParameter(DvMacroParameter::firstMacroIndex + m));
     }
     // Modulator m takes part in key switching and the switch selects it.
     void keySwitchTo(int m)
@@ -41,14 +42,16 @@ protected:
     bool isMacroTarget(int m) const
     {
         auto targets = const_cast<KnobMenus*>(this)->macro(m).getTargets();
-        return std::find(targets.begin(), targets.end(), processor.getDvParameter(indexOf(sizeId))) != targets.end();
+        return std::find(targets.begin(), targets.end(), processor.getDvParameter(indexOf(sizeId))) !=
+               targets.end();
     }
 
     // Opens k's menu with a right click and picks itemId (0 dismisses); returns what the menu showed.
     std::vector<MenuLine> openMenu(VxSlider& k, int itemId = 0)
     {
         menus.choose(itemId);
-        const mouse_buttons::ScopedOverride right{juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)};
+        const mouse_buttons::ScopedOverride right{
+            juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)};
         k.mouseDown(mouseEventAt(k, {10.0f, 10.0f}));
         k.mouseUp(mouseEventAt(k, {10.0f, 10.0f}));
         return menus.shown.empty() ? std::vector<MenuLine>{} : menus.shown.back().lines;
@@ -59,7 +62,8 @@ protected:
         for (const auto& l : lines)
         {
             text += std::string((size_t)l.depth * 2, ' ');
-            text += l.separator ? std::string("---") : (l.text + " [" + juce::String(l.itemId) + "]").toStdString();
+            text += l.separator ? std::string("---")
+                                : (l.text + " [" + juce::String(l.itemId) + "]").toStdString();
             text += "\n";
         }
         return text;
@@ -101,13 +105,13 @@ TEST_F(KnobMenus, WhatTheMenuOffersFollowsWhatTheKnobShows)
     processor.instrument.controllerMap[7] = indexOf(sizeId);
     processor.instrument.controllerMap[9] = indexOf(sizeId);
     param(sizeId).inXYMorph = true;
-    EXPECT_EQ(describe(openMenu(*k)), "Remove Key-Switch Mod [43]\nRemove Macro 1 [40]\n"
-                                      "Enable Mod [0]\n"
-                                      "  Mod 1 [1]\n  Mod 2 [2]\n  Mod 3 [3]\n  Mod 4 [4]\n"
-                                      "  Mod 5 [5]\n  Mod 6 [6]\n  Mod 7 [7]\n  Mod 8 [8]\n"
-                                      "  ---\n   Velocity Mod [19]\n" +
-                                          seqMods +
-                                          "---\nMidi Unlearn: 7 [44]\n---\nRemove From Morph Pad [23]\n" + tail);
+    EXPECT_EQ(describe(openMenu(*k)),
+              "Remove Key-Switch Mod [43]\nRemove Macro 1 [40]\n"
+              "Enable Mod [0]\n"
+              "  Mod 1 [1]\n  Mod 2 [2]\n  Mod 3 [3]\n  Mod 4 [4]\n"
+              "  Mod 5 [5]\n  Mod 6 [6]\n  Mod 7 [7]\n  Mod 8 [8]\n"
+              "  ---\n   Velocity Mod [19]\n" +
+                  seqMods + "---\nMidi Unlearn: 7 [44]\n---\nRemove From Morph Pad [23]\n" + tail);
     param(sizeId).inXYMorph = false;
     processor.instrument.controllerMap[7] = -1;
     processor.instrument.controllerMap[9] = -1;
@@ -126,8 +130,8 @@ TEST_F(KnobMenus, WhatTheMenuOffersFollowsWhatTheKnobShows)
         const auto lines = openMenu(*k);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ((lines[0].text + " [" + juce::String(lines[0].itemId) + "]").toStdString(), s.removal);
-        const bool velocityOffered =
-            std::any_of(lines.begin(), lines.end(), [](const MenuLine& l) { return l.itemId == VxSlider::velocityMod; });
+        const bool velocityOffered = std::any_of(
+            lines.begin(), lines.end(), [](const MenuLine& l) { return l.itemId == VxSlider::velocityMod; });
         EXPECT_EQ(velocityOffered, s.item != VxSlider::velocityMod) << s.removal;
     }
 
@@ -235,12 +239,12 @@ TEST_F(KnobMenus, OnlyTheTenSourcesDropOnADestinationKnob)
     const struct
     {
         const char* description;
-        int source;    // the slot's source after the drop, -1 none
-        int macro;     // the parameter's macro after the drop
+        int source; // the slot's source after the drop, -1 none
+        int macro;  // the parameter's macro after the drop
         bool keySwitch;
     } known[] = {
-        {"Mod1", 0, -1, false},        {"Mod4", 3, -1, false},           {"Mod8", 7, -1, false},
-        {"MACRO-1", -1, 0, false},     {"MACRO-2", -1, 1, false},        {"VELOCITY MOD", 8, -1, false},
+        {"Mod1", 0, -1, false},          {"Mod4", 3, -1, false},    {"Mod8", 7, -1, false},
+        {"MACRO-1", -1, 0, false},       {"MACRO-2", -1, 1, false}, {"VELOCITY MOD", 8, -1, false},
         {"KEY-SWITCH MOD", 2, -1, true},
     };
     keySwitchTo(2);

@@ -131,7 +131,8 @@ TEST_F(PresetFlows, LoadStartsInTheRememberedFolderOrThePresetFolder)
     } cases[] = {
         {"no settings file", {}, preset_files::presetRoot()},
         {"unset", "0000", preset_files::presetRoot()},
-        {"a folder that is gone", presets.folder.getChildFile("gone").getFullPathName(), preset_files::presetRoot()},
+        {"a folder that is gone", presets.folder.getChildFile("gone").getFullPathName(),
+         preset_files::presetRoot()},
         {"remembered", presets.folder.getFullPathName(), presets.folder},
     };
     for (const auto& c : cases)
@@ -198,11 +199,13 @@ TEST_F(PresetFlows, LoadOfAFileThatIsNoPresetChangesNothingAndSaysSo)
         files.answer(chosen);
         click(e.getLoadButton());
         EXPECT_EQ(processor.getPresetFilePath(), current.getFullPathName());
-        EXPECT_EQ(SettingsStore::getValue(programSettings(), "LastOpenedPresetDir").toString(), "/somewhere/else");
+        EXPECT_EQ(SettingsStore::getValue(programSettings(), "LastOpenedPresetDir").toString(),
+                  "/somewhere/else");
         EXPECT_EQ(parameterValues(processor), before);
         EXPECT_EQ(chosen.loadFileAsString(), bytes);
         ASSERT_EQ(alerts.shown.size(), (size_t)++expectedAlerts);
-        EXPECT_TRUE(alerts.shown.back().message.contains(chosen.getFileName())) << alerts.shown.back().message;
+        EXPECT_TRUE(alerts.shown.back().message.contains(chosen.getFileName()))
+            << alerts.shown.back().message;
     }
     // A SAVE now still goes to the preset the sound came from, not to the file that failed to load.
     click(e.getSaveButton());

@@ -18,9 +18,9 @@ public:
         framed = pick(*editor);
         if (framed == nullptr)
             framed = editor.get();
-        const auto area = framed == editor.get() ? editor->getLocalBounds()
-                                                 : editor->getLocalArea(framed->getParentComponent(),
-                                                                        framed->getBounds());
+        const auto area = framed == editor.get()
+                              ? editor->getLocalBounds()
+                              : editor->getLocalArea(framed->getParentComponent(), framed->getBounds());
         editor->setTopLeftPosition(-area.getPosition());
         setSize(area.getWidth(), area.getHeight());
     }

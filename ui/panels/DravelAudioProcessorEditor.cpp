@@ -45,7 +45,8 @@ juce::Array<juce::LookAndFeel*>& openEditorLooks()
 DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
     : juce::AudioProcessorEditor(p), pluginProcessor(&p), imageFolder(findImageFolder())
 {
-    leftHanded = SettingsStore::getValue(settingsFile(SettingsStore::programGroup), "LeftHand").toString() == "Yes";
+    leftHanded =
+        SettingsStore::getValue(settingsFile(SettingsStore::programGroup), "LeftHand").toString() == "Yes";
 
     useAsDefaultLook();
 
@@ -59,10 +60,10 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
     addAndMakeVisible(sequencerPage);
     sequencerPage->setVisible(false);
 
-    synthButton = new VxStateButton(loadImage("button_SYNTH_on.png"), loadImage("button_SYNTH_off.png"), this, true,
-                                    "SYNTH");
-    sequencerButton = new VxStateButton(loadImage("button_SEQUENCER_on.png"), loadImage("button_SEQUENCER_off.png"),
-                                        this, false, "SEQUENCER");
+    synthButton = new VxStateButton(loadImage("button_SYNTH_on.png"), loadImage("button_SYNTH_off.png"), this,
+                                    true, "SYNTH");
+    sequencerButton = new VxStateButton(loadImage("button_SEQUENCER_on.png"),
+                                        loadImage("button_SEQUENCER_off.png"), this, false, "SEQUENCER");
     for (auto* tab : {synthButton, sequencerButton})
     {
         tab->setLookAndFeel(DvLookAndFeel::getInstance());
@@ -70,7 +71,8 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
         addAndMakeVisible(tab);
     }
 
-    auto clickButton = [this](const char* normal, const char* pressed, const char* text, juce::LookAndFeel* look)
+    auto clickButton =
+        [this](const char* normal, const char* pressed, const char* text, juce::LookAndFeel* look)
     {
         auto* b = new VxClickButton(loadImage(normal), loadImage(pressed), this, text);
         b->setLookAndFeel(look);
@@ -78,13 +80,15 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
         return b;
     };
     auto* presetBarLook = DvSeqSaveLoadButtonLookAndFeel::getInstance();
-    utilityButton =
-        clickButton("button_UTILITY_off.png", "button_UTILITY_on.png", "UTILITY", DvLookAndFeel::getInstance());
-    presetBrowserButton = clickButton("button_preset_on.png", "button_preset_off.png", "PRESET BROWSER", presetBarLook);
+    utilityButton = clickButton("button_UTILITY_off.png", "button_UTILITY_on.png", "UTILITY",
+                                DvLookAndFeel::getInstance());
+    presetBrowserButton =
+        clickButton("button_preset_on.png", "button_preset_off.png", "PRESET BROWSER", presetBarLook);
     saveButton = clickButton("button_save_on.png", "button_save_off.png", "SAVE", presetBarLook);
     saveAsButton = clickButton("button_save_as_on.png", "button_save_as_off.png", "SAVE AS", presetBarLook);
     loadButton = clickButton("button_load_on.png", "button_load_off.png", "LOAD", presetBarLook);
-    previousButton = clickButton("preset_prev_button_off.png", "preset_prev_button_on.png", "", presetBarLook);
+    previousButton =
+        clickButton("preset_prev_button_off.png", "preset_prev_button_on.png", "", presetBarLook);
     nextButton = clickButton("preset_next_button_off.png", "preset_next_button_on.png", "", presetBarLook);
 
     titleButton = new VxTitleButton("TORVEX", this);
@@ -162,8 +166,9 @@ VxImageFolder DravelAudioProcessorEditor::findImageFolder()
 {
     // Without the installation's resource folder the images can only come from the shared fallback.
     if (!VxImageFolder::resourceFolder().isDirectory())
-        vx_alerts::showMessage(maker, "Resource folder unfound. This is abnormal. Please try reinstllation or "
-                                      "contact us at " TORVEX_SUPPORT_ADDRESS " .");
+        vx_alerts::showMessage(maker,
+                               "Resource folder unfound. This is abnormal. Please try reinstllation or "
+                               "contact us at " TORVEX_SUPPORT_ADDRESS " .");
     return VxImageFolder::forCurrentDisplay();
 }
 
@@ -287,8 +292,9 @@ bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
     }
     if (!written)
     {
-        vx_alerts::showMessage(maker, "The preset could not be saved to \"" + file.getFullPathName() +
-                                          "\". The file there is unchanged.",
+        vx_alerts::showMessage(maker,
+                               "The preset could not be saved to \"" + file.getFullPathName() +
+                                   "\". The file there is unchanged.",
                                "OK", juce::MessageBoxIconType::WarningIcon);
         return false;
     }
@@ -318,7 +324,8 @@ juce::File DravelAudioProcessorEditor::loadStartFolder() const
 {
     const juce::String remembered = SettingsStore::folderValue(
         SettingsStore::getValue(settingsFile(SettingsStore::programGroup), "LastOpenedPresetDir"));
-    if (remembered.isNotEmpty() && juce::File::isAbsolutePath(remembered) && juce::File(remembered).isDirectory())
+    if (remembered.isNotEmpty() && juce::File::isAbsolutePath(remembered) &&
+        juce::File(remembered).isDirectory())
         return juce::File(remembered);
     return preset_files::presetRoot();
 }
@@ -342,7 +349,8 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
     auto document = xml_files::read(file);
     if (!preset_files::isPresetDocument(document.get()))
     {
-        vx_alerts::showMessage(maker, "\"" + file.getFileName() + "\" is not a preset file. Nothing was loaded.",
+        vx_alerts::showMessage(maker,
+                               "\"" + file.getFileName() + "\" is not a preset file. Nothing was loaded.",
                                "OK", juce::MessageBoxIconType::WarningIcon);
         return false;
     }
@@ -364,7 +372,8 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
 
 bool DravelAudioProcessorEditor::isFirstStart() const
 {
-    return SettingsStore::getValue(settingsFile(SettingsStore::userGroup), "FirstStart").toString() == "Never";
+    return SettingsStore::getValue(settingsFile(SettingsStore::userGroup), "FirstStart").toString() ==
+           "Never";
 }
 
 void DravelAudioProcessorEditor::markFirstStartDone()

@@ -6,7 +6,9 @@ class DravelAudioProcessorEditor;
 
 // The save panel (350 x 340) that SAVE AS opens: the current preset's name, author, type, tags and
 // description, and the file it is saved to. It closes itself.
-class DvPresetSavePanel : public juce::Component, public juce::Button::Listener, public juce::TextEditor::Listener
+class DvPresetSavePanel : public juce::Component,
+                          public juce::Button::Listener,
+                          public juce::TextEditor::Listener
 {
 public:
     explicit DvPresetSavePanel(DravelAudioProcessorEditor* editor);

@@ -2,7 +2,8 @@
 
 #include "ui/panels/DravelAudioProcessorEditor.h"
 
-DvSeqComponent::DvSeqComponent(DravelAudioProcessor* p, DravelAudioProcessorEditor* e) : processor(p), editor(e)
+DvSeqComponent::DvSeqComponent(DravelAudioProcessor* p, DravelAudioProcessorEditor* e)
+    : processor(p), editor(e)
 {
     background = editor->loadImage("Seq/background_with_labels.png");
     setOpaque(true);

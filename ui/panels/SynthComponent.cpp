@@ -5,7 +5,8 @@
 #include "ui/panels/ModComponent.h"
 #include "ui/panels/SnapshotComponent.h"
 
-SynthComponent::SynthComponent(DravelAudioProcessor* p, DravelAudioProcessorEditor* e) : processor(p), editor(e)
+SynthComponent::SynthComponent(DravelAudioProcessor* p, DravelAudioProcessorEditor* e)
+    : processor(p), editor(e)
 {
     // Children in the order of their z-order; the page deletes them, last first.
     for (int op = 0; op < 4; ++op)

@@ -9,7 +9,8 @@ public:
     {
         // The chooser lives until its owner asks again or closes, never until the library unloads
         // (after JUCE has shut down).
-        chooser = std::make_unique<juce::FileChooser>(request.title, request.startFolder, request.patterns, true);
+        chooser =
+            std::make_unique<juce::FileChooser>(request.title, request.startFolder, request.patterns, true);
         owner = request.owner;
         const int flags = (request.save ? juce::FileBrowserComponent::saveMode |
                                               juce::FileBrowserComponent::warnAboutOverwriting

@@ -16,8 +16,8 @@ public:
     {
         juce::String title;
         juce::File startFolder;
-        juce::String patterns; // "*.tvxpreset"
-        bool save = false;     // asks for a new file name instead of an existing file
+        juce::String patterns;            // "*.tvxpreset"
+        bool save = false;                // asks for a new file name instead of an existing file
         juce::Component* owner = nullptr; // the window the question belongs to
     };
     // The chosen file; juce::File() when the user cancelled.

@@ -559,7 +559,8 @@ juce::PopupMenu VxSlider::buildContextMenu()
             if (keySwitched)
                 menu.addItem(removeKeySwitchMod, "Remove Key-Switch Mod");
             else if (modulationSource <= 7)
-                menu.addItem(removeModFirst + modulationSource, "Remove Mod " + juce::String(modulationSource + 1));
+                menu.addItem(removeModFirst + modulationSource,
+                             "Remove Mod " + juce::String(modulationSource + 1));
             else if (modulationSource == 8)
                 menu.addItem(removeVelocityMod, "Remove Velocity Mod");
             else
@@ -627,9 +628,9 @@ void VxSlider::openContextMenu()
     // The menu answers later (a plug-in has no modal loop): the controller its unlearn item names is
     // the one it showed.
     const int controller = getProcessor().instrument.findControllerOfParameter(getParameterIndex());
-    vx_menus::showContextMenu(buildContextMenu(), *this,
-                              [this, controller](int itemId) { handleMenuChoice(itemId, controller); },
-                              DvLookAndFeel::getInstance());
+    vx_menus::showContextMenu(
+        buildContextMenu(), *this, [this, controller](int itemId) { handleMenuChoice(itemId, controller); },
+        DvLookAndFeel::getInstance());
 }
 
 void VxSlider::assignMacro(int macro)

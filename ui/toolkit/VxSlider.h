@@ -155,7 +155,7 @@ public:
     // The context menu's items (shown by openContextMenu through the menu runner).
     enum MenuItem
     {
-        enableModFirst = 1, // 1-8 "Mod n"
+        enableModFirst = 1,    // 1-8 "Mod n"
         enableSeqModFirst = 9, // 9-16 "Seq Mod n"
         macroOne = 17,
         macroTwo = 18,
@@ -164,9 +164,9 @@ public:
         midiLearn = 21,
         toDefault = 22,
         removeFromMorph = 23,
-        removeModFirst = 24, // 24-31
+        removeModFirst = 24,    // 24-31
         removeSeqModFirst = 32, // 32-39
-        removeMacroFirst = 40, // 40-41
+        removeMacroFirst = 40,  // 40-41
         removeVelocityMod = 42,
         removeKeySwitchMod = 43,
         midiUnlearn = 44

@@ -182,11 +182,9 @@ TEST_F(HostProgramFixture, StartsLoadsThePluginShowsItsWindowAndQuitsCleanly)
     ASSERT_TRUE(host.started());
 
     Observed seen;
-    const bool loaded = watchHost(host, *x, seen,
-                                  [&] {
-                                      return host.hasLoaded(fs::canonical(plugin)) &&
-                                             showsTorvexEditor(*x, seen.mainWindow.id);
-                                  });
+    const bool loaded = watchHost(
+        host, *x, seen,
+        [&] { return host.hasLoaded(fs::canonical(plugin)) && showsTorvexEditor(*x, seen.mainWindow.id); });
     ASSERT_TRUE(loaded) << "main window shown with the plug-in's editor in it; host " << host.describeExit();
     EXPECT_TRUE(seen.alerts.empty()) << seen.alerts.front();
 

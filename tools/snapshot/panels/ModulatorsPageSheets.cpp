@@ -10,6 +10,7 @@ namespace snapshot
 void addModulatorsPageSheets(Registry& r)
 {
     r.add("modulators-page", "the modulators page showing modulator 1", 334, 234,
-          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component* { return e.getSynthPage()->modulatorsPage; }));
+          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component*
+                   { return e.getSynthPage()->modulatorsPage; }));
 }
 } // namespace snapshot

@@ -10,6 +10,7 @@ namespace snapshot
 void addMorphPanelSheets(Registry& r)
 {
     r.add("morph-panel", "the morph panel with its pad, corners and motion controls", 361, 163,
-          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component* { return e.getSynthPage()->morphPanel; }));
+          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component*
+                   { return e.getSynthPage()->morphPanel; }));
 }
 } // namespace snapshot

@@ -10,8 +10,8 @@ namespace snapshot
 void addOperatorPanelSheets(Registry& r)
 {
     for (int op = 0; op < 4; ++op)
-        r.add("operator-" + juce::String(op + 1), "operator " + juce::String(op + 1) + "'s panel on the SYNTH page",
-              395, 228,
+        r.add("operator-" + juce::String(op + 1),
+              "operator " + juce::String(op + 1) + "'s panel on the SYNTH page", 395, 228,
               inEditor([op](DravelAudioProcessorEditor& e) -> juce::Component*
                        { return e.getSynthPage()->operatorPanels[(size_t)op]; }));
 }

@@ -9,6 +9,12 @@ namespace snapshot
 void addSavePanelSheets(Registry& r)
 {
     r.add("save-panel", "the save panel open over the editor", 350, 340,
-          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component* { auto* panel = e.getSavePanel(); panel->setVisible(true); return panel; }));
+          inEditor(
+              [](DravelAudioProcessorEditor& e) -> juce::Component*
+              {
+                  auto* panel = e.getSavePanel();
+                  panel->setVisible(true);
+                  return panel;
+              }));
 }
 } // namespace snapshot

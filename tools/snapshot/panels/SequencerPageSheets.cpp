@@ -9,6 +9,12 @@ namespace snapshot
 void addSequencerPageSheets(Registry& r)
 {
     r.add("sequencer-page", "the SEQUENCER page with the first sequencer active", 1175, 730,
-          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component* { auto* page = e.getSequencerPage(); page->setVisible(true); return page; }));
+          inEditor(
+              [](DravelAudioProcessorEditor& e) -> juce::Component*
+              {
+                  auto* page = e.getSequencerPage();
+                  page->setVisible(true);
+                  return page;
+              }));
 }
 } // namespace snapshot

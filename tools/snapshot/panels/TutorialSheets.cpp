@@ -9,6 +9,11 @@ namespace snapshot
 void addTutorialSheets(Registry& r)
 {
     r.add("tutorial-layer", "the tutorial layer over the whole editor", 1175, 730,
-          inEditor([](DravelAudioProcessorEditor& e) -> juce::Component* { e.getTutorialLayer()->setVisible(true); return nullptr; }));
+          inEditor(
+              [](DravelAudioProcessorEditor& e) -> juce::Component*
+              {
+                  e.getTutorialLayer()->setVisible(true);
+                  return nullptr;
+              }));
 }
 } // namespace snapshot
