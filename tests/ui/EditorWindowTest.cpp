@@ -346,8 +346,10 @@ TEST_F(EditorWindowTest, TheLeftHandedSettingReachesTheKnobsOfTheWindow)
         SettingsStore::setValue(programSettings(), "LeftHand", value);
         auto& e = open();
         EXPECT_EQ(e.isLeftHanded(), juce::String(value) == "Yes");
-        VxSlider knob(&processor, &e, indexOf("FX Reverb Mix"), 0.001, {}, nullptr);
-        EXPECT_EQ(knob.isLeftHanded(), e.isLeftHanded());
+        {
+            const VxSlider knob(&processor, &e, indexOf("FX Reverb Mix"), 0.001, {}, nullptr);
+            EXPECT_EQ(knob.isLeftHanded(), e.isLeftHanded());
+        }
         close();
     }
 }
