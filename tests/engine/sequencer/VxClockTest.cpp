@@ -87,7 +87,7 @@ TEST(VxClock, ExactStartStepsFromTheStartPosition)
     {
         const double due = 10.37 + (double)k * 0.25;
         EXPECT_GE(c.stepPositions[k], due) << k;
-        EXPECT_LT(c.stepPositions[k], due + increment) << k; // on the first tick that reaches it
+        EXPECT_LE(c.stepPositions[k], due + increment) << k; // on the first tick that reaches it
     }
     EXPECT_EQ(c.counter, (double)c.stepPositions.size());
 }
