@@ -30,6 +30,7 @@ DravelAudioProcessor::DravelAudioProcessor()
         resetParameters(juce::PluginHostType().isProTools());
     }
     instrument.bindMacroControls();
+    instrument.snapshot.captureMorphableParameters();
 
     presetBrowserRow = -1;
 }
