@@ -170,9 +170,9 @@ void Snapshot::advanceSegmentLocked()
         current = (current + 1) % (n - 1);
         break;
     case backwardDirection:
-        current = current - 1;
-        if (current < 1)
-            current = current - 1 + n;
+        // From point 1 the motion jumps to the last point; so does a start left on point 0 by a
+        // change of direction, which would otherwise stay on point 0 for ever with two points.
+        current = current >= 2 ? current - 1 : n - 1;
         break;
     case palindromeDirection:
         current = forward ? (current + 1) % n : wrapIndex(current - 1, n);
@@ -291,7 +291,9 @@ CurvePoint Snapshot::motionPosition(float t) const
         return getMainPoint();
     if (n == 1)
         return motionPoints[0];
-    const auto pointAt = [&](int i) { return i >= 0 && i < n ? motionPoints[(size_t)i] : CurvePoint{}; };
+    // An index past an end (a change of direction at the path's end, points removed while stopped)
+    // reads the point it wraps to: the main point never leaves the drawn path for the pad's corner.
+    const auto pointAt = [&](int i) { return motionPoints[(size_t)wrapIndex(i, n)]; };
     const CurvePoint a = pointAt(currentPoint);
     const CurvePoint b = pointAt(nextPoint);
     const double keep = 1.0 - (double)e;

@@ -120,7 +120,10 @@ void Snapshot::eraseMorphRecord(int position)
 void Snapshot::addMorphRecordLocked(const MorphRecord& record)
 {
     auto* p = parameter(record.parameterIndex);
-    if (p == nullptr || findRecord(morphParameters.data(), numMorphParameters, record.parameterIndex) >= 0 ||
+    // Only morphable parameters: the main point and the motion's own parameters would blend again
+    // from inside a blend.
+    if (p == nullptr || !p->isMorphable() ||
+        findRecord(morphParameters.data(), numMorphParameters, record.parameterIndex) >= 0 ||
         numMorphParameters >= maxMorphParameters)
         return;
     morphParameters[(size_t)numMorphParameters++] = record;
@@ -187,9 +190,40 @@ void Snapshot::storeCorner(int k)
     }
 }
 
+Snapshot::BlendGuard::BlendGuard(Snapshot& owner) : snapshot(owner)
+{
+    const auto self = juce::Thread::getCurrentThreadId();
+    for (auto& t : snapshot.blendingThreads)
+        if (t.load() == self)
+        {
+            nested = true;
+            return;
+        }
+    for (int i = 0; i < (int)snapshot.blendingThreads.size(); ++i)
+    {
+        juce::Thread::ThreadID expected = nullptr;
+        if (snapshot.blendingThreads[(size_t)i].compare_exchange_strong(expected, self))
+        {
+            slot = i;
+            return;
+        }
+    }
+}
+
+Snapshot::BlendGuard::~BlendGuard()
+{
+    if (slot >= 0)
+        snapshot.blendingThreads[(size_t)slot].store(nullptr);
+}
+
 void Snapshot::morphTo(CurvePoint xy)
 {
     if (!haveStoredSnapshots || !isFinite(xy))
+        return;
+    // A parameter set by this blend may lead back here on this thread (a macro in the morph that
+    // drives the main point): the blend under way stands.
+    const BlendGuard guard(*this);
+    if (guard.nested)
         return;
     const CurvePoint at = clampToUnit(xy);
     const float x = at.x, y = at.y;

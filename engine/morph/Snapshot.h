@@ -9,6 +9,7 @@
 #include "engine/sequencer/VxClock.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 class Instrument;
@@ -172,6 +173,16 @@ private:
     void addMorphRecordLocked(const MorphRecord& record);
     EngineParameter* parameter(int index) const;
 
+    // Marks the calling thread as blending for the length of one blend; nested is set when it already was.
+    struct BlendGuard
+    {
+        explicit BlendGuard(Snapshot& owner);
+        ~BlendGuard();
+        Snapshot& snapshot;
+        int slot = -1;
+        bool nested = false;
+    };
+
     juce::CriticalSection pointsLock;
     juce::CriticalSection listsLock;
     juce::CriticalSection motionLock;
@@ -203,6 +214,9 @@ private:
     int numMorphParameters = 0;
     std::array<MorphRecord, maxMorphParameters> storedValues{};
     int numStoredValues = 0;
+
+    // The threads inside a blend now (null: a free entry).
+    std::array<std::atomic<juce::Thread::ThreadID>, 8> blendingThreads{};
 
     // The stutter draw: rand()-like values 0 to 32767, the range the draw's formula assumes.
     LegacyRandom stutterRandom;
