@@ -276,7 +276,9 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
             if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
                 macro->clearTargets();
         instrument.clearAllModulations();
+        instrument.snapshot.clearForStateLoad();
         resetParameters(false);
+        instrument.snapshot.captureMorphableParameters();
         juce::ignoreUnused(state);
     }
     // Resumed only once the engine lock is released: the audio thread takes the callback lock before the

@@ -81,6 +81,15 @@ void Snapshot::reset()
     nextPoint = 1;
 }
 
+void Snapshot::clearForStateLoad()
+{
+    stop();
+    clearMorphParameters();
+    clearMotionPoints();
+    setHaveStoredSnapshots(false);
+    reset();
+}
+
 void Snapshot::captureMorphableParameters()
 {
     const juce::ScopedLock lists(listsLock);

@@ -83,6 +83,9 @@ public:
     void reset();
     // Every morphable parameter's current value becomes its last known value at all four corners.
     void captureMorphableParameters();
+    // Before a state is applied: the motion stops, the morph parameters and the path go, no corner is
+    // stored any more, and reset.
+    void clearForStateLoad();
     // The corner button: corner k (0 to 3) takes the current sound; see the morph rules in the .cpp.
     void storeCorner(int corner);
     // Blends the four corners at xy (each clamped to 0..1). Does not move the main point.

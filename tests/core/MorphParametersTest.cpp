@@ -201,3 +201,26 @@ TEST(MorphParameters, TheVendorCallStoresACornerAndRefusesOthers)
     EXPECT_EQ(vendor_calls::handle(p, vendor_calls::storeMorphCorner, 2, 0.0f), 1);
     EXPECT_TRUE(p.instrument.snapshot.isCornerStored(2));
 }
+
+TEST(MorphParameters, AStateLoadStartsTheMorphAfresh)
+{
+    DravelAudioProcessor p;
+    Snapshot& s = p.instrument.snapshot;
+    storeTwoCutoffCorners(p);
+    s.addMotionPoint({0.2f, 0.3f});
+    setUnits(p, morphSwitch, 1.0f);
+    setUnits(p, hold, 1.0f);
+    ASSERT_TRUE(s.isMotionRunning());
+
+    p.setStateInformation(nullptr, 0); // the defaults
+    EXPECT_FALSE(s.isMotionRunning());
+    EXPECT_FALSE(s.hasStoredSnapshots());
+    EXPECT_FALSE(s.isCornerStored(1));
+    EXPECT_TRUE(s.getMorphParameters().empty());
+    EXPECT_FALSE(p.getDvParameter(cutoff)->inXYMorph);
+    EXPECT_EQ(s.getNumMotionPoints(), 0);
+    // The defaults are the values the morph knows now: storing changes nothing in the lists.
+    s.storeCorner(0);
+    s.storeCorner(1);
+    EXPECT_TRUE(s.getMorphParameters().empty());
+}
