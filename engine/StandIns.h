@@ -54,15 +54,3 @@ public:
     int sequencer;
     double clockIncrement = 0.0;
 };
-
-class Snapshot
-{
-public:
-    // The morph list is not built: no parameter is in it.
-    void removeMorphParameter(int) {}
-    bool isMotionOn() const { return false; }
-    bool isMotionHeld() const { return false; }
-    void start(double, double, double, double, bool, bool) {}
-    void stop() {}
-    void tick() {}
-};

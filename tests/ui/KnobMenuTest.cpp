@@ -198,6 +198,17 @@ TEST_F(KnobMenus, EachItemReachesTheEngineTheParameterAndTheKnob)
     EXPECT_FLOAT_EQ(param(sizeId).value, 0.5f);
     EXPECT_EQ(host.sequence, "bce");
 
+    // A parameter in the morph leaves it, keeping its present value at every corner.
+    processor.instrument.snapshot.addMorphParameter(indexOf(sizeId));
+    ASSERT_TRUE(param(sizeId).inXYMorph);
+    const auto offered = openMenu(*k);
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
+                            [](const MenuLine& l) { return l.itemId == VxSlider::removeFromMorph; }));
+    openMenu(*k, VxSlider::removeFromMorph);
+    EXPECT_FALSE(param(sizeId).inXYMorph);
+    for (const auto& record : processor.instrument.snapshot.getMorphParameters())
+        EXPECT_NE(record.parameterIndex, indexOf(sizeId));
+
     // Dismissing the menu changes nothing.
     openMenu(*k, 0);
     EXPECT_FALSE(slot().enabled);
