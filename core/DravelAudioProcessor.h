@@ -108,6 +108,10 @@ public:
     static bool isListParameter(int index);
     int getParameterIndexByName(const juce::String& name) const;
     void setParameterFromEditor(int index, float value);
+    // A value the editor sets on the user's behalf outside a control (a paste, a reset): an automatable
+    // parameter in one change gesture through the host-notifying path, any other directly (also every
+    // one in a VST 2 Live, which takes gestures badly); the bound control shows it later.
+    void setParameterInGesture(int index, float normalisedValue);
     void copyOperatorSettings(int op);
     void pasteOperatorSettings(int op);
     // Binds the label texts shown by the modulators' Length and the sequencers' Rate parameters.

@@ -194,6 +194,22 @@ void DravelAudioProcessor::setParameterFromEditor(int index, float value)
     p->changingFromEditor = false;
 }
 
+void DravelAudioProcessor::setParameterInGesture(int index, float normalisedValue)
+{
+    DvParameter* p = getDvParameter(index);
+    if (p == nullptr)
+        return;
+    const bool directOnly = wrapperType == wrapperType_VST && juce::PluginHostType().isAbletonLive();
+    if (p->automatable && !directOnly)
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost(normalisedValue);
+        p->endChangeGesture();
+    }
+    else
+        p->setValue(normalisedValue);
+}
+
 void DravelAudioProcessor::refreshParameterControl(int index)
 {
     // Any thread, the audio thread included: only a mark, picked up on the message thread.
@@ -244,8 +260,6 @@ void DravelAudioProcessor::pasteOperatorSettings(int op)
     if (operatorCache == nullptr)
         return;
 
-    // Live takes gestures badly from a VST 2 plug-in: there the values are set directly.
-    const bool directOnly = wrapperType == wrapperType_VST && juce::PluginHostType().isAbletonLive();
     const juce::String prefix = "Osc" + juce::String(op + 1);
 
     for (auto* child : operatorCache->getChildIterator())
@@ -260,15 +274,7 @@ void DravelAudioProcessor::pasteOperatorSettings(int op)
         if (p == nullptr)
             continue;
 
-        const float n = pastedValue(*child, *p);
-        if (p->automatable && !directOnly)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost(n);
-            p->endChangeGesture();
-        }
-        else
-            p->setValue(n);
+        setParameterInGesture(index, pastedValue(*child, *p));
 
         // A list selector shows the pasted item at once; widgets change only on the message thread.
         if (isListParameter(index) && juce::MessageManager::existsAndIsCurrentThread())

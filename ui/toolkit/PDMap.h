@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/toolkit/GenericDragPointMap.h"
+
+class PDPanel;
+class Instrument;
+
+// The phase-distortion map of one operator, inside its PD panel (94 or 97 x 92). For the built-in
+// types ("1/4 Cosine", "Sine") it only shows the operator's effective phase mapping; for "Customize"
+// it is a breakpoint editor over the operator's drawn map (values 0 to 1024, the ends fixed, no loop),
+// with the effective mapping drawn over it. Edits reach the operator in every voice at once.
+class PDMap : public GenericDragPointMap, private juce::Timer
+{
+public:
+    // listener: the template operator's drawn map; width: chosen by the panel for the display scale.
+    PDMap(PDPanel* owner, DragPointMapListener* listener, int width);
+    ~PDMap() override;
+
+    // The points and their handles show (and can be edited) only for "Customize".
+    void setPointsVisible(bool visible);
+
+    // Hands the points to the operator of the template voice and of every voice.
+    void sendPointsToListener() override;
+
+    void mouseDown(const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    // The effective mapping, drawn over the curve.
+    static constexpr juce::uint32 mappingColour = 0xffc6babb;
+    static constexpr int mapHeight = 92;
+    static constexpr int refreshMs = 30;
+
+protected:
+    // Reset gives the diagonal: the identity map.
+    float resetPointValue(int index) const override { return (float)index * 0.5f; }
+
+private:
+    void timerCallback() override;
+    Instrument& instrument() const;
+    // Depth x table + (1 - depth) x p at the phase fraction p, as a fraction.
+    float mapping(const float* table, float depth, float p) const;
+    void paintMapping(juce::Graphics&, const float* table);
+
+    PDPanel* const owner;
+    float mappingTable[curveTableSize] = {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PDMap)
+};
