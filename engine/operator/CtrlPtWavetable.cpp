@@ -275,7 +275,7 @@ void CtrlPtWavetable::buildLocked(const CurvePointList& list, bool fromPoints)
         buildPoints = list;
     }
 
-    const float mix = effectiveWaveTypeMix(waveType, destWaveType, waveTypeMix);
+    const float mix = waveTypeMix;
     const int layerTypes[2] = {waveType, destWaveType};
     const float layerWeights[2] = {1.0f - mix, mix};
     bool first = true;

@@ -88,13 +88,6 @@ public:
     void setDestInterpType(int type);
     void setInterpWindow(int window);
     void setWaveTypeMix(float mix);
-    // The mix a table is built with: with noise on one side the noise plays alone (0 when the first
-    // type is noise, 1 when only the second is), whatever the mix parameter holds, so the stored mix
-    // comes back when the noise goes.
-    static float effectiveWaveTypeMix(int type, int destType, float mix)
-    {
-        return type == noiseWave ? 0.0f : (destType == noiseWave ? 1.0f : mix);
-    }
     void setInterpCycle(float cycles);
     void setInterpCycle(double cycles) { setInterpCycle((float)cycles); }
     void setInterpTypeMix(float mix);

@@ -243,36 +243,9 @@ void GenComponent::handleAsyncUpdate()
 
 void GenComponent::refreshFromParameters()
 {
-    auto& processor = getProcessor();
-    auto units = [&](int offset)
-    {
-        const auto* p = processor.getDvParameter(parameterIndex(offset));
-        return p != nullptr ? (int)p->value : 0;
-    };
-    const int w = units(WavePanel::waveTypeOffset);
-    const int d = units(WavePanel::destWaveTypeOffset);
-
     refreshPointHandles();
     // The point-LFO panel updates which of its controls apply here, once it exists.
-
-    // Noise has no control points to interpolate.
-    const bool interpolates = w != WavePanel::noiseId;
-    for (juce::Component* c :
-         {(juce::Component*)wavePanel->getInterpolationList(), (juce::Component*)wavePanel->getCycleKnob(),
-          (juce::Component*)wavePanel->getAmountKnob()})
-        if (c->isEnabled() != interpolates)
-            c->setEnabled(interpolates);
-
-    // With noise on one side the engine plays the noise alone: the knob shows that mix and cannot be
-    // turned. The stored mix stays as it is, and shows again once neither side is noise.
-    auto* mix = wavePanel->getMixKnob();
-    const bool mixes = w != WavePanel::noiseId && d != WavePanel::noiseId;
-    if (mix->isEnabled() != mixes)
-        mix->setEnabled(mixes);
-    if (mixes)
-        mix->handleAsyncUpdate();
-    else
-        mix->setValue(w == WavePanel::noiseId ? 0.0 : 1.0, juce::dontSendNotification);
+    wavePanel->showWaveTypes();
 }
 
 void GenComponent::resetAllInOperator()

@@ -8,6 +8,28 @@
 #include "ui/toolkit/VxComboBox.h"
 #include "ui/toolkit/VxSlider.h"
 
+// The mix knob: after each value the processor sends (automation, a state load) the noise rule
+// applies again, so a refresh never shows a mix the operator does not play.
+class WavePanel::MixKnob : public VxSlider
+{
+public:
+    MixKnob(WavePanel& p, const juce::Image& filmstrip, const juce::Image& depthFilmstrip)
+        : VxSlider(p.getEditor().pluginProcessor, &p.getEditor(), p.parameterIndex(mixOffset), 0.01,
+                   filmstrip, depthFilmstrip, &p, 136 + p.getOperatorIndex()),
+          panel(p)
+    {
+    }
+
+private:
+    void handleParameterRefresh() override
+    {
+        VxSlider::handleParameterRefresh();
+        panel.showWaveTypes();
+    }
+
+    WavePanel& panel;
+};
+
 const std::vector<WavePanel::WaveShape>& WavePanel::waveShapes()
 {
     static const std::vector<WaveShape> shapes{
@@ -36,9 +58,8 @@ WavePanel::WavePanel(GenComponent* owner) : DvPropertyPanel(owner, "wave")
     waveTypeList = addWaveTypeList(waveTypeOffset, waveDropdown);
     destWaveTypeList = addWaveTypeList(destWaveTypeOffset, waveDropdown);
 
-    mixKnob = new VxSlider(processor, &editor, parameterIndex(mixOffset), 0.01,
-                           editor.loadImage("Knobs/knob_wave_small_with_track.png"),
-                           editor.loadImage("Knobs/knob_wave_small_mod.png"), this, 136 + op);
+    mixKnob = new MixKnob(*this, editor.loadImage("Knobs/knob_wave_small_with_track.png"),
+                          editor.loadImage("Knobs/knob_wave_small_mod.png"));
     addAndMakeVisible(mixKnob);
 
     interpolationList = new VxParamComboBox(processor, parameterIndex(interpolationOffset),
@@ -92,6 +113,39 @@ VxDynComboBox* WavePanel::addWaveTypeList(int offset, const juce::Image& image)
     }
     addAndMakeVisible(list);
     return list;
+}
+
+void WavePanel::showWaveTypes()
+{
+    auto units = [this](int offset)
+    {
+        const auto* p = getProcessor().getDvParameter(parameterIndex(offset));
+        return p != nullptr ? (int)p->value : 0;
+    };
+    showWaveTypes(units(waveTypeOffset), units(destWaveTypeOffset));
+}
+
+void WavePanel::showWaveTypes(int w, int d)
+{
+    // Noise has no control points to interpolate.
+    const bool interpolates = w != noiseId;
+    for (juce::Component* c :
+         {(juce::Component*)interpolationList, (juce::Component*)cycleKnob, (juce::Component*)amountKnob})
+        if (c->isEnabled() != interpolates)
+            c->setEnabled(interpolates);
+
+    // With noise on one side the operator plays noise whatever the mix.
+    const bool mixes = w != noiseId && d != noiseId;
+    if (mixEnabled != mixes)
+    {
+        mixEnabled = mixes;
+        mixKnob->setEnabled(mixes);
+        // Back from noise: the stored mix shows again.
+        if (mixes)
+            mixKnob->triggerAsyncUpdate();
+    }
+    if (!mixes && !mixKnob->isEditingDepth())
+        mixKnob->setValue(w == noiseId ? 0.0 : 1.0, juce::dontSendNotification);
 }
 
 void WavePanel::resized()

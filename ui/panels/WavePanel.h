@@ -20,6 +20,15 @@ public:
     explicit WavePanel(GenComponent* owner);
     ~WavePanel() override;
 
+    // Which controls apply to the operator's wave types (w and d, item ids; 8 is noise): the
+    // interpolation list and knobs only without noise as the first shape; the mix knob only without
+    // noise on either side, otherwise it points at the noise (0 when the first shape is noise, 1 when
+    // only the second is) and cannot be turned. Writes nothing: the stored mix shows again once
+    // neither side is noise.
+    void showWaveTypes(int w, int d);
+    // The same for the operator's current wave type parameters.
+    void showWaveTypes();
+
     void resized() override;
     void comboBoxChanged(juce::ComboBox*) override;
     void sliderValueChanged(juce::Slider*) override;
@@ -54,6 +63,8 @@ public:
                          randomPhaseOffset = 66;
 
 private:
+    class MixKnob;
+
     VxDynComboBox* addWaveTypeList(int offset, const juce::Image& image);
 
     VxDynComboBox* waveTypeList = nullptr;
@@ -64,6 +75,7 @@ private:
     VxSlider* amountKnob = nullptr;
     VxToggleButton* phaseToggle = nullptr;
     VxClickButton* pointButton = nullptr;
+    bool mixEnabled = true;
 
     JUCE_DECLARE_NON_COPYABLE(WavePanel)
 };

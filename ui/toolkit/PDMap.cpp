@@ -47,6 +47,12 @@ void PDMap::sendPointsToListener()
     instrument().setPhaseMapPoints(owner->getOperatorIndex(), normalised, ratios);
 }
 
+void PDMap::reloadFromListener()
+{
+    GenericDragPointMap::reloadFromListener();
+    setPointsVisible(owner->getType() == PDPanel::customType);
+}
+
 void PDMap::mouseDown(const juce::MouseEvent& e)
 {
     if (!mouse_buttons::isContextClick(isLeftHanded()))

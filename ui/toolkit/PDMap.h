@@ -21,6 +21,8 @@ public:
 
     // Hands the points to the operator of the template voice and of every voice.
     void sendPointsToListener() override;
+    // Rebuilt points show only while the drawn map does.
+    void reloadFromListener() override;
 
     void mouseDown(const juce::MouseEvent&) override;
     void visibilityChanged() override;
