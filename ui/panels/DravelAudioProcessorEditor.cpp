@@ -408,6 +408,13 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
     juce::ignoreUnused(modSequencer);
 }
 
+void DravelAudioProcessorEditor::randomizePreset() {}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    juce::ignoreUnused(modulator);
+}
+
 // Synth page: operator panels.
 void DravelAudioProcessorEditor::refreshOperatorPanelAsync(int op)
 {
