@@ -130,8 +130,8 @@ VxSlider* SynthComponent::addKnob(int parameterIndex, double interval, const juc
 }
 
 VxToggleButton* SynthComponent::addSwitch(int parameterIndex, const juce::String& imageStem,
-                                          const juce::String& onText, juce::LookAndFeel* look,
-                                          juce::Rectangle<int> bounds)
+                                          const juce::String& onText, juce::Rectangle<int> bounds,
+                                          juce::LookAndFeel* look)
 {
     auto* b = place(new VxToggleButton(processor, parameterIndex, editor->loadImage(imageStem + "_on.png"),
                                        editor->loadImage(imageStem + "_off.png"), this, onText, {}),
@@ -142,7 +142,7 @@ VxToggleButton* SynthComponent::addSwitch(int parameterIndex, const juce::String
 }
 
 VxParamComboBox* SynthComponent::addList(int parameterIndex, const juce::String& image,
-                                         juce::LookAndFeel* look, juce::Rectangle<int> bounds)
+                                         juce::Rectangle<int> bounds, juce::LookAndFeel* look)
 {
     auto* list =
         place(new VxParamComboBox(processor, parameterIndex, editor->loadImage(image), this), bounds);
@@ -171,14 +171,14 @@ SynthComponent::SynthComponent(DravelAudioProcessor* p, DravelAudioProcessorEdit
 
     // Effect switches, in the page's order; the array keeps the effects' order.
     auto* effectLook = DvLookAndFeel::getInstance();
-    effectSwitches[1] = addSwitch(299, "FX/DIST_switch", {}, effectLook, {298, 500, 21, 14});
-    effectSwitches[2] = addSwitch(301, "FX/CHORUS_switch", {}, effectLook, {394, 500, 21, 14});
-    effectSwitches[3] = addSwitch(302, "FX/PHASER_switch", {}, effectLook, {121, 616, 21, 14});
-    effectSwitches[4] = addSwitch(303, "FX/DELAY_switch", {}, effectLook, {207, 616, 21, 14});
-    effectSwitches[0] = addSwitch(292, "FX/EQ_switch", {}, effectLook, {121, 500, 21, 14});
-    effectSwitches[5] = addSwitch(304, "FX/REVERB_switch", {}, effectLook, {394, 616, 21, 14});
+    effectSwitches[1] = addSwitch(299, "FX/DIST_switch", {}, {298, 500, 21, 14}, effectLook);
+    effectSwitches[2] = addSwitch(301, "FX/CHORUS_switch", {}, {394, 500, 21, 14}, effectLook);
+    effectSwitches[3] = addSwitch(302, "FX/PHASER_switch", {}, {121, 616, 21, 14}, effectLook);
+    effectSwitches[4] = addSwitch(303, "FX/DELAY_switch", {}, {207, 616, 21, 14}, effectLook);
+    effectSwitches[0] = addSwitch(292, "FX/EQ_switch", {}, {121, 500, 21, 14}, effectLook);
+    effectSwitches[5] = addSwitch(304, "FX/REVERB_switch", {}, {394, 616, 21, 14}, effectLook);
     cabinetSwitch =
-        addSwitch(300, "FX/dist_cab", "CAB", DvModulatorLookAndFeel::getInstance(), {340, 579, 43, 20});
+        addSwitch(300, "FX/dist_cab", "CAB", {340, 579, 43, 20}, DvModulatorLookAndFeel::getInstance());
 
     // Effect knobs: a small knob with a modulation destination, or a plain one.
     const juce::Image smallKnob = editor->loadImage("Knobs/Bottom/knob_bottom_small_with_track.png");
@@ -212,8 +212,8 @@ SynthComponent::SynthComponent(DravelAudioProcessor* p, DravelAudioProcessorEdit
     // Delay sync lists and switches.
     for (int side = 0; side < 2; ++side)
     {
-        auto* list = addList(322 + side, "Master/poly_size_dropdown.png",
-                             DvDelaySyncLookAndFeel::getInstance(), {206 + 45 * side, 702, 43, 20});
+        auto* list = addList(322 + side, "Master/poly_size_dropdown.png", {206 + 45 * side, 702, 43, 20},
+                             DvDelaySyncLookAndFeel::getInstance());
         for (const auto& item : delaySyncItems)
             list->addItem(item.text, item.id);
         list->selectParameterValue();
@@ -250,8 +250,8 @@ SynthComponent::SynthComponent(DravelAudioProcessor* p, DravelAudioProcessorEdit
     updateMonoPolyControls();
 
     // Filter routing and PANIC lie above everything else.
-    parallelSwitch = addSwitch(filterParallelParameter, "FX/filter_parallel", {}, nullptr, {22, 595, 30, 30});
-    seriesSwitch = addSwitch(filterSeriesParameter, "FX/filter_series", {}, nullptr, {60, 595, 30, 30});
+    parallelSwitch = addSwitch(filterParallelParameter, "FX/filter_parallel", {}, {22, 595, 30, 30});
+    seriesSwitch = addSwitch(filterSeriesParameter, "FX/filter_series", {}, {60, 595, 30, 30});
     panicButton = place(new VxClickButton(editor->loadImage("Mod/button_off.png"),
                                           editor->loadImage("Mod/button_on.png"), this, "!PANIC!"),
                         {566, 618, 43, 20});
@@ -268,8 +268,7 @@ void SynthComponent::buildMasterSection()
     addKnob(412, 1.0, bigPlain, {}, -1, {562, 528, 52, 52}); // detune
     addKnob(413, 1.0, bigPlain, {}, -1, {621, 528, 52, 52}); // width
 
-    auto* noLook = static_cast<juce::LookAndFeel*>(nullptr);
-    voiceModeList = addList(voiceModeParameter, "Master/mono_poly_dropdown.png", noLook, {557, 694, 62, 20});
+    voiceModeList = addList(voiceModeParameter, "Master/mono_poly_dropdown.png", {557, 694, 62, 20});
     voiceModeList->addItem("POLY", 1);
     voiceModeList->addItem("MONO", 2);
     voiceModeList->selectParameterValue();
@@ -281,7 +280,7 @@ void SynthComponent::buildMasterSection()
         polyphonyList->addItem(juce::String(voices), voices);
     polyphonyList->selectParameterValue();
 
-    velocityCurveList = addList(415, "Master/poly_size_dropdown.png", noLook, {503, 602, 48, 20});
+    velocityCurveList = addList(415, "Master/poly_size_dropdown.png", {503, 602, 48, 20});
     int id = 1;
     for (const char* curve : {"FIXED", "NORMAL", "LIGHT", "HEAVY"})
         velocityCurveList->addItem(curve, id++);
@@ -290,8 +289,8 @@ void SynthComponent::buildMasterSection()
     // The range downwards and upwards, in semitones. Side by side, not overlapping, so every part of
     // either list can be clicked.
     auto* bendLook = DvPitchBendComboBoxLookAndFeel::getInstance();
-    pitchBendBottomList = addList(417, "Master/pitchbend_dropdown.png", bendLook, {661, 602, 42, 19});
-    pitchBendTopList = addList(418, "Master/pitchbend_dropdown.png", bendLook, {615, 602, 42, 19});
+    pitchBendBottomList = addList(417, "Master/pitchbend_dropdown.png", {661, 602, 42, 19}, bendLook);
+    pitchBendTopList = addList(418, "Master/pitchbend_dropdown.png", {615, 602, 42, 19}, bendLook);
     for (int i = 1; i <= 25; ++i)
     {
         pitchBendBottomList->addItem(juce::String(1 - i), i);
@@ -304,8 +303,8 @@ void SynthComponent::buildMasterSection()
                                            editor->loadImage("Master/legato_button_on.png"), this, "RANDOM"),
                          {562, 593, 52, 20});
     randomButton->setLookAndFeel(DvModulatorLookAndFeel::getInstance());
-    legatoSwitch = addSwitch(410, "Master/legato_button", "LEGATO", DvModulatorLookAndFeel::getInstance(),
-                             {562, 644, 52, 20});
+    legatoSwitch = addSwitch(410, "Master/legato_button", "LEGATO", {562, 644, 52, 20},
+                             DvModulatorLookAndFeel::getInstance());
     glideKnob = addKnob(414, 0.01, bigPlain, {}, -1, {500, 644, 52, 52});
     addKnob(419, 0.01, bigPlain, {}, -1, {621, 644, 52, 52}); // volume
 }

@@ -104,10 +104,11 @@ private:
     template <typename Child> Child* place(Child* child, juce::Rectangle<int> bounds);
     VxSlider* addKnob(int parameterIndex, double interval, const juce::Image& knob, const juce::Image& depth,
                       int destinationId, juce::Rectangle<int> bounds);
+    // A switch and a list keep the look their class gives them unless given another.
     VxToggleButton* addSwitch(int parameterIndex, const juce::String& imageStem, const juce::String& onText,
-                              juce::LookAndFeel* look, juce::Rectangle<int> bounds);
-    VxParamComboBox* addList(int parameterIndex, const juce::String& image, juce::LookAndFeel* look,
-                             juce::Rectangle<int> bounds);
+                              juce::Rectangle<int> bounds, juce::LookAndFeel* look = nullptr);
+    VxParamComboBox* addList(int parameterIndex, const juce::String& image, juce::Rectangle<int> bounds,
+                             juce::LookAndFeel* look = nullptr);
     void buildMasterSection();
     void buildModulationSources();
 
