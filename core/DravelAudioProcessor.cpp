@@ -86,7 +86,8 @@ void DravelAudioProcessor::readPlayHead()
         if (!std::isfinite(ppq))
             ppq = 0.0;
         instrument.songPosition = ppq;
-        instrument.sequencers[juce::jlimit(0, 3, (int)instrument.activeSequencer)]->syncTo(ppq);
+        const juce::ScopedLock sl(instrument.engineLock); // the active sequencer may be switched meanwhile
+        instrument.getActiveSequencerUnlocked().syncTo(ppq);
     }
     else
         instrument.songPosition = 0.0;
@@ -262,7 +263,9 @@ void DravelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
 {
     const juce::ScopedLock sl(instrument.engineLock);
-    return std::make_unique<juce::XmlElement>("Dv_State");
+    auto state = std::make_unique<juce::XmlElement>("Dv_State");
+    state->addChildElement(createSeqStateXml().release());
+    return state;
 }
 
 void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
@@ -276,7 +279,10 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
                 macro->clearTargets();
         instrument.clearAllModulations();
         resetParameters(false);
-        juce::ignoreUnused(state);
+        instrument.resetSequencerPatterns();
+        if (state != nullptr)
+            if (auto* sequencers = state->getChildByName("Dv_Seq_State"))
+                restoreSeqStateFromXml(*sequencers);
     }
     // Resumed only once the engine lock is released: the audio thread takes the callback lock before the
     // engine lock, so taking them the other way round here could deadlock with it.
