@@ -280,6 +280,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         instrument.clearAllModulations();
         resetParameters(false);
         instrument.resetSequencerPatterns();
+        seqPresetFilePath = {};
         if (state != nullptr)
             if (auto* sequencers = state->getChildByName("Dv_Seq_State"))
                 restoreSeqStateFromXml(*sequencers);

@@ -151,6 +151,10 @@ void DvSequencer::updateRateLabels(int denominator)
 {
     if (denominator == rateLabelDenominator)
         return;
+    // Writers take turns; one that finds the lock taken (a rebuild) leaves the update to the next call.
+    const juce::ScopedTryLock sl(lock);
+    if (!sl.isLocked())
+        return;
     if (const Labels* labels = labelsFor(denominator))
     {
         for (int i = 0; i < numRates; ++i)

@@ -92,7 +92,8 @@ public:
     void setStepSeconds(float seconds);
     // Index 0..6 of the synced rates; any other index is ignored.
     void setSyncedRate(int index);
-    // The seven rate labels for a time-signature denominator (no allocation after the first call).
+    // The seven rate labels for a time-signature denominator: shared texts of a table made once, so no
+    // allocation. They change only with the denominator.
     void updateRateLabels(int denominator);
 
     // Rebuilds the timeline from the grid.
@@ -118,6 +119,7 @@ public:
     juce::MidiMessageSequence collectPlayedNotes();
 
     DvSeqMap& getMap() { return *map; }
+    const DvSeqMap& getMap() const { return *map; }
     int getNumSteps() const { return numSteps; }
     int getDirection() const { return direction; }
     float getSwing() const { return swing; }
@@ -168,7 +170,7 @@ private:
     // Note-offs a rebuild owes to the notes it took away, sent by the next tick.
     std::array<uint8_t, 128> pendingNoteOffs{};
     int numPendingNoteOffs = 0;
-    int rateLabelDenominator = 0;
+    Relaxed<int> rateLabelDenominator{0};
 
     JUCE_DECLARE_NON_COPYABLE(DvSequencer)
 };
