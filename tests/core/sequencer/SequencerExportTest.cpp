@@ -58,7 +58,8 @@ TEST(SequencerExport, WritesThePlayedPassAtNineHundredSixtyTicksPerBeat)
     EXPECT_TRUE(file.getFileName().startsWith("Torvex-TempSeq-"));
     EXPECT_TRUE(file.getFileName().endsWith(".mid"));
     // The local time, to the second.
-    EXPECT_EQ(file.getFileNameWithoutExtension().length(), juce::String("Torvex-TempSeq-2024-01-31-12-00-00").length());
+    EXPECT_EQ(file.getFileNameWithoutExtension().length(),
+              juce::String("Torvex-TempSeq-2024-01-31-12-00-00").length());
 
     juce::FileInputStream in(file);
     juce::MidiFile midi;
@@ -75,8 +76,8 @@ TEST(SequencerExport, WritesThePlayedPassAtNineHundredSixtyTicksPerBeat)
         bool on;
         int note;
     };
-    const Expected expected[] = {{0, true, 60},     {480, false, 60},  {480, true, 64},  {960, false, 64},
-                                 {960, true, 67},   {1440, false, 67}, {1440, true, 60}, {1920, false, 60}};
+    const Expected expected[] = {{0, true, 60},   {480, false, 60},  {480, true, 64},  {960, false, 64},
+                                 {960, true, 67}, {1440, false, 67}, {1440, true, 60}, {1920, false, 60}};
     std::vector<Expected> read;
     for (const auto* e : track)
         if (e->message.isNoteOnOrOff())

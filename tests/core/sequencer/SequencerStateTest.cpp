@@ -38,12 +38,9 @@ TEST(SequencerState, NumberTextsAreThoseOfPercentPointTwentyG)
         double value;
         const char* text;
     };
-    const Case cases[] = {{1.0, "1"},
-                          {-3.0, "-3"},
-                          {0.125, "0.125"},
-                          {(double)0.7f, "0.69999998807907104492"},
-                          {-0.0, "-0"},
-                          {32.0, "32"}};
+    const Case cases[] = {{1.0, "1"},       {-3.0, "-3"},
+                          {0.125, "0.125"}, {(double)0.7f, "0.69999998807907104492"},
+                          {-0.0, "-0"},     {32.0, "32"}};
     for (const auto& c : cases)
         EXPECT_EQ(state_text::number(c.value), c.text);
     // The C library's own form, in the C locale the tests run in, for the far ends too.
@@ -66,10 +63,10 @@ TEST(SequencerState, AFreshProcessorWritesTheDefaultGrids)
     EXPECT_EQ(root->getStringAttribute("SeqPresetFilePath"), "");
     ASSERT_EQ(root->getNumChildElements(), 4);
 
-    const juce::StringArray order{"Step",   "OnOff",  "Link",     "Length",  "Velocity", "Arrange",
-                                  "Octave", "Transpose", "Nudge", "Multiply", "Divide",  "ModMap0",
-                                  "ModMap1", "ModMap2", "ModMap3", "ModMap4", "ModMap5", "ModMap6",
-                                  "ModMap7"};
+    const juce::StringArray order{"Step",    "OnOff",   "Link",      "Length",  "Velocity",
+                                  "Arrange", "Octave",  "Transpose", "Nudge",   "Multiply",
+                                  "Divide",  "ModMap0", "ModMap1",   "ModMap2", "ModMap3",
+                                  "ModMap4", "ModMap5", "ModMap6",   "ModMap7"};
     int k = 0;
     for (auto* seqMap : root->getChildIterator())
     {
@@ -125,7 +122,8 @@ TEST(SequencerState, WrittenElementsReadBackToTheSameSequencers)
     grid.seqMod[6][31] = 0.8f;
     a.instrument.sequencers[0]->getMap().seqMod[0][0] = 0.25f;
     a.setParameterValue(stepsParameter + 14, a.getDvParameter(stepsParameter + 14)->normalise(12.0f), false);
-    a.setParameterValue(directionParameter + 7, a.getDvParameter(directionParameter + 7)->normalise(4.0f), false);
+    a.setParameterValue(directionParameter + 7, a.getDvParameter(directionParameter + 7)->normalise(4.0f),
+                        false);
     a.seqPresetFilePath = "/somewhere/pattern.seq";
     const juce::String changed = text(a);
     ASSERT_NE(changed, fresh);
