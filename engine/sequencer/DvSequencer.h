@@ -10,7 +10,7 @@
 #include "engine/Relaxed.h"
 #include "engine/sequencer/DvSeqMap.h"
 #include "engine/sequencer/VxClock.h"
-#include "engine/sequencer/VxFileExporter.h"
+#include "engine/VxFileExporter.h"
 
 class Instrument;
 

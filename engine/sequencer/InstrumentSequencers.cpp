@@ -67,12 +67,6 @@ void Instrument::selectSequencer(int index)
     }
 }
 
-DvSequencer& Instrument::getActiveSequencer()
-{
-    const juce::ScopedLock sl(engineLock);
-    return getActiveSequencerUnlocked();
-}
-
 void Instrument::setSequencerSteps(int index, int steps)
 {
     if (isNoteSequencer(index))

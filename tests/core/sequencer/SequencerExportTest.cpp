@@ -48,7 +48,7 @@ TEST(SequencerExport, WritesThePlayedPassAtNineHundredSixtyTicksPerBeat)
 {
     const ExportFolderCleanUp cleanUp;
     DravelAudioProcessor p;
-    DvSequencer& s = p.instrument.getActiveSequencer();
+    DvSequencer& s = *p.instrument.getActiveSequencer();
     EXPECT_EQ(s.exportFile().getFullPathName(), "") << "nothing has played yet";
 
     playOnePass(p);
@@ -113,6 +113,6 @@ TEST(SequencerExport, AFolderThatCannotBeMadeGivesNoFile)
     // A plain file where the folder should be.
     exportFolder().getParentDirectory().createDirectory();
     ASSERT_TRUE(exportFolder().replaceWithText("in the way"));
-    EXPECT_EQ(p.instrument.getActiveSequencer().exportFile().getFullPathName(), "");
+    EXPECT_EQ(p.instrument.getActiveSequencer()->exportFile().getFullPathName(), "");
     EXPECT_EQ(exportFolder().loadFileAsString(), "in the way");
 }

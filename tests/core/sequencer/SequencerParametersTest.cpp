@@ -135,7 +135,7 @@ TEST(SequencerParameters, TempoChangesRebuildOnlyFreeRunningPatterns)
         setUnits(p, 421, 1.0f); // "Seq Switch"
         setUnits(p, seq(0, syncSwitch), synced ? 1.0f : 0.0f);
         play(p, 48000);
-        DvSequencer& s = p.instrument.getActiveSequencer();
+        DvSequencer& s = *p.instrument.getActiveSequencer();
         ASSERT_GT(s.collectPlayedNotes().getNumEvents(), 0);
         const double stepLength = s.getStepLength();
         {

@@ -39,18 +39,18 @@ TEST_F(EngineSequencerFixture, TheFirstKeyStartsThePatternWhichPlaysTheHeldKeys)
 {
     h.noteOn(60);
     h.noteOn(64);
-    EXPECT_TRUE(e().getActiveSequencer().isRunning());
+    EXPECT_TRUE(e().getActiveSequencer()->isRunning());
     EXPECT_TRUE(playedNotes(e()).empty()); // the keys themselves play nothing
     h.render(samples(0.1));
     EXPECT_EQ(playedNotes(e()), (std::vector<int>{60}));
     h.render(samples(0.25));
     EXPECT_EQ(playedNotes(e()), (std::vector<int>{64}));
-    EXPECT_EQ(e().getActiveSequencer().getLastPlayedStep(), 1);
+    EXPECT_EQ(e().getActiveSequencer()->getLastPlayedStep(), 1);
     EXPECT_GT(peakOf(h.left), 0.01f);
 
     h.noteOff(60);
     h.noteOff(64);
-    EXPECT_FALSE(e().getActiveSequencer().isRunning());
+    EXPECT_FALSE(e().getActiveSequencer()->isRunning());
     EXPECT_TRUE(playedNotes(e()).empty());
 }
 
@@ -89,11 +89,11 @@ TEST_F(EngineSequencerFixture, ClearingHoldStopsThePatternThenLetsTheKeysGo)
     h.noteOn(50);
     h.noteOff(50);
     h.render(samples(0.6));
-    ASSERT_TRUE(e().getActiveSequencer().isRunning());
+    ASSERT_TRUE(e().getActiveSequencer()->isRunning());
     ASSERT_FALSE(playedNotes(e()).empty());
 
     e().setSequencerHold(false);
-    EXPECT_FALSE(e().getActiveSequencer().isRunning());
+    EXPECT_FALSE(e().getActiveSequencer()->isRunning());
     EXPECT_FALSE(e().noteTracker.hasPressedKeys());
     EXPECT_TRUE(playedNotes(e()).empty());
     h.render(samples(1.0));
