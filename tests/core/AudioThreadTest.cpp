@@ -20,6 +20,13 @@ juce::MidiBuffer chordOn(int first, int count, int sample)
     return midi;
 }
 
+// A host's transport that a test moves block by block.
+struct ChangingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
 juce::MidiBuffer chordOff(int first, int count, int sample)
 {
     juce::MidiBuffer midi;
@@ -123,11 +130,7 @@ TEST(AudioThread, HostTempoChangesAllocateNothing)
     if (!allocation_counter::available())
         GTEST_SKIP() << "the sanitizer owns the allocator";
 
-    struct ChangingPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    } head;
+    ChangingPlayHead head;
     DravelAudioProcessor p;
     p.prepareToPlay(48000.0, blockSize);
     p.setPlayHead(&head);
@@ -155,11 +158,7 @@ TEST(AudioThread, PlayingSequencersAllocateNothing)
     if (!allocation_counter::available())
         GTEST_SKIP() << "the sanitizer owns the allocator";
 
-    struct ChangingPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    } head;
+    ChangingPlayHead head;
     DravelAudioProcessor p;
     p.prepareToPlay(48000.0, blockSize);
     p.setPlayHead(&head);
