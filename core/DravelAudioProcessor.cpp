@@ -30,6 +30,7 @@ DravelAudioProcessor::DravelAudioProcessor()
         resetParameters(juce::PluginHostType().isProTools());
     }
     instrument.bindMacroControls();
+    instrument.snapshot.captureMorphableParameters();
 
     presetBrowserRow = -1;
 }
@@ -278,7 +279,9 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
             if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
                 macro->clearTargets();
         instrument.clearAllModulations();
+        instrument.snapshot.clearForStateLoad();
         resetParameters(false);
+        instrument.snapshot.captureMorphableParameters();
         instrument.resetSequencerPatterns();
         seqPresetFilePath = {};
         if (state != nullptr)

@@ -22,7 +22,7 @@ const float* Instrument::linearVelocityCurve()
 
 Instrument::Instrument(PluginApp* a)
     : app(a), voicePool(this), modulatorBank(this), noteTracker(this), templateSynth(this, true),
-      velocityCurve(linearVelocityCurve())
+      snapshot(this), velocityCurve(linearVelocityCurve())
 {
     masterGain.state = 0.0f;
     masterGain.b0 = 1.0f - 0.99988f;
@@ -129,6 +129,7 @@ void Instrument::tempoChanged()
         app->reapplyParameter(455 + 4 * k);
         modSequencers[k]->increment = app->beatsPerSample;
     }
+    snapshot.increment = app->beatsPerSample;
     reapply({morphSync, delayLeftSync, delayRightSync});
 }
 
@@ -153,7 +154,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             sequencers[activeSequencer]->tick();
         for (auto* m : modSequencers)
             m->tick();
-        if (snapshot.isMotionOn())
+        if (snapshot.isMotionEnabled())
             snapshot.tick();
 
         // Curves are built off the audio thread and put in place whole, so none waits here.
