@@ -3,12 +3,11 @@
 
 #include "core/DravelAudioProcessor.h"
 
+#include "core/StateText.h"
 #include "core/parameters/ParameterTable.h"
 
 #include <bitset>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
 namespace
 {
@@ -44,10 +43,7 @@ std::bitset<PluginApp::numParameters> makeListParameters()
 // Up to 20 significant digits, as numbers are written into state documents.
 juce::String formatNumber(double v)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(20) << v;
-    return juce::String(out.str());
+    return state_text::number(v);
 }
 
 void addCacheChild(juce::XmlElement& cache, const VxParameter& p)
