@@ -3,6 +3,7 @@
 #include "SynthPageArt.h"
 
 #include "engine/filter/VxBiquad.h"
+#include "engine/sequencer/DvSequencer.h"
 #include "engine/voice/Voice.h"
 #include "ui/panels/FMMatrixComponent.h"
 #include "ui/panels/FilterComponent.h"
@@ -13,6 +14,7 @@
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/MouseButtons.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -682,12 +684,24 @@ TEST_F(SynthPage, PanicFadesEverySoundingVoiceAndChangesNoParameter)
 TEST_F(SynthPage, TheRandomMenuOffersItsThreeCommands)
 {
     auto& p = page();
-    for (int item : {0, 1, 2, 3})
+    // The sequencer modulator the sequencer page shows (the first) gets new steps; nothing else does.
+    const auto& rows = processor.instrument.sequencers[0]->getMap().seqMod;
+    auto stepsChanged = [&rows](size_t m)
+    { return std::any_of(rows[m].begin(), rows[m].end(), [](float v) { return v != 0.0f; }); };
+    for (int item : {0, 1, 2})
     {
         menus.choose(item);
         click(p.randomButton);
         settle();
     }
+    EXPECT_FALSE(stepsChanged(0)) << "dismissing the menu or the other commands leave the steps";
+    menus.choose(3);
+    click(p.randomButton);
+    settle();
+    EXPECT_TRUE(stepsChanged(0));
+    for (size_t m = 1; m < rows.size(); ++m)
+        EXPECT_FALSE(stepsChanged(m)) << m;
+
     ASSERT_EQ(menus.shown.size(), 4u);
     const auto& menu = menus.shown.front();
     ASSERT_EQ(menu.lines.size(), 3u);
