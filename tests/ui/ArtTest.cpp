@@ -60,6 +60,75 @@ const char* const namesTheEditorLoads[] = {
     "background_with_labels.png",
     "Seq/background_with_labels.png",
     "vastrel_logo.png",
+    "OP/OP_pd_screen.png",
+    "OP/OP1_background_with_labels.png",
+    "OP/OP1_btn_tune_on.png",
+    "OP/OP1_btn_tune_off.png",
+    "OP/OP1_tune_background.png",
+    "OP/OP1_btn_wave_on.png",
+    "OP/OP1_btn_wave_off.png",
+    "OP/OP1_wave_background.png",
+    "OP/OP1_btn_pd_on.png",
+    "OP/OP1_btn_pd_off.png",
+    "OP/OP1_pd_background.png",
+    "OP/OP1_btn_amp_on.png",
+    "OP/OP1_btn_amp_off.png",
+    "OP/OP1_amp_background.png",
+    "OP/OP1_wave_dropdown.png",
+    "OP/OP1_interp_dropdown.png",
+    "OP/OP1_btn_on.png",
+    "OP/OP1_btn_off.png",
+    "OP/OP2_background_with_labels.png",
+    "OP/OP2_btn_tune_on.png",
+    "OP/OP2_btn_tune_off.png",
+    "OP/OP2_tune_background.png",
+    "OP/OP2_btn_wave_on.png",
+    "OP/OP2_btn_wave_off.png",
+    "OP/OP2_wave_background.png",
+    "OP/OP2_btn_pd_on.png",
+    "OP/OP2_btn_pd_off.png",
+    "OP/OP2_pd_background.png",
+    "OP/OP2_btn_amp_on.png",
+    "OP/OP2_btn_amp_off.png",
+    "OP/OP2_amp_background.png",
+    "OP/OP2_wave_dropdown.png",
+    "OP/OP2_interp_dropdown.png",
+    "OP/OP2_btn_on.png",
+    "OP/OP2_btn_off.png",
+    "OP/OP3_background_with_labels.png",
+    "OP/OP3_btn_tune_on.png",
+    "OP/OP3_btn_tune_off.png",
+    "OP/OP3_tune_background.png",
+    "OP/OP3_btn_wave_on.png",
+    "OP/OP3_btn_wave_off.png",
+    "OP/OP3_wave_background.png",
+    "OP/OP3_btn_pd_on.png",
+    "OP/OP3_btn_pd_off.png",
+    "OP/OP3_pd_background.png",
+    "OP/OP3_btn_amp_on.png",
+    "OP/OP3_btn_amp_off.png",
+    "OP/OP3_amp_background.png",
+    "OP/OP3_wave_dropdown.png",
+    "OP/OP3_interp_dropdown.png",
+    "OP/OP3_btn_on.png",
+    "OP/OP3_btn_off.png",
+    "OP/OP4_background_with_labels.png",
+    "OP/OP4_btn_tune_on.png",
+    "OP/OP4_btn_tune_off.png",
+    "OP/OP4_tune_background.png",
+    "OP/OP4_btn_wave_on.png",
+    "OP/OP4_btn_wave_off.png",
+    "OP/OP4_wave_background.png",
+    "OP/OP4_btn_pd_on.png",
+    "OP/OP4_btn_pd_off.png",
+    "OP/OP4_pd_background.png",
+    "OP/OP4_btn_amp_on.png",
+    "OP/OP4_btn_amp_off.png",
+    "OP/OP4_amp_background.png",
+    "OP/OP4_wave_dropdown.png",
+    "OP/OP4_interp_dropdown.png",
+    "OP/OP4_btn_on.png",
+    "OP/OP4_btn_off.png",
     "btn_solo_on.png",
     "btn_solo_off.png",
     "FX/DIST_switch_on.png",
@@ -311,6 +380,38 @@ TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
             for (int x = 0; x < on.getWidth() && !differs; ++x)
                 differs = on.getPixelAt(x, y) != off.getPixelAt(x, y);
         EXPECT_TRUE(differs) << stem;
+    }
+}
+
+TEST(Art, TheOperatorPanelsKeepTheTextDrawnOverThemReadable)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const juce::Colour switchText =
+        DvModulatorLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    for (int op = 0; op < 4; ++op)
+    {
+        const juce::String stem = "OP/OP" + juce::String(op + 1);
+        auto* look = DvLookAndFeel::forOperator(op);
+        const juce::Colour tabOn = look->findColour(juce::TextButton::textColourOnId);
+        const juce::Colour tabOff = look->findColour(juce::TextButton::textColourOffId);
+        const juce::Colour listText = look->findColour(juce::ComboBox::textColourId);
+        const struct
+        {
+            juce::String path;
+            juce::Colour text;
+        } cases[] = {
+            {stem + "_btn_tune_on.png", tabOn},      {stem + "_btn_tune_off.png", tabOff},
+            {stem + "_btn_amp_on.png", tabOn},       {stem + "_btn_amp_off.png", tabOff},
+            {stem + "_wave_dropdown.png", listText}, {stem + "_interp_dropdown.png", listText},
+            {stem + "_btn_on.png", switchText},      {stem + "_btn_off.png", switchText},
+        };
+        for (const auto& c : cases)
+        {
+            const art::Picture* picture = set.find(c.path);
+            ASSERT_NE(picture, nullptr) << c.path;
+            const juce::Colour under = art::render(*picture, 2).getPixelAt(picture->width, picture->height);
+            EXPECT_GE(contrast(under, c.text), 4.5) << c.path;
+        }
     }
 }
 

@@ -59,12 +59,6 @@ VxSlider* DvPropertyPanel::addKnob(int offset, double step, int destinationId,
     return knob;
 }
 
-void DvPropertyPanel::writeKnobValue(juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<VxSlider*>(slider); knob != nullptr && !knob->isEditingDepth())
-        getProcessor().setParameterFromEditor(knob->getParameterIndex(), (float)knob->getValue());
-}
-
 juce::Point<int> DvPropertyPanel::zigZagPosition(int k)
 {
     static constexpr int positions[5][2] = {{11, 18}, {56, 44}, {11, 71}, {56, 97}, {11, 123}};

@@ -35,8 +35,6 @@ protected:
     // modulation destination it shows the operator's track filmstrip (and the depth one), without one
     // the clean filmstrip. Its bounds are the caller's.
     VxSlider* addKnob(int offset, double step, int destinationId, juce::Slider::Listener* listener);
-    // What a knob reports goes to its parameter (a depth being edited never reaches the panel).
-    void writeKnobValue(juce::Slider*);
 
     // The five knobs of the TUNE and AMP panels zig-zag down the panel: left column at y 18, 71, 123,
     // right column at y 44, 97.

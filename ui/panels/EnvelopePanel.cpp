@@ -1,5 +1,6 @@
 #include "ui/panels/EnvelopePanel.h"
 
+#include "ui/panels/PanelWrites.h"
 #include "ui/toolkit/VxSlider.h"
 
 EnvelopePanel::EnvelopePanel(GenComponent* owner) : DvPropertyPanel(owner, "amp")
@@ -20,5 +21,5 @@ void EnvelopePanel::resized()
 
 void EnvelopePanel::sliderValueChanged(juce::Slider* s)
 {
-    writeKnobValue(s);
+    panel_writes::knobTurned(getProcessor(), *s);
 }

@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/EnvelopePanel.h"
+#include "ui/panels/PanelWrites.h"
 #include "ui/panels/PDPanel.h"
 #include "ui/panels/TuningPanel.h"
 #include "ui/panels/WavePanel.h"
@@ -184,13 +185,8 @@ void GenComponent::buttonClicked(juce::Button* b)
 
 void GenComponent::sliderValueChanged(juce::Slider* s)
 {
-    // The knobs hand over values only (never a depth being edited).
     if (s == panKnob || s == filterMixKnob)
-    {
-        auto* knob = static_cast<VxSlider*>(s);
-        if (!knob->isEditingDepth())
-            getProcessor().setParameterFromEditor(knob->getParameterIndex(), (float)knob->getValue());
-    }
+        panel_writes::knobTurned(getProcessor(), *s);
 }
 
 //==============================================================================

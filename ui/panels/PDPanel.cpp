@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
+#include "ui/panels/PanelWrites.h"
 #include "ui/toolkit/DisplayScale.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/PDMap.h"
@@ -100,7 +101,7 @@ void PDPanel::comboBoxChanged(juce::ComboBox* box)
     if (box != typeList)
         return;
     const int id = typeList->getSelectedId();
-    getProcessor().setParameterFromEditor(parameterIndex(typeOffset), (float)id);
+    panel_writes::itemChosen(getProcessor(), *typeList);
     // The operator keeps its drawn points while another type plays: choosing "Customize" plays them
     // again as they were stored, nothing is sent from here.
     showType(id - 1);
@@ -108,6 +109,6 @@ void PDPanel::comboBoxChanged(juce::ComboBox* box)
 
 void PDPanel::sliderValueChanged(juce::Slider* s)
 {
-    writeKnobValue(s);
+    panel_writes::knobTurned(getProcessor(), *s);
     repaint();
 }

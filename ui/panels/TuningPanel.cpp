@@ -1,5 +1,6 @@
 #include "ui/panels/TuningPanel.h"
 
+#include "ui/panels/PanelWrites.h"
 #include "ui/toolkit/VxSlider.h"
 
 TuningPanel::TuningPanel(GenComponent* owner) : DvPropertyPanel(owner, "tune")
@@ -20,5 +21,5 @@ void TuningPanel::resized()
 
 void TuningPanel::sliderValueChanged(juce::Slider* s)
 {
-    writeKnobValue(s);
+    panel_writes::knobTurned(getProcessor(), *s);
 }

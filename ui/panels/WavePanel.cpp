@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
+#include "ui/panels/PanelWrites.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxComboBox.h"
@@ -165,7 +166,7 @@ void WavePanel::comboBoxChanged(juce::ComboBox* box)
     auto* list = dynamic_cast<VxParamComboBox*>(box);
     if (list == nullptr || (list != waveTypeList && list != destWaveTypeList && list != interpolationList))
         return;
-    getProcessor().setParameterFromEditor(list->getParameterIndex(), (float)list->getSelectedId());
+    panel_writes::itemChosen(getProcessor(), *list);
     // A new wave type changes which controls and handles apply (the engine says so too, later).
     if (list != interpolationList)
         getOwner()->refreshFromParameters();
@@ -173,7 +174,7 @@ void WavePanel::comboBoxChanged(juce::ComboBox* box)
 
 void WavePanel::sliderValueChanged(juce::Slider* s)
 {
-    writeKnobValue(s);
+    panel_writes::knobTurned(getProcessor(), *s);
     // The mix decides how strongly the control points shape the sound.
     if (s == mixKnob)
         getOwner()->refreshPointHandles();
@@ -182,8 +183,7 @@ void WavePanel::sliderValueChanged(juce::Slider* s)
 void WavePanel::buttonClicked(juce::Button* b)
 {
     if (b == phaseToggle)
-        getProcessor().setParameterFromEditor(parameterIndex(randomPhaseOffset),
-                                              phaseToggle->getToggleState() ? 1.0f : 0.0f);
+        panel_writes::switchFlipped(getProcessor(), *phaseToggle);
     else if (b == pointButton)
         getOwner()->randomizeControlPoints();
 }
