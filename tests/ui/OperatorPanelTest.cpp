@@ -191,6 +191,7 @@ TEST_F(OperatorPanels, ResetSetsTheOperatorsFirstSixtyFourParametersToDefaultsAn
         editor->refreshAllControls();
         ASSERT_EQ(panel(op).panKnob->getEditState(), VxSlider::macroAssigned);
         host.changes.clear();
+        host.sequence.clear();
 
         panel(op).resetAllInOperator();
         settle();
@@ -222,6 +223,11 @@ TEST_F(OperatorPanels, ResetSetsTheOperatorsFirstSixtyFourParametersToDefaultsAn
             if (at(i).automatable)
                 EXPECT_NE(std::find(heard.begin(), heard.end(), i), heard.end()) << i;
         EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [&](int i) { return i >= first + 64; }));
+        std::string framed;
+        for (int i = first; i < first + 64; ++i)
+            if (at(i).automatable)
+                framed += "bce";
+        EXPECT_EQ(host.sequence, framed);
     }
 }
 
