@@ -54,8 +54,9 @@ void addOperatorPanelSheets(Registry& r)
                       processor.instrument.setPhaseMapPoints(
                           op, {{0.0f, 0.0f}, {0.2f, 0.55f}, {0.45f, 0.35f}, {0.75f, 0.9f}, {1.0f, 1.0f}},
                           {3.0f, 0.4f, 1.0f, 2.5f, 1.0f});
-                      processor.setParameterFromEditor(panel->parameterIndex(PDPanel::typeOffset), 3.0f);
-                      processor.setParameterFromEditor(panel->parameterIndex(PDPanel::depthOffset), 0.7f);
+                      // As the host sets them, so the controls show them.
+                      processor.setParameter(panel->parameterIndex(PDPanel::typeOffset), 1.0f);
+                      processor.setParameter(panel->parameterIndex(PDPanel::depthOffset), 0.7f);
                       // The operator rebuilds its map while it renders, fading to it over a few blocks.
                       processor.prepareToPlay(44100.0, 512);
                       juce::AudioBuffer<float> buffer(2, 512);
