@@ -157,6 +157,17 @@ TEST_F(OperatorPanels, NoiseDisablesWhatItCannotUseAndTheRefreshWritesNothing)
         EXPECT_TRUE(host.changes.empty());
     }
 
+    // A wave type the host sets reaches the panel through the engine's refresh notification.
+    processor.setParameterFromEditor(base + 41, 3.0f);
+    processor.setParameterFromEditor(base + 42, 3.0f);
+    p.refreshFromParameters();
+    ASSERT_TRUE(wave->getMixKnob()->isEnabled());
+    processor.setParameter(base + 41, at(base + 41).normalise(8.0f));
+    settle();
+    EXPECT_FALSE(wave->getMixKnob()->isEnabled());
+    EXPECT_FALSE(wave->getInterpolationList()->isEnabled());
+    EXPECT_EQ(wave->getWaveTypeList()->getText(), "NOI");
+
     // A value the host sends for the mix while noise plays leaves the knob on the noise.
     processor.setParameterFromEditor(base + 41, 5.0f);
     processor.setParameterFromEditor(base + 42, 8.0f);
