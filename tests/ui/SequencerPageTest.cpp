@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "ArtSet.h"
+
 #include "engine/sequencer/DvSeqMap.h"
 #include "ui/panels/DvSeqComponent.h"
 #include "ui/panels/DvSeqMapComponent.h"
@@ -458,4 +460,53 @@ TEST_F(SequencerPageTest, DrawnStepsArePlayedAndTheDraggedFileHoldsThem)
     button.mouseDown(mouseEventAt(button, {10.0f, 10.0f}, leftButton, {10.0f, 10.0f}));
     button.mouseDrag(mouseEventAt(button, {30.0f, 10.0f}, leftButton, {10.0f, 10.0f}));
     EXPECT_EQ(drags.fileDrags.size(), 2u);
+}
+
+// The pictures the sequencer page, its grids, the morph panel and its pad load, each drawn at 1x and
+// 2x, and the tab texts readable on their faces.
+TEST(SequencerAndMorphArt, EveryPictureThePagesLoadIsDrawn)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    juce::StringArray names{"Seq/background_with_labels.png",
+                            "Seq/background_seqmap.png",
+                            "Seq/MOD_screen.png",
+                            "Seq/button_on.png",
+                            "Seq/button_off.png",
+                            "Seq/dropdown.png",
+                            "Seq/button_grag_midi.png",
+                            "Seq/mod_button_on.png",
+                            "Seq/mod_button_off.png",
+                            "Morph/morph_background.png",
+                            "Morph/snapshot_selector_on.png",
+                            "Morph/snapshot_selector_off.png",
+                            "Morph/button_retriger_on.png",
+                            "Morph/button_retriger_off.png",
+                            "Morph/button_hold_on.png",
+                            "Morph/button_hold_off.png",
+                            "Morph/button_sync_on.png",
+                            "Morph/button_sync_off.png",
+                            "Morph/dropdown.png",
+                            "Morph/sync_dropdown.png",
+                            "control_point.png",
+                            "Knobs/knob_clean_tiny.png",
+                            "Knobs/Bottom/knob_bottom_big_clean.png"};
+    for (int row = 0; row < 8; ++row)
+        for (const char* state : {"_on.png", "_off.png"})
+            names.add("Seq/" + DvSeqMap::rowImageName(row) + state);
+    for (const auto& name : names)
+        EXPECT_NE(set.find(name), nullptr) << name;
+
+    // The grid screens are as wide as the grid and as high as it draws them.
+    EXPECT_EQ(set.find("Seq/background_seqmap.png")->width, 1158);
+    EXPECT_EQ(set.find("Seq/MOD_screen.png")->height, 240);
+
+    // Tab texts: dark on the open tab's face, light grey on the others'.
+    for (const bool on : {true, false})
+    {
+        const juce::Image tab = art::render(
+            *set.find(juce::String("Seq/seq_button_velocity") + (on ? "_on.png" : "_off.png")), 1);
+        const juce::Colour face = tab.getPixelAt(72, 10);
+        const juce::Colour text(on ? DvSeqComponent::tabTextOn : DvSeqComponent::tabTextOff);
+        EXPECT_GT(std::abs(face.getPerceivedBrightness() - text.getPerceivedBrightness()), 0.35f) << on;
+    }
 }
