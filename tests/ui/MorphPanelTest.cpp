@@ -97,6 +97,14 @@ TEST_F(MorphPanelTest, ThePanelAndItsPadWhereTheyAre)
     EXPECT_TRUE(panel->cornerButtons[0]->getNormalImage().isValid());
 }
 
+TEST_F(MorphPanelTest, AutomationOfTheXYParametersMovesThePoint)
+{
+    processor.setParameter(490, 0.25f);
+    processor.setParameter(491, 1.0f);
+    settle();
+    EXPECT_EQ(pad->getMainPoint()->getBounds(), juce::Rectangle<int>(36, 97, 17, 17));
+}
+
 TEST_F(MorphPanelTest, ACornerButtonStoresTheSoundAndTakesThePointThere)
 {
     storeCorner(2);

@@ -175,6 +175,13 @@ TEST_F(SequencerPageTest, SwingAndDirectionRuleTheTabs)
     EXPECT_TRUE(enabled(7));
     page->directionBox->setSelectedId(3, juce::sendNotificationSync);
     EXPECT_FALSE(enabled(7));
+
+    // The host's automation: the rules follow within one refresh of the grid.
+    setUnits("Seq Seq1 Swing", 0.2f);
+    setUnits("Seq Seq1 Direction", 5.0f);
+    grid->timerCallback();
+    EXPECT_FALSE(enabled(5));
+    EXPECT_TRUE(enabled(7));
 }
 
 TEST_F(SequencerPageTest, FreeSyncRebindsTheRateKnob)

@@ -183,6 +183,9 @@ void DvSeqComponent::resized()
 //==============================================================================
 void DvSeqComponent::setTabEnabled(VxStateButton* tab, bool enabled)
 {
+    // Called by the grid's timer too: only a change touches the tab.
+    if (tab->isEnabled() == enabled && tab->getAlpha() == (enabled ? 1.0f : disabledTabAlpha))
+        return;
     tab->setEnabled(enabled);
     tab->setAlpha(enabled ? 1.0f : disabledTabAlpha);
 }

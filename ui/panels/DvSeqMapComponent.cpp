@@ -293,8 +293,14 @@ void DvSeqMapComponent::timerCallback()
         if (active->isRunning())
             playing = active->getLastPlayedStep();
     }
-    // The host may automate the step count: the grid shows what the sequencer plays.
+    // The host may automate the step count, the swing and the direction: the grid shows what the
+    // sequencer plays, and the tabs follow the rules of the values in force.
     const int steps = juce::jlimit(1, DvSeqMap::maxSteps, currentStepCount());
+    if (page != nullptr)
+    {
+        page->updateSwingDependentTabs();
+        page->updateCustomTab();
+    }
     if (playing != playingStep || steps != numSteps)
     {
         playingStep = playing;
