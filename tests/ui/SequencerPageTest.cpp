@@ -5,6 +5,7 @@
 #include "engine/sequencer/DvSeqMap.h"
 #include "ui/panels/DvSeqComponent.h"
 #include "ui/panels/DvSeqMapComponent.h"
+#include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxComboBox.h"
 #include "ui/toolkit/VxSlider.h"
@@ -353,6 +354,21 @@ TEST_F(SequencerPageTest, TheMenuClearsOrRandomisesTheRowThatShows)
     EXPECT_GE(filled, 7);
     for (int s = 8; s < 32; ++s)
         EXPECT_EQ(map.seqMod[2][(size_t)s], 0.0f) << s;
+}
+
+TEST_F(SequencerPageTest, TheSynthPagesRandomSeqModFillsTheSeqModThisPageShows)
+{
+    auto& map = pattern();
+    click(page->seqModTabs[5]);
+    menus.choose(SynthComponent::randomSeqModItem);
+    click(editor->getSynthPage()->randomButton);
+    settle();
+    int filled = 0;
+    for (int s = 0; s < 32; ++s)
+        filled += map.seqMod[5][(size_t)s] != 0.0f ? 1 : 0;
+    EXPECT_GT(filled, 28);
+    for (int s = 0; s < 32; ++s)
+        EXPECT_EQ(map.seqMod[0][(size_t)s], 0.0f);
 }
 
 TEST_F(SequencerPageTest, TheSeqModGridEditsOnlyItsRow)

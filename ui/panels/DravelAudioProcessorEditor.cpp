@@ -416,6 +416,13 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
         row[(size_t)s] = random.nextFloat();
 }
 
+void DravelAudioProcessorEditor::randomizePreset() {}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    juce::ignoreUnused(modulator);
+}
+
 // Synth page: operator panels.
 void DravelAudioProcessorEditor::refreshOperatorPanelAsync(int op)
 {
