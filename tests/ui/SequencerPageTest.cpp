@@ -450,11 +450,22 @@ TEST_F(SequencerPageTest, DrawnStepsArePlayedAndTheDraggedFileHoldsThem)
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    // The sound of each step: energy over the second half of its 12000 samples.
+    std::array<double, 4> stepEnergy{};
     for (int done = 0; done < 47000; done += 256)
     {
         processor.processBlock(buffer, midi);
         midi.clear();
+        for (int i = 0; i < 256; ++i)
+        {
+            const int t = done + i, step = t / 12000;
+            if (step < 4 && t % 12000 >= 6000)
+                stepEnergy[(size_t)step] += (double)buffer.getSample(0, i) * buffer.getSample(0, i);
+        }
     }
+    EXPECT_GT(stepEnergy[1], 0.0);
+    EXPECT_LT(stepEnergy[2], 0.01 * stepEnergy[1]) << "the step switched off is silent";
+    EXPECT_GT(stepEnergy[3], stepEnergy[1]) << "the loud step is louder";
     grid->timerCallback();
     EXPECT_EQ(grid->playingStep, 3) << "the grid shows the playing step";
 
