@@ -1,5 +1,5 @@
-// The morph panel's pictures: the pad's frame, the four corner buttons, the motion switches and lists,
-// and the main point the user drags over the pad.
+// The morph panel's own pictures: the pad's frame, the four corner buttons and the main point the user
+// drags over the pad (its switches and lists are shared controls, ControlArt.cpp).
 
 #include "ArtSet.h"
 #include "ArtStyle.h"
@@ -60,19 +60,6 @@ void drawMainPoint(juce::Graphics& g, juce::Rectangle<float> b)
     g.fillEllipse(dot);
 }
 
-void addSwitch(ArtSet& set, const juce::String& stem, int w, int h)
-{
-    set.addPair(stem, w, h,
-                [](juce::Graphics& g, juce::Rectangle<float> b, bool on)
-                { drawButtonFace(g, b, on, ButtonLook::light()); });
-}
-
-void addList(ArtSet& set, const juce::String& path, int w, int h)
-{
-    set.add(path, w, h,
-            [](juce::Graphics& g, juce::Rectangle<float> b)
-            { drawDropdown(g, b, DropdownLook::standard()); });
-}
 } // namespace
 
 void addMorphPanelArt(ArtSet& set)
@@ -80,12 +67,5 @@ void addMorphPanelArt(ArtSet& set)
     set.add("Morph/morph_background.png", 173, 126, drawPadFrame);
     set.addPair("Morph/snapshot_selector", 20, 20, drawCornerButton);
     set.add("control_point.png", 17, 17, drawMainPoint);
-
-    // MOTION and RETRIG share one pair (its name as the panel loads it).
-    addSwitch(set, "Morph/button_retriger", 62, 20);
-    addSwitch(set, "Morph/button_hold", 62, 20);
-    addSwitch(set, "Morph/button_sync", 43, 20);
-    addList(set, "Morph/dropdown.png", 62, 20);
-    addList(set, "Morph/sync_dropdown.png", 43, 20);
 }
 } // namespace art

@@ -111,10 +111,5 @@ void addSequencerPageArt(ArtSet& set)
     set.addPair("Seq/mod_button", 144, 28,
                 [](juce::Graphics& g, juce::Rectangle<float> b, bool on)
                 { drawTab(g, b, on, colour(seqModRowColour)); });
-
-    // ON, HOLD and the SYNC switches: dark text in both states.
-    set.addPair("Seq/button", 42, 19,
-                [](juce::Graphics& g, juce::Rectangle<float> b, bool on)
-                { drawButtonFace(g, b, on, ButtonLook::light()); });
 }
 } // namespace art

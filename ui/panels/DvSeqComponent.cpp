@@ -4,6 +4,7 @@
 #include "engine/sequencer/DvSeqMap.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/DvSeqMapComponent.h"
+#include "ui/panels/PanelWrites.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxComboBox.h"
@@ -143,11 +144,6 @@ float DvSeqComponent::units(int index) const
     return processor->getParameterUnits(index);
 }
 
-void DvSeqComponent::write(int index, float value)
-{
-    processor->setParameterFromEditor(index, value);
-}
-
 //==============================================================================
 void DvSeqComponent::paint(juce::Graphics& g)
 {
@@ -275,11 +271,10 @@ void DvSeqComponent::buttonClicked(juce::Button* b)
     if (b == exportButton)
         return;
 
-    auto* toggle = dynamic_cast<VxToggleButton*>(b);
-    if (toggle == nullptr)
+    if (dynamic_cast<VxToggleButton*>(b) == nullptr)
         return;
-    const bool on = toggle->getToggleState();
-    write(toggle->getParameterIndex(), on ? 1.0f : 0.0f);
+    const bool on = b->getToggleState();
+    panel_writes::switchFlipped(*processor, *b);
     if (b == seqModSyncButton)
         bindRateKnob(seqModRateKnob, modRate(selectedSeqMod), modTime(selectedSeqMod), on);
     else if (b == freeSyncButton)
@@ -288,13 +283,8 @@ void DvSeqComponent::buttonClicked(juce::Button* b)
 
 void DvSeqComponent::sliderValueChanged(juce::Slider* s)
 {
-    auto* knob = dynamic_cast<VxSlider*>(s);
-    if (knob == nullptr)
-        return;
-    const int state = knob->getEditState();
-    if (state < VxSlider::macroDepthEdit && state != VxSlider::modulationDepthEdit)
-        write(knob->getParameterIndex(), (float)knob->getValue());
-    if (knob == swingKnob)
+    panel_writes::knobTurned(*processor, *s);
+    if (s == swingKnob)
         updateSwingDependentTabs();
 }
 
@@ -304,7 +294,7 @@ void DvSeqComponent::comboBoxChanged(juce::ComboBox* c)
     if (box == nullptr)
         return;
     const int id = box->getSelectedId();
-    write(box->getParameterIndex(), (float)id);
+    panel_writes::itemChosen(*processor, *box);
     if (box == stepsBox)
     {
         seqMap->numSteps = juce::jlimit(1, 32, id);

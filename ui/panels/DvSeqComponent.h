@@ -101,7 +101,6 @@ private:
     // Rebinds a rate knob to the synced rate (whole steps) or the free time (steps of 0.01).
     void bindRateKnob(VxSlider* knob, int syncedIndex, int freeIndex, bool synced);
     void setTabEnabled(VxStateButton* tab, bool enabled);
-    void write(int index, float value);
 
     int activeSequencer = 0;
     int selectedSeqMod = 0;

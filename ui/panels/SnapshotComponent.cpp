@@ -4,6 +4,7 @@
 #include "engine/morph/Snapshot.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
+#include "ui/panels/PanelWrites.h"
 #include "ui/panels/SstPad.h"
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
@@ -114,11 +115,6 @@ float SnapshotComponent::units(int index) const
     return synthPage->processor->getParameterUnits(index);
 }
 
-void SnapshotComponent::write(int index, float value)
-{
-    synthPage->processor->setParameterFromEditor(index, value);
-}
-
 //==============================================================================
 void SnapshotComponent::paint(juce::Graphics& g)
 {
@@ -163,11 +159,10 @@ void SnapshotComponent::buttonClicked(juce::Button* b)
             return;
         }
 
-    auto* toggle = dynamic_cast<VxToggleButton*>(b);
-    if (toggle == nullptr)
+    if (dynamic_cast<VxToggleButton*>(b) == nullptr)
         return;
-    const bool on = toggle->getToggleState();
-    write(toggle->getParameterIndex(), on ? 1.0f : 0.0f);
+    const bool on = b->getToggleState();
+    panel_writes::switchFlipped(*synthPage->processor, *b);
     if (b == motionButton)
         pad->showMotionPoints(on);
     else if (b == syncButton)
@@ -191,19 +186,15 @@ void SnapshotComponent::storeCorner(int corner)
 
 void SnapshotComponent::sliderValueChanged(juce::Slider* s)
 {
-    if (s != speedKnob)
-        return;
-    const int state = speedKnob->getEditState();
-    if (state < VxSlider::macroDepthEdit && state != VxSlider::modulationDepthEdit)
-        write(speedParameter, (float)speedKnob->getValue());
+    if (s == speedKnob)
+        panel_writes::knobTurned(*synthPage->processor, *s);
 }
 
 void SnapshotComponent::comboBoxChanged(juce::ComboBox* c)
 {
-    auto* box = dynamic_cast<VxParamComboBox*>(c);
-    if (box == nullptr)
+    if (dynamic_cast<VxParamComboBox*>(c) == nullptr)
         return;
-    write(box->getParameterIndex(), (float)box->getSelectedId());
+    panel_writes::itemChosen(*synthPage->processor, *c);
     // The direction decides whether the path is drawn closed.
     pad->repaint();
 }

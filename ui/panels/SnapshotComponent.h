@@ -83,7 +83,6 @@ protected:
 
 private:
     float units(int index) const;
-    void write(int index, float value);
     void storeCorner(int corner);
 
     juce::Image background;
