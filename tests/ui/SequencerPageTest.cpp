@@ -421,6 +421,17 @@ TEST_F(SequencerPageTest, AfterAStateLoadThePageFollowsTheLoadedSequencer)
     EXPECT_EQ(processor.getParameterUnits(442), 9.0f);
     EXPECT_EQ(processor.getParameterUnits(428), 32.0f);
 
+    // The host switches to the second sequencer: the page follows within one refresh of the grid.
+    setUnits("Seq Seq2 Switch", 1.0f);
+    EXPECT_EQ(processor.getParameterUnits(444), 0.0f);
+    grid->timerCallback();
+    EXPECT_EQ(page->getActiveSequencer(), 1);
+    EXPECT_EQ(grid->map, &pattern(1));
+    EXPECT_EQ(page->stepsBox->getParameterIndex(), 435);
+    setUnits("Seq Seq3 Switch", 1.0f);
+    grid->timerCallback();
+    EXPECT_EQ(page->getActiveSequencer(), 2);
+
     // With no sequencer switched on the page keeps the one it has.
     setUnits("Seq Seq3 Switch", 0.0f);
     processor.refreshAfterStateLoad();

@@ -33,6 +33,10 @@ DvSeqComponent::DvSeqComponent(DravelAudioProcessor* p, DravelAudioProcessorEdit
     : processor(p), editor(e)
 {
     activeSequencer = findActiveSequencer(0);
+    {
+        const juce::ScopedLock sl(processor->instrument.engineLock);
+        lastEngineSequencer = processor->instrument.activeSequencer;
+    }
     const int k = activeSequencer;
 
     const juce::Image buttonOn = editor->loadImage("Seq/button_on.png");
@@ -229,6 +233,17 @@ void DvSeqComponent::bindSequencerControls(int k)
     directionBox->selectParameterValue();
     stepsBox->setParameterIndex(seqSteps(k));
     stepsBox->selectParameterValue();
+}
+
+void DvSeqComponent::followActiveSequencer(int engineActive)
+{
+    // Only a change of the engine's choice counts, so the page never fights a project whose switches
+    // disagree with it.
+    if (engineActive == lastEngineSequencer)
+        return;
+    lastEngineSequencer = engineActive;
+    if (engineActive != activeSequencer)
+        syncSelectors();
 }
 
 void DvSeqComponent::syncSelectors()

@@ -46,6 +46,9 @@ public:
     void updateCustomTab();
     // Seq-mod m's controls and row in the lower grid.
     void selectSeqMod(int m);
+    // The engine's active sequencer as the grid's timer reads it: when the host switches to another
+    // one, the page follows as after a state load.
+    void followActiveSequencer(int engineActive);
 
     int getActiveSequencer() const { return activeSequencer; }
     int getSelectedSeqMod() const { return selectedSeqMod; }
@@ -103,6 +106,7 @@ private:
     void setTabEnabled(VxStateButton* tab, bool enabled);
 
     int activeSequencer = 0;
+    int lastEngineSequencer = 0;
     int selectedSeqMod = 0;
     juce::Image background;
 

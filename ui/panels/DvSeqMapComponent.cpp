@@ -286,13 +286,16 @@ void DvSeqMapComponent::visibilityChanged()
 void DvSeqMapComponent::timerCallback()
 {
     auto& engine = engineOf(editor);
-    int playing = -1;
+    int playing = -1, activeIndex = 0;
     {
         const juce::ScopedLock sl(engine.engineLock);
+        activeIndex = juce::jlimit(0, 3, (int)engine.activeSequencer);
         const DvSequencer* active = engine.getActiveSequencer();
         if (active->isRunning())
             playing = active->getLastPlayedStep();
     }
+    if (page != nullptr)
+        page->followActiveSequencer(activeIndex);
     // The host may automate the step count, the swing and the direction: the grid shows what the
     // sequencer plays, and the tabs follow the rules of the values in force.
     const int steps = juce::jlimit(1, DvSeqMap::maxSteps, currentStepCount());
