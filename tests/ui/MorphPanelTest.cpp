@@ -105,6 +105,30 @@ TEST_F(MorphPanelTest, AutomationOfTheXYParametersMovesThePoint)
     EXPECT_EQ(pad->getMainPoint()->getBounds(), juce::Rectangle<int>(36, 97, 17, 17));
 }
 
+TEST_F(MorphPanelTest, WhileTheMotionPlaysTheMainPointShowsWhereItIs)
+{
+    motionOn();
+    clickPad({20.0f, 20.0f});
+    clickPad({140.0f, 95.0f});
+    panel->timerCallback();
+    EXPECT_FALSE(pad->getMainPoint()->isVisible()) << "motion on, not playing";
+
+    // HOLD plays the motion without notes.
+    processor.prepareToPlay(44100.0, 512);
+    click(panel->holdButton);
+    ASSERT_TRUE(snapshot().isRunning());
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+        processor.processBlock(buffer, midi);
+    panel->timerCallback();
+    auto* main = pad->getMainPoint();
+    EXPECT_TRUE(main->isVisible());
+    const auto at = snapshot().getMainPoint();
+    EXPECT_EQ(main->getX(), (int)(144.0f * at.x));
+    EXPECT_EQ(main->getY(), (int)(97.0f * at.y));
+}
+
 TEST_F(MorphPanelTest, ACornerButtonStoresTheSoundAndTakesThePointThere)
 {
     storeCorner(2);
