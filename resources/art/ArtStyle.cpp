@@ -242,4 +242,16 @@ void drawScreen(juce::Graphics& g, juce::Rectangle<float> bounds)
     g.setColour(juce::Colour(0x22ffffff));
     g.drawRoundedRectangle(screen, radius::screen, 1.0f);
 }
+
+void drawQuarterGrid(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour c)
+{
+    g.setColour(c);
+    for (int i = 1; i < 4; ++i)
+    {
+        const float x = area.getX() + area.getWidth() * (float)i / 4.0f;
+        const float y = area.getY() + area.getHeight() * (float)i / 4.0f;
+        g.fillRect(x, area.getY(), 1.0f, area.getHeight());
+        g.fillRect(area.getX(), y, area.getWidth(), 1.0f);
+    }
+}
 } // namespace art

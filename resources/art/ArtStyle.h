@@ -184,4 +184,6 @@ void drawLabelledBackground(juce::Graphics&, juce::Rectangle<float> bounds, cons
                             const std::vector<PrintedLabel>& labels);
 // A recessed screen (wave and curve displays) set into a plate.
 void drawScreen(juce::Graphics&, juce::Rectangle<float> bounds);
+// Faint lines at the quarters of an area, across and down: the grid a screen's curve is read against.
+void drawQuarterGrid(juce::Graphics&, juce::Rectangle<float> area, juce::Colour);
 } // namespace art

@@ -17,14 +17,7 @@ void drawPadFrame(juce::Graphics& g, juce::Rectangle<float> b)
     // The main point's centre never comes closer to an edge than half its size: the grid spans the
     // area it can reach.
     const auto reach = pad.reduced(8.5f);
-    g.setColour(juce::Colour(0x16ffffff));
-    for (int i = 1; i < 4; ++i)
-    {
-        const float x = reach.getX() + reach.getWidth() * (float)i / 4.0f;
-        const float y = reach.getY() + reach.getHeight() * (float)i / 4.0f;
-        g.fillRect(x, reach.getY(), 1.0f, reach.getHeight());
-        g.fillRect(reach.getX(), y, reach.getWidth(), 1.0f);
-    }
+    drawQuarterGrid(g, reach, juce::Colour(0x16ffffff));
     g.setColour(juce::Colour(0x2affffff));
     g.drawRect(reach, 1.0f);
     // A corner mark at each blend corner, in the accent.

@@ -106,14 +106,7 @@ void drawPdScreen(juce::Graphics& g, juce::Rectangle<float> b)
 {
     drawScreen(g, b);
     const auto inner = b.reduced(5.0f);
-    g.setColour(juce::Colour(0x16ffffff));
-    for (int i = 1; i < 4; ++i)
-    {
-        const float x = inner.getX() + inner.getWidth() * (float)i / 4.0f;
-        const float y = inner.getY() + inner.getHeight() * (float)i / 4.0f;
-        g.fillRect(x, inner.getY(), 1.0f, inner.getHeight());
-        g.fillRect(inner.getX(), y, inner.getWidth(), 1.0f);
-    }
+    drawQuarterGrid(g, inner, juce::Colour(0x16ffffff));
     g.setColour(juce::Colour(0x22ffffff));
     const float dash[] = {2.0f, 3.0f};
     g.drawDashedLine({inner.getBottomLeft(), inner.getTopRight()}, dash, 2, 1.0f);
