@@ -280,9 +280,10 @@ void DravelAudioProcessorEditor::stepPreset(bool previous)
 //==============================================================================
 // Presets from the preset bar.
 
-bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
+bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file, const PresetEntry* record)
 {
-    auto document = pluginProcessor->presetDatabase.createPresetXml();
+    auto document =
+        record != nullptr ? record->createPresetXml() : pluginProcessor->presetDatabase.createPresetXml();
     bool written = false;
     if (document != nullptr && file != juce::File())
     {
