@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
+#include "core/random/RandomPreparation.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 #include "ui/panels/DvAboutPanel.h"
@@ -364,6 +365,29 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
     SettingsStore::setValue(settingsFile(SettingsStore::programGroup), "LastOpenedPresetDir",
                             file.getParentDirectory().getFullPathName());
     return true;
+}
+
+//==============================================================================
+// Random sounds.
+
+namespace
+{
+void showRandomMessage(const juce::String& text)
+{
+    vx_alerts::showMessage(maker, text, "OK", juce::MessageBoxIconType::NoIcon);
+}
+} // namespace
+
+void DravelAudioProcessorEditor::randomizePreset()
+{
+    juce::Random random;
+    random_preparation::randomizePreset(*pluginProcessor, random, showRandomMessage);
+}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    juce::Random random;
+    random_preparation::randomizeModulator(*pluginProcessor, modulator, random, showRandomMessage);
 }
 
 //==============================================================================
