@@ -164,7 +164,7 @@ void datBassline(DravelAudioProcessor& p)
 
 void photons(DravelAudioProcessor& p)
 {
-    voiceOp(p, 0, sine, 0.9f, 0.001f, 0.7f, -99.0f, 0.45f);
+    voiceOp(p, 0, sine, 0.9f, 0.001f, 0.5f, -99.0f, 0.45f);
     voiceOp(p, 1, sine, 0.0f, 0.001f, 0.25f, -99.0f, 0.2f);
     op(p, 1, "Pitch Harmonic", 4);
     fm(p, 1, 0, 0.35f);
