@@ -303,7 +303,20 @@ bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file, const P
     pluginProcessor->setPresetFilePath(file.getFullPathName());
     // The preset list shows the saved file: its entry takes the record, or the file joins the list.
     auto& database = pluginProcessor->presetDatabase;
-    database.getCurrentRecord().filePath = file.getFullPathName();
+    auto& current = database.getCurrentRecord();
+    if (record != nullptr && record != &current)
+    {
+        current.name = record->name;
+        current.author = record->author;
+        current.description = record->description;
+        current.bankName = record->bankName;
+        current.type = record->type;
+        current.characterNames = record->characterNames;
+        current.tagNames = record->tagNames;
+        current.favourite = record->favourite;
+        current.likeState = record->likeState;
+    }
+    current.filePath = file.getFullPathName();
     database.updateEntry();
     return true;
 }
@@ -440,13 +453,6 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
     juce::Random random;
     for (auto& value : row)
         value = random.nextFloat();
-}
-
-void DravelAudioProcessorEditor::randomizePreset() {}
-
-void DravelAudioProcessorEditor::randomizeModulators(int modulator)
-{
-    juce::ignoreUnused(modulator);
 }
 
 // Synth page: operator panels.

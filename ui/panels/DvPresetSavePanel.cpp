@@ -22,20 +22,6 @@ juce::String programSettings()
 {
     return SettingsStore::getFile(SettingsStore::programGroup);
 }
-
-void copyRecord(const PresetEntry& from, PresetEntry& to)
-{
-    to.name = from.name;
-    to.author = from.author;
-    to.description = from.description;
-    to.bankName = from.bankName;
-    to.type = from.type;
-    to.characterNames = from.characterNames;
-    to.tagNames = from.tagNames;
-    to.favourite = from.favourite;
-    to.filePath = from.filePath;
-    to.likeState = from.likeState;
-}
 } // namespace
 
 DvPresetSavePanel::DvPresetSavePanel(DravelAudioProcessorEditor* e) : editor(e)
@@ -230,9 +216,9 @@ void DvPresetSavePanel::write(const juce::File& file)
     auto& database = processor->presetDatabase;
     auto& current = database.getCurrentRecord();
 
-    // The record is written first and becomes the current one only once its file is there.
+    // The record becomes the current one only once its file is there.
     PresetEntry record(&database);
-    copyRecord(current, record);
+    record.characterNames = current.characterNames;
     record.name = nameField->getText().trim();
     record.author = authorField->getText().trim();
     record.description = descriptionField->getText().trim();
@@ -245,9 +231,7 @@ void DvPresetSavePanel::write(const juce::File& file)
     if (record.name.isEmpty() || !editor->writePresetFile(file, &record))
         return;
 
-    copyRecord(record, current);
     setVisible(false);
-    database.updateEntry();
     if (auto* browser = editor->getPresetBrowser())
         browser->refreshAfterSave();
     if (auto* display = editor->getParamDisplay())
