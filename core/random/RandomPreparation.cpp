@@ -165,6 +165,7 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
     {
         const juce::ScopedLock sl(processor.instrument.engineLock);
         processor.instrument.snapshot.clearForStateLoad();
+        processor.instrument.resetSequencerPatterns();
     }
     for (const auto& [id, normalised] : {std::pair<const char*, float>{"Seq Switch", 0.0f},
                                          {"Morph Switch", 0.0f},

@@ -67,6 +67,34 @@ void modulatorLength(DravelAudioProcessor& p, int m, int syncLength)
     set(p, "Mod Modulator " + juce::String(m + 1) + " Length", (float)syncLength);
 }
 
+// One step of a note sequencer's grid: off, or on with its note offset, velocity and length, and
+// whether it slides into the next step.
+struct Step
+{
+    bool on = true;
+    int octave = 0, semitone = 0;
+    float velocity = 0.7f, length = 0.5f;
+    bool slide = false;
+};
+
+void pattern(DravelAudioProcessor& p, int sequencer, const std::vector<Step>& steps)
+{
+    const juce::ScopedLock sl(p.instrument.engineLock);
+    DvSequencer& seq = *p.instrument.sequencers[sequencer];
+    DvSeqMap& map = seq.getMap();
+    for (int s = 0; s < (int)steps.size(); ++s)
+    {
+        const Step& step = steps[(size_t)s];
+        map.onOff[(size_t)s] = step.on;
+        map.link[(size_t)s] = step.slide;
+        map.setValue(DvSeqMap::octaveRow, s, (float)step.octave);
+        map.setValue(DvSeqMap::semitoneRow, s, (float)step.semitone);
+        map.setValue(DvSeqMap::velocityRow, s, step.velocity);
+        map.setValue(DvSeqMap::lengthRow, s, step.length);
+    }
+    seq.rebuildEvents();
+}
+
 // Wave ids: 1 drawn points, 2 square, 3 cosine, 4 cubic, 5 sine, 6 saw, 7 triangle, 8 noise.
 // Filter modes: 1-3 SVF LP/BP/HP, 4-6 12 dB, 7-9 24 dB.
 enum Wave
@@ -139,6 +167,13 @@ void acidHouse(DravelAudioProcessor& p)
     set(p, "Seq Switch", 1);
     set(p, "Seq Seq1 Rate", 5);
     set(p, "Seq Seq1 Steps", 16);
+    const Step rest{false};
+    pattern(p, 0,
+            {{true, 0, 0, 0.9f, 0.5f}, {true, 0, 0, 0.55f, 0.5f}, {true, 1, 0, 1.0f, 0.4f}, rest,
+             {true, 0, 3, 0.7f, 0.9f, true}, {true, 0, 5, 0.8f, 0.5f}, rest, {true, -1, 0, 0.9f, 0.5f},
+             {true, 0, 0, 0.9f, 0.5f}, {true, 0, 7, 0.6f, 0.9f, true}, {true, 0, 10, 1.0f, 0.5f},
+             {true, 1, 0, 0.7f, 0.4f}, rest, {true, 0, 3, 0.8f, 0.5f}, {true, 0, 0, 1.0f, 0.9f, true},
+             {true, -1, 10, 0.7f, 0.5f}});
     set(p, "Master Volume", 0.8f);
 }
 
@@ -316,7 +351,12 @@ void sequota(DravelAudioProcessor& p)
     set(p, "Seq Seq1 Rate", 5);
     set(p, "Seq Seq1 Steps", 16);
     set(p, "Seq Seq1 Direction", 3);
-    set(p, "Master Volume", 0.8f);
+    pattern(p, 0,
+            {{true, 0, 0, 0.95f, 0.6f}, {true, 0, 7, 0.6f, 0.4f}, {true, 1, 0, 0.8f, 0.4f}, {true, 0, 7, 0.5f, 0.3f},
+             {true, 0, 3, 0.9f, 0.6f}, {true, 1, 3, 0.6f, 0.3f}, {true, 0, 10, 0.7f, 0.4f}, {false},
+             {true, 0, 0, 0.95f, 0.6f}, {true, 1, 7, 0.6f, 0.3f}, {true, 0, 5, 0.8f, 0.5f}, {true, 1, 0, 0.5f, 0.3f},
+             {true, -1, 10, 0.9f, 0.6f}, {true, 0, 3, 0.6f, 0.4f}, {true, 0, 7, 0.8f, 0.4f}, {false}});
+    set(p, "Master Volume", 1.6f);
 }
 
 } // namespace
