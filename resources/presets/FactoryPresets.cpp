@@ -169,10 +169,21 @@ void acidHouse(DravelAudioProcessor& p)
     set(p, "Seq Seq1 Steps", 16);
     const Step rest{false};
     pattern(p, 0,
-            {{true, 0, 0, 0.9f, 0.5f}, {true, 0, 0, 0.55f, 0.5f}, {true, 1, 0, 1.0f, 0.4f}, rest,
-             {true, 0, 3, 0.7f, 0.9f, true}, {true, 0, 5, 0.8f, 0.5f}, rest, {true, -1, 0, 0.9f, 0.5f},
-             {true, 0, 0, 0.9f, 0.5f}, {true, 0, 7, 0.6f, 0.9f, true}, {true, 0, 10, 1.0f, 0.5f},
-             {true, 1, 0, 0.7f, 0.4f}, rest, {true, 0, 3, 0.8f, 0.5f}, {true, 0, 0, 1.0f, 0.9f, true},
+            {{true, 0, 0, 0.9f, 0.5f},
+             {true, 0, 0, 0.55f, 0.5f},
+             {true, 1, 0, 1.0f, 0.4f},
+             rest,
+             {true, 0, 3, 0.7f, 0.9f, true},
+             {true, 0, 5, 0.8f, 0.5f},
+             rest,
+             {true, -1, 0, 0.9f, 0.5f},
+             {true, 0, 0, 0.9f, 0.5f},
+             {true, 0, 7, 0.6f, 0.9f, true},
+             {true, 0, 10, 1.0f, 0.5f},
+             {true, 1, 0, 0.7f, 0.4f},
+             rest,
+             {true, 0, 3, 0.8f, 0.5f},
+             {true, 0, 0, 1.0f, 0.9f, true},
              {true, -1, 10, 0.7f, 0.5f}});
     set(p, "Master Volume", 0.8f);
 }
@@ -292,8 +303,8 @@ void spaceAmeba(DravelAudioProcessor& p)
     op(p, 0, "PD Depth", 0.6f);
     set(p, "FX Filter2 Cutoff", 1600);
     snapshot.storeCorner(3);
-    for (const auto& xy : {CurvePoint{0.2f, 0.2f}, CurvePoint{0.8f, 0.3f}, CurvePoint{0.7f, 0.8f},
-                           CurvePoint{0.25f, 0.7f}})
+    for (const auto& xy :
+         {CurvePoint{0.2f, 0.2f}, CurvePoint{0.8f, 0.3f}, CurvePoint{0.7f, 0.8f}, CurvePoint{0.25f, 0.7f}})
         snapshot.addMotionPoint(xy);
     set(p, "Morph Sync Rate", 9);
     set(p, "Morph Speed Curve", 4);
@@ -352,10 +363,22 @@ void sequota(DravelAudioProcessor& p)
     set(p, "Seq Seq1 Steps", 16);
     set(p, "Seq Seq1 Direction", 3);
     pattern(p, 0,
-            {{true, 0, 0, 0.95f, 0.6f}, {true, 0, 7, 0.6f, 0.4f}, {true, 1, 0, 0.8f, 0.4f}, {true, 0, 7, 0.5f, 0.3f},
-             {true, 0, 3, 0.9f, 0.6f}, {true, 1, 3, 0.6f, 0.3f}, {true, 0, 10, 0.7f, 0.4f}, {false},
-             {true, 0, 0, 0.95f, 0.6f}, {true, 1, 7, 0.6f, 0.3f}, {true, 0, 5, 0.8f, 0.5f}, {true, 1, 0, 0.5f, 0.3f},
-             {true, -1, 10, 0.9f, 0.6f}, {true, 0, 3, 0.6f, 0.4f}, {true, 0, 7, 0.8f, 0.4f}, {false}});
+            {{true, 0, 0, 0.95f, 0.6f},
+             {true, 0, 7, 0.6f, 0.4f},
+             {true, 1, 0, 0.8f, 0.4f},
+             {true, 0, 7, 0.5f, 0.3f},
+             {true, 0, 3, 0.9f, 0.6f},
+             {true, 1, 3, 0.6f, 0.3f},
+             {true, 0, 10, 0.7f, 0.4f},
+             {false},
+             {true, 0, 0, 0.95f, 0.6f},
+             {true, 1, 7, 0.6f, 0.3f},
+             {true, 0, 5, 0.8f, 0.5f},
+             {true, 1, 0, 0.5f, 0.3f},
+             {true, -1, 10, 0.9f, 0.6f},
+             {true, 0, 3, 0.6f, 0.4f},
+             {true, 0, 7, 0.8f, 0.4f},
+             {false}});
     set(p, "Master Volume", 1.6f);
 }
 
@@ -365,23 +388,54 @@ const std::vector<Design>& designs()
 {
     static const std::vector<Design> all{
         {"Initialize", "None", "The plain starting sound.", {}, {}, [](DravelAudioProcessor&) {}},
-        {"Classi DT", "Lead", "Two detuned saws and a square an octave down: a singing mono lead with vibrato.",
-         {"Bright", "Wide"}, {"Lead", "Mono"}, classiDt},
-        {"Acid House #2", "Bass", "A resonant saw bass with a snapping filter, played by the step sequencer.",
-         {"Aggressive", "Resonant"}, {"Acid", "Sequence"}, acidHouse},
-        {"DAt Bassline", "Bass", "A punchy square bass with an FM bite and a clean sub.", {"Punchy", "Dark"},
-         {"Bass", "Mono"}, datBassline},
-        {"Photons", "Pluck", "Glassy FM plucks that ring out into a delay.", {"Bright", "Glassy"},
-         {"Pluck", "FM"}, photons},
-        {"Sonic Tank", "Pad", "A huge, slow unison pad whose filter breathes.", {"Warm", "Wide"},
-         {"Pad", "Unison"}, sonicTank},
-        {"Space Ameba", "Texture",
+        {"Classi DT",
+         "Lead",
+         "Two detuned saws and a square an octave down: a singing mono lead with vibrato.",
+         {"Bright", "Wide"},
+         {"Lead", "Mono"},
+         classiDt},
+        {"Acid House #2",
+         "Bass",
+         "A resonant saw bass with a snapping filter, played by the step sequencer.",
+         {"Aggressive", "Resonant"},
+         {"Acid", "Sequence"},
+         acidHouse},
+        {"DAt Bassline",
+         "Bass",
+         "A punchy square bass with an FM bite and a clean sub.",
+         {"Punchy", "Dark"},
+         {"Bass", "Mono"},
+         datBassline},
+        {"Photons",
+         "Pluck",
+         "Glassy FM plucks that ring out into a delay.",
+         {"Bright", "Glassy"},
+         {"Pluck", "FM"},
+         photons},
+        {"Sonic Tank",
+         "Pad",
+         "A huge, slow unison pad whose filter breathes.",
+         {"Warm", "Wide"},
+         {"Pad", "Unison"},
+         sonicTank},
+        {"Space Ameba",
+         "Texture",
          "An evolving texture: drifting wave points, modulated phase distortion and FM, morphing on its own.",
-         {"Evolving", "Dark"}, {"Texture", "Morph"}, spaceAmeba},
-        {"Synth Flute", "Lead", "A breathy sine flute with a delayed vibrato.", {"Soft", "Airy"},
-         {"Lead", "Woodwind"}, synthFlute},
-        {"Sequota", "Sequence", "A held, sequenced FM pattern through delay.", {"Rhythmic", "Bright"},
-         {"Sequence", "Arp"}, sequota},
+         {"Evolving", "Dark"},
+         {"Texture", "Morph"},
+         spaceAmeba},
+        {"Synth Flute",
+         "Lead",
+         "A breathy sine flute with a delayed vibrato.",
+         {"Soft", "Airy"},
+         {"Lead", "Woodwind"},
+         synthFlute},
+        {"Sequota",
+         "Sequence",
+         "A held, sequenced FM pattern through delay.",
+         {"Rhythmic", "Bright"},
+         {"Sequence", "Arp"},
+         sequota},
     };
     return all;
 }

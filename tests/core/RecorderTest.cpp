@@ -70,7 +70,8 @@ TEST_F(Recordings, AStoppedRecordingHoldsExactlyTheFramesWritten)
     EXPECT_TRUE(file.getFileName().startsWith("Torvex-TempRecord-")) << file.getFullPathName();
     EXPECT_TRUE(file.isAChildOf(recordingsFolder()));
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->bitsPerSample, 24u);
@@ -149,8 +150,8 @@ TEST_F(Recordings, TheProcessorRecordsWhatItRenders)
     ASSERT_GT(peak, 0.01f);
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(juce::File(processor.recorder->getLastFilePath()).createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+        juce::File(processor.recorder->getLastFilePath()).createInputStream().release(), true));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 20 * 512);
     juce::AudioBuffer<float> back(2, 20 * 512);

@@ -81,7 +81,6 @@ TEST(FactoryPresets, EveryDesignPlaysAPhraseAudiblyWithoutClipping)
         factory_presets::apply(design, processor);
         const auto levels = renderPhrase(processor);
         expectMusicalLevels(levels, design.name);
-        std::printf("%-14s peak %.3f rms %.4f\n", design.name.toRawUTF8(), levels.peak, levels.rms);
     }
 }
 
@@ -103,10 +102,10 @@ namespace
 // One held C3 through a design: the level of each window of time, in RMS.
 struct NoteShape
 {
-    double onset = 0.0;  // first 60 ms
-    double attack = 0.0; // 0.1 to 0.3 s
-    double held = 0.0;   // 1.2 to 1.5 s, still held
-    double tail = 0.0;   // 1.7 to 2.0 s, after the release at 1.5 s
+    double onset = 0.0;      // first 60 ms
+    double attack = 0.0;     // 0.1 to 0.3 s
+    double held = 0.0;       // 1.2 to 1.5 s, still held
+    double tail = 0.0;       // 1.7 to 2.0 s, after the release at 1.5 s
     std::vector<float> body; // the left channel from 0.1 to 0.6 s
 };
 
@@ -125,7 +124,8 @@ NoteShape playOneNote(const factory_presets::Design& design)
             midi.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8)100), 0);
         if (release >= start && release < start + 512)
             midi.addEvent(juce::MidiMessage::noteOff(1, 48), release - start);
-        juce::AudioBuffer<float> block(out.getArrayOfWritePointers(), 2, start, juce::jmin(512, total - start));
+        juce::AudioBuffer<float> block(out.getArrayOfWritePointers(), 2, start,
+                                       juce::jmin(512, total - start));
         p.processBlock(block, midi);
     }
     auto rms = [&](double from, double to)
