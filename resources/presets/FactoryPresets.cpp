@@ -190,13 +190,13 @@ void acidHouse(DravelAudioProcessor& p)
 
 void datBassline(DravelAudioProcessor& p)
 {
-    voiceOp(p, 0, square, 1.0f, 0.002f, 0.35f, -14.0f, 0.06f);
-    op(p, 0, "Pitch Oct", -1);
+    // Played low: the square bites through FM from a sine an octave up, the sub sits an octave down.
+    voiceOp(p, 0, square, 0.9f, 0.002f, 0.35f, -14.0f, 0.06f);
     voiceOp(p, 1, sine, 0.0f, 0.001f, 0.18f, -30.0f, 0.05f);
-    op(p, 1, "Pitch Oct", -1);
+    op(p, 1, "Pitch Oct", 1);
     fm(p, 1, 0, 0.3f);
-    voiceOp(p, 2, sine, 0.7f, 0.002f, 0.5f, -6.0f, 0.06f);
-    op(p, 2, "Pitch Oct", -2);
+    voiceOp(p, 2, sine, 0.8f, 0.002f, 0.5f, -6.0f, 0.06f);
+    op(p, 2, "Pitch Oct", -1);
     op(p, 2, "Filter Mix", 1); // the sub stays out of the filter
     set(p, "FX Filter1 Mode", 4);
     set(p, "FX Filter1 Cutoff", 1100);

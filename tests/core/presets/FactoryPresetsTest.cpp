@@ -158,6 +158,10 @@ TEST(FactoryPresets, EachSoundHasTheShapeItsNameSays)
     EXPECT_LT(pad.onset, 0.3 * pad.held);
     EXPECT_GT(pad.tail, 0.3 * pad.held);
 
+    // The texture keeps changing while the key is held.
+    const auto ameba = playOneNote(designNamed("Space Ameba"));
+    EXPECT_GT(std::abs(ameba.held - ameba.attack), 0.2 * ameba.attack);
+
     for (const char* sustained : {"Classi DT", "Synth Flute", "Space Ameba"})
     {
         const auto shape = playOneNote(designNamed(sustained));
@@ -170,5 +174,5 @@ TEST(FactoryPresets, EachSoundHasTheShapeItsNameSays)
     EXPECT_NEAR(dominantFrequency(flute.body, 44100.0, 80.0, 400.0), 130.81, 3.0);
 
     const auto bass = playOneNote(designNamed("DAt Bassline"));
-    EXPECT_LT(dominantFrequency(bass.body, 44100.0, 20.0, 400.0), 70.0);
+    EXPECT_NEAR(dominantFrequency(bass.body, 44100.0, 20.0, 400.0), 65.41, 2.0);
 }
