@@ -131,8 +131,10 @@ void PresetDatabase::scan(const juce::File& presetFolder)
     clear();
     if (!presetFolder.isDirectory())
         return;
-    for (const auto& item : juce::RangedDirectoryIterator(presetFolder, true, preset_files::pattern,
-                                                          juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    // A link back up the tree must not make the walk endless.
+    for (const auto& item : juce::RangedDirectoryIterator(
+             presetFolder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
+             juce::File::FollowSymlinks::noCycles))
     {
         auto* entry = new PresetEntry(this);
         const auto document = xml_files::read(item.getFile());

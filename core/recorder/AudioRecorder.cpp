@@ -51,8 +51,8 @@ void AudioRecorder::startRecording()
 
     // At least a second of audio may wait for the disk, whatever the rate.
     const int fifoSamples = juce::jmax(32768, (int)std::ceil(sampleRate));
-    threadedWriter =
-        std::make_unique<juce::AudioFormatWriter::ThreadedWriter>(writer.release(), backgroundThread, fifoSamples);
+    threadedWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter>(writer.release(),
+                                                                               backgroundThread, fifoSamples);
     lastFile = file;
     if (auto* d = display.load())
         d->reset(2, sampleRate);

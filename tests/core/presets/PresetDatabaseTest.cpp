@@ -29,7 +29,9 @@ struct PresetFolders : testing::Test
     const juce::TemporaryFile emptyInstallation;
     static void wipe()
     {
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile("Vastrel").deleteRecursively();
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+            .getChildFile("Vastrel")
+            .deleteRecursively();
         juce::File(SettingsStore::getFile("Program")).getParentDirectory().deleteRecursively();
     }
     static juce::File write(const juce::File& file, const juce::String& text)
@@ -64,7 +66,10 @@ TEST(PresetEntryMeta, FieldsReadAsTheirFormsSay)
         {R"(<Meta PresetName="X"/>)", "None", false, 0, {}},
         {R"(<Meta Type=" Pad " IsFavorite=" 1" LikeState="2"/>)", "Pad", true, 2, {}},
         {R"(<Meta IsFavorite="no"><Tag><Tag TagName=" a "/></Tag><Tag><Tag TagName="b"/><Tag TagName="c"/></Tag></Meta>)",
-         "None", false, 0, {"a", "b", "c"}},
+         "None",
+         false,
+         0,
+         {"a", "b", "c"}},
         {R"(<Meta IsFavorite="T"><Tag><Other TagName="odd"/></Tag></Meta>)", "None", true, 0, {"odd"}},
     };
     for (const auto& c : cases)
@@ -96,6 +101,8 @@ TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnread
     write(root.getChildFile("User/broken.tvxpreset"), "not xml");
     write(root.getChildFile("User/.hidden.tvxpreset"), bass);
     write(root.getChildFile("User/notes.txt"), bass);
+    // A link back up the tree is not walked round and round.
+    ASSERT_TRUE(root.createSymbolicLink(root.getChildFile("User/Deep/loop"), true));
 
     DravelAudioProcessor processor; // scans in its constructor
     const auto& entries = processor.presetDatabase.getEntries();
@@ -251,7 +258,8 @@ TEST_F(PresetFolders, FactoryPresetsAreInstalledOncePerVersionKeepingTheUsersCop
 
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
     EXPECT_EQ(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").loadFileAsString(), bass);
-    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(), "the user's own");
+    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(),
+              "the user's own");
     EXPECT_TRUE(preset_files::userFolder().isDirectory());
 
     // A factory preset the user deleted stays deleted until the next version.
