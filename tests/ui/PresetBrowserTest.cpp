@@ -644,6 +644,23 @@ TEST_F(PresetBrowser, SaveAsksBeforeReplacingTheFileThatTheExtensionNames)
     EXPECT_EQ(processor.getPresetFilePath(), existing.getFullPathName());
 }
 
+TEST_F(PresetBrowser, TagsAreSplitAtSemicolonsTrimmedAndNeverBlank)
+{
+    const struct
+    {
+        juce::String typed;
+        juce::StringArray tags;
+    } cases[] = {
+        {" a; b;", {"a", "b"}},
+        {"one;two;three;four", {"one", "two", "three", "four"}},
+        {" ; ;;", {}},
+        {"", {}},
+        {"  Deep Bass  ", {"Deep Bass"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DvPresetSavePanel::parseTags(c.typed), c.tags) << c.typed;
+}
+
 TEST_F(PresetBrowser, TypedNamesStayFileNamesInTheFolder)
 {
     const struct

@@ -455,6 +455,9 @@ void DvPresetComponent::refreshAfterSave()
         list->updateContent();
         list->selectRow(0, false, true);
     }
+    // The notes never point at an entry the database no longer holds.
+    if (!processor->presetDatabase.getEntries().contains(detail->getPreset()))
+        detail->setPreset(nullptr);
     presetModel->applyFilter(0, 0, 0, {}, filterSelector->getSelectedItemIndex());
     presetList->deselectAllRows();
     presetList->updateContent();
