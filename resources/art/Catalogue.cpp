@@ -10,6 +10,7 @@ void addControlArt(ArtSet&);
 void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
+void addMorphPanelArt(ArtSet&);
 void addBrowserArt(ArtSet&);
 
 ArtSet buildCatalogue()
@@ -20,6 +21,7 @@ ArtSet buildCatalogue()
     addEditorArt(set);
     addSynthPageArt(set);
     addSequencerPageArt(set);
+    addMorphPanelArt(set);
     addBrowserArt(set);
     return set;
 }
