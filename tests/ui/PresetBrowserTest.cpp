@@ -323,6 +323,14 @@ TEST_F(PresetBrowser, AfterRefilteringStepsGoOnFromTheCurrentPresetNotAStaleRow)
     EXPECT_EQ(processor.presetBrowserRow, -1);
     click(editor->getNextButton());
     EXPECT_EQ(currentName(), "Alpha");
+
+    // A preset loaded through LOAD is where the steps go on from.
+    search(b, {});
+    files.answer(preset_files::presetRoot().getChildFile("User").getChildFile("Charlie.tvxpreset"));
+    click(editor->getLoadButton());
+    EXPECT_EQ(processor.presetBrowserRow, 2);
+    click(editor->getNextButton());
+    EXPECT_EQ(currentName(), "Delta");
 }
 
 TEST_F(PresetBrowser, ArrowKeysMoveTheSelectionAndLoadOnlyOnceReleased)

@@ -380,6 +380,9 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
     pluginProcessor->presetDatabase.loadPreset(entry);
     if (paramDisplay != nullptr)
         paramDisplay->showText({});
+    // Previous and next go on from the loaded preset when the browser shows it.
+    if (presetBrowser != nullptr)
+        presetBrowser->followCurrentPreset();
     SettingsStore::setValue(settingsFile(SettingsStore::programGroup), "LastOpenedPresetDir",
                             file.getParentDirectory().getFullPathName());
     return true;

@@ -347,6 +347,11 @@ void DvPresetComponent::refilter()
     presetHeading->setText("PRESET (" + juce::String(presetModel->getShownPresets().size()) + ")",
                            juce::dontSendNotification);
     // Stepping goes on from the current preset in the new list, not from a row of the old one.
+    followCurrentPreset();
+}
+
+void DvPresetComponent::followCurrentPreset()
+{
     browserRow() = rowOfCurrentPreset();
 }
 

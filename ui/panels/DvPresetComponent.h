@@ -114,6 +114,9 @@ public:
     void loadSelectedAfterKeyNavigation();
     // After a save: every list read afresh, the categories back to "ALL".
     void refreshAfterSave();
+    // The row previous and next step from becomes that of the current preset file (-1 when the
+    // shown list does not hold it).
+    void followCurrentPreset();
 
     juce::ListBox* getTypeList() const { return typeList; }
     juce::ListBox* getAuthorList() const { return authorList; }
