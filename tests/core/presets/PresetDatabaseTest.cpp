@@ -79,6 +79,8 @@ TEST(PresetEntryMeta, FieldsReadAsTheirFormsSay)
          0,
          {"a", "b", "c"}},
         {R"(<Meta IsFavorite="T"><Tag><Other TagName="odd"/></Tag></Meta>)", "None", true, 0, {"odd"}},
+        {R"(<Meta LikeState="7"/>)", "None", false, 0, {}},
+        {R"(<Meta LikeState="-1"/>)", "None", false, 0, {}},
     };
     for (const auto& c : cases)
     {
