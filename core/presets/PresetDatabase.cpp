@@ -54,6 +54,8 @@ void PresetEntry::readMeta(const juce::XmlElement* presetXml, const juce::String
     type = meta->hasAttribute("Type") ? trimmedAttribute(*meta, "Type") : juce::String("None");
     favourite = meta->getBoolAttribute("IsFavorite");
     likeState = meta->getIntAttribute("LikeState", 0);
+    if (likeState < 0 || likeState > 2) // a file from elsewhere: only the three marks exist
+        likeState = 0;
     characterNames = wordsOf(*meta, "Charactor", "CharactorName");
     tagNames = wordsOf(*meta, "Tag", "TagName");
 }

@@ -6,6 +6,14 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 
+#include <thread>
+
+namespace juce
+{
+// JUCE's Linux message loop: dispatches one pending message.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
@@ -71,6 +79,8 @@ TEST(PresetEntryMeta, FieldsReadAsTheirFormsSay)
          0,
          {"a", "b", "c"}},
         {R"(<Meta IsFavorite="T"><Tag><Other TagName="odd"/></Tag></Meta>)", "None", true, 0, {"odd"}},
+        {R"(<Meta LikeState="7"/>)", "None", false, 0, {}},
+        {R"(<Meta LikeState="-1"/>)", "None", false, 0, {}},
     };
     for (const auto& c : cases)
     {
@@ -173,6 +183,21 @@ TEST_F(PresetFolders, RefreshCurrentFollowsThePresetPath)
     processor.setPresetFilePath({});
     database.refreshCurrent();
     EXPECT_EQ(database.getCurrentRecord().name, "");
+}
+
+TEST_F(PresetFolders, AStateRestoredOnAHostThreadUpdatesTheRecordOnTheMessageThread)
+{
+    // The editor reads the record on the message thread: a host's own thread never writes it.
+    DravelAudioProcessor processor;
+    auto& record = processor.presetDatabase.getCurrentRecord();
+    record.name = "Bass";
+    std::thread host([&processor] { processor.restoreStateFromXml(nullptr); });
+    host.join();
+    EXPECT_EQ(record.name, "Bass");
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+    EXPECT_EQ(record.name, "");
 }
 
 TEST_F(PresetFolders, WriteMetaReplacesMetaInPlaceAndLeavesFilesWithoutOneUntouched)
