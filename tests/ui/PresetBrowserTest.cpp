@@ -232,6 +232,18 @@ TEST_F(PresetBrowser, CategoriesMergeTypesByLettersTagsExactlyAndAuthorsIgnoring
     EXPECT_EQ(shownNames(b), juce::StringArray({"Drone"}));
 }
 
+TEST_F(PresetBrowser, AFileThatCannotBeReadIsNotListed)
+{
+    const juce::File broken =
+        preset_files::presetRoot().getChildFile("User").getChildFile("Broken.tvxpreset");
+    ASSERT_TRUE(broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE(broken.replaceWithText("<Dv_State half a file"));
+    auto& b = browse({{"Good"}});
+    ASSERT_EQ(processor.presetDatabase.getEntries().size(), 2);
+    EXPECT_EQ(shownNames(b), juce::StringArray({"Good"}));
+    EXPECT_EQ(b.getPresetHeading()->getText(), "PRESET (1)");
+}
+
 TEST_F(PresetBrowser, SearchAndFilters)
 {
     auto& b = browse({

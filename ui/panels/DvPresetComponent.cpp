@@ -39,8 +39,10 @@ juce::String DvPresetListModel::normalisedType(const juce::String& type)
 void DvPresetListModel::rebuildCategoryLists()
 {
     allPresets.clearQuick();
+    // A file that could not be read is an entry without a path: nothing to show or load.
     for (auto* entry : database->getEntries())
-        allPresets.add(entry);
+        if (entry->filePath.isNotEmpty())
+            allPresets.add(entry);
     std::stable_sort(allPresets.begin(), allPresets.end(),
                      [](const PresetEntry* a, const PresetEntry* b) { return a->name.compare(b->name) < 0; });
 
