@@ -214,7 +214,7 @@ inline void playChord(Instrument& e, juce::MidiBuffer& midi, int notes, int posi
 {
     for (int i = 0; i < notes; ++i)
     {
-        const int note = 36 + (i * 5) % 60;
+        const int note = 36 + (i * 7) % 48;
         midi.addEvent(on ? juce::MidiMessage::noteOn(1, note, (juce::uint8)(60 + (i * 7) % 67))
                          : juce::MidiMessage::noteOff(1, note),
                       position);
