@@ -65,6 +65,12 @@ Instrument::~Instrument()
     voiceSynths.clear();
 }
 
+void Instrument::wakeAllVoices()
+{
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        voicePool.getSlot(v)->wake();
+}
+
 MacroControl* Instrument::getGlobalSlot(int id)
 {
     const int i = modulation_destinations::globalSlotIndex(id);
@@ -85,6 +91,7 @@ void Instrument::prepare()
     const double sr = app->sampleRate;
     const auto tenMs = (int32_t)std::floor(sr * 0.01);
 
+    wakeAllVoices();
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         for (int f = 0; f < 4; ++f)
             voicePool.getSlot(v)->getFilter(f / 2, f % 2)->prepare(sr);
@@ -175,9 +182,21 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 // The setter switched the operator on too, but a voice mix running at that moment may
                 // have switched it off again from the old gain.
                 if (mix > 0.0f)
+                {
+                    operatorsOn[k] = true;
                     forEachSynth([k](Synth& synth) { synth.on[k] = true; });
+                }
             }
             g[k] = operatorGains[k].next();
+        }
+
+        // The same for every voice: operator k's gain rests at 0 unmodulated, so it stops rendering.
+        bool switchOff[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            switchOff[k] = g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled;
+            if (switchOff[k])
+                operatorsOn[k] = false;
         }
 
         float L = 0.0f, R = 0.0f;
@@ -187,6 +206,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (int v = 0; v < voiceSlots; ++v)
         {
             Voice& voice = *voicePool.getSlot(v);
+            if (voice.isQuiet())
+                continue;
             Synth& S = *voice.synth;
             if (!voice.active)
                 for (auto& o : S.outputs)
@@ -196,7 +217,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             for (int k = 0; k < 4; ++k)
             {
                 const float x = S.outputs[k] * S.velocityGain * g[k];
-                if (g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled)
+                if (switchOff[k])
                     S.on[k] = false;
                 float panL, panR;
                 S.stepPan(k, panL, panR);
@@ -231,6 +252,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 L += f2L.process(f1L.process(in1L) + in2L);
                 R += f2R.process(f1R.process(in1R) + in2R);
             }
+            if (!voice.active)
+                voice.restIfSilent();
         }
 
         applyEffects(L, R, stereo);

@@ -136,6 +136,9 @@ public:
     // Each operator's mix as set from any thread; the render moves its gain ramp's target to it.
     Relaxed<float> operatorMixTargets[4];
     Relaxed<float> operatorPans[4];
+    // The operator switches every voice Synth holds (the mix clears them while a gain rests at 0, the mix
+    // setter sets them): a quiet voice, skipped by the mix, takes them when it wakes.
+    Relaxed<bool> operatorsOn[4];
     Relaxed<bool> mono{false};
     Relaxed<float> glide{0.0f};
     Relaxed<bool> legato{false};
@@ -268,10 +271,15 @@ private:
     // without) the parameter reset.
     void applyDefaultVoiceSettings();
     void setPolyphonyLocked(int n);
+    // Every voice back into the mix (a setting its filters or pans follow changed).
+    void wakeAllVoices();
     // Takes a slot off its source and every playing and update list, without telling its owner.
     void detachSlot(MacroControl& slot);
 
     Relaxed<int> polyphonySize{8};
+    // Each filter slot's cutoff in Hz for the units it was last mapped from.
+    float mappedCutoffUnits[2] = {-1.0f, -1.0f};
+    float mappedCutoffHz[2] = {};
     Relaxed<int> filterTypes[2] = {0, 0};
 
     JUCE_DECLARE_NON_COPYABLE(Instrument)

@@ -28,6 +28,8 @@ public:
         return hp;
     }
 
+    bool isAtRest() const override { return state1 == 0.0f && state2 == 0.0f && isCutoffSteady(); }
+
     float getQ() const { return q; }
     static float qForResonance(float resonance);
 

@@ -26,6 +26,8 @@ public:
         return in - k * band - low;
     }
 
+    bool isAtRest() const override { return ic1eq == 0.0f && ic2eq == 0.0f && isCutoffSteady(); }
+
 protected:
     void design() override;
 

@@ -22,6 +22,10 @@ public:
         y1 = out;
         return out;
     }
+    bool isAtRest() const override
+    {
+        return x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f && isCutoffSteady();
+    }
 
 protected:
     void design() override;
@@ -47,6 +51,7 @@ public:
     float process(float in) override { return second.process(first.process(in)); }
     void resetCutoff(float cutoffHz) override;
     void prepare(double sampleRate) override;
+    bool isAtRest() const override { return first.isAtRest() && second.isAtRest(); }
 
     const VxBiquad& getFirst() const { return first; }
     const VxBiquad& getSecond() const { return second; }

@@ -38,6 +38,13 @@ public:
     // belong to the rate the filter runs at. A rate that is not finite and positive is ignored.
     virtual void prepare(double sampleRate);
 
+    // Whether setCutoff (hz) would change nothing: the ramp rests at hz and the design has caught up.
+    bool isCutoffSteadyAt(float hz) const { return cutoff.remaining == 0 && cutoff.target == hz && applied == hz; }
+    // Whether the filter holds exact zeros and its cutoff rests: processing silence changes nothing and
+    // returns 0, so an idle voice may skip it.
+    virtual bool isAtRest() const = 0;
+    const LinearRamp& getCutoffRamp() const { return cutoff; }
+
     float getAppliedCutoff() const { return applied; }
     float getResonance() const { return resonance; }
     int getMode() const { return mode; }
@@ -55,6 +62,7 @@ protected:
     // Takes a sample rate passed by the engine when it is usable.
     void takeSampleRate(double rate);
     static bool acceptResonance(float r, float& stored);
+    bool isCutoffSteady() const { return cutoff.remaining == 0 && applied == cutoff.target; }
 
     LinearRamp cutoff;
     float applied = 0.0f;

@@ -238,6 +238,7 @@ void Instrument::setFilterCutoff(int slot, float units)
         return;
     const juce::ScopedLock sl(engineLock);
     filterCutoffUnits[slot] = units;
+    wakeAllVoices();
     const float hz = Voice::cutoffHz(units);
     const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
@@ -251,6 +252,7 @@ void Instrument::setFilterResonance(int slot, float value)
         return;
     const juce::ScopedLock sl(engineLock);
     filterResonance[slot] = juce::jmax(minResonance, value);
+    wakeAllVoices();
     const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         for (int c = 0; c < 2; ++c)
@@ -262,13 +264,25 @@ void Instrument::smoothFilterCutoffs()
     const double rate = app->sampleRate;
     for (int slot = 0; slot < 2; ++slot)
     {
-        const float parameterHz = Voice::cutoffHz(filterCutoffUnits[slot]);
+        // Mapped once per change of the parameter, not per sample.
+        const float units = filterCutoffUnits[slot];
+        if (units != mappedCutoffUnits[slot])
+        {
+            mappedCutoffUnits[slot] = units;
+            mappedCutoffHz[slot] = Voice::cutoffHz(units);
+        }
+        const float parameterHz = mappedCutoffHz[slot];
         for (int v = 0; v < voicePool.getSlotCount(); ++v)
         {
             Voice* voice = voicePool.getSlot(v);
+            // A quiet voice's filters rest at this cutoff: anything that moves it wakes the voice.
+            if (voice->isQuiet())
+                continue;
             const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz;
-            voice->getFilter(slot, 0)->setCutoff(hz, rate);
-            voice->getFilter(slot, 1)->setCutoff(hz, rate);
+            // A steady filter is left alone: setCutoff would change nothing.
+            for (int c = 0; c < 2; ++c)
+                if (VxFilter* f = voice->getFilter(slot, c); !f->isCutoffSteadyAt(hz))
+                    f->setCutoff(hz, rate);
         }
     }
 }
@@ -292,7 +306,10 @@ void Instrument::setOperatorMix(int op, float value)
         return;
     operatorMixTargets[op] = value;
     if (value > 0.0f)
+    {
+        operatorsOn[op] = true;
         forEachSynth([&](Synth& s) { s.on[op] = true; });
+    }
 }
 
 void Instrument::setEnvelopeStage(int op, int stage, float units)

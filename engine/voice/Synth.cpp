@@ -175,6 +175,8 @@ void Synth::setOperatorPan(int op, float pan)
     panGains(pan, l, r);
     panTarget[op][0] = l;
     panTarget[op][1] = r;
+    if (voice != nullptr)
+        voice->wake();
 }
 
 void Synth::setSolo(int op, bool isOn)

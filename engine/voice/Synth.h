@@ -53,6 +53,19 @@ public:
         right = pans[op][1].step();
     }
 
+    // Whether a pan step would leave every smoother where it is.
+    bool pansAtRest() const
+    {
+        for (int k = 0; k < numOperators; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                const OnePoleSmoother& p = pans[k][c];
+                if (p.target != panTarget[k][c] || p.b0 * p.target - p.a1 * p.state != p.state)
+                    return false;
+            }
+        return true;
+    }
+
     void setSolo(int op, bool on);
     void setEnvelopeStage(int op, int stage, float value);
     void setFmAmount(int target, int source, float amount);

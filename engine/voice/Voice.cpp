@@ -36,8 +36,30 @@ void Voice::installInitialFilters()
         }
 }
 
+void Voice::wake()
+{
+    if (!quiet)
+        return;
+    quiet = false;
+    if (synth != nullptr)
+        for (int k = 0; k < Synth::numOperators; ++k)
+            synth->on[k] = (bool)instrument->operatorsOn[k];
+}
+
+void Voice::restIfSilent()
+{
+    if (active || synth == nullptr || !synth->pansAtRest())
+        return;
+    for (auto& pair : filters)
+        for (auto* f : pair)
+            if (!f->isAtRest())
+                return;
+    quiet = true;
+}
+
 void Voice::resetToInitialState()
 {
+    quiet = false;
     legatoMark = 0;
     active = false;
     currentNote = {};
@@ -107,6 +129,7 @@ bool Voice::startNote(const NoteEvent& event, bool retrigger)
         return false;
 
     currentNote = event;
+    wake();
 
     if (instrument->legato && !retrigger)
     {
@@ -208,6 +231,7 @@ void Voice::modulationValueChanged(const MacroControl& slot, float value)
 {
     const int id = slot.destinationId;
     const double rate = hostRate();
+    wake();
     if (id == 0 || id == 1)
     {
         // The value is the slot's modulated one, or the parameter's own when the modulation goes.
@@ -224,6 +248,7 @@ void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
 {
     const float hz = cutoffHz(slot.realValue);
     const double rate = hostRate();
+    wake();
     for (auto* f : filters[filterSlot & 1])
         f->setCutoff(hz, rate);
 }
@@ -232,6 +257,7 @@ void Voice::jumpFilterCutoff(int filterSlot, float hz)
 {
     if (!std::isfinite(hz))
         return;
+    wake();
     for (auto& f : filters[filterSlot & 1])
         f->resetCutoff(hz);
 }
@@ -240,6 +266,7 @@ void Voice::setFilterType(int filterSlot, int type)
 {
     const int s = filterSlot & 1;
     const int t = juce::jlimit(0, numFilterTypes - 1, type);
+    wake();
     const double rate = hostRate();
     float resonance = instrument->filterResonance[s];
     if (!std::isfinite(resonance))

@@ -68,6 +68,14 @@ public:
         return mappedCutoffHz[s];
     }
 
+    // An idle voice whose filters hold exact zeros and whose pan smoothers rest: the engine's mix skips it
+    // (it would add exact zeros) until a note or a setting wakes it.
+    bool isQuiet() const { return quiet; }
+    // Back into the mix; the Synth's operator switches take the engine's, which moved on meanwhile.
+    void wake();
+    // Called by the mix after an inactive voice's sample: goes quiet when skipping changes nothing.
+    void restIfSilent();
+
     int32_t legatoMark = 0;
     Instrument* instrument;
     bool active = false;
@@ -89,4 +97,5 @@ private:
     VxFilter* filters[numFilterSlots][2] = {};
     float mappedCutoffUnits[numFilterSlots] = {-1.0f, -1.0f};
     float mappedCutoffHz[numFilterSlots] = {};
+    bool quiet = false;
 };

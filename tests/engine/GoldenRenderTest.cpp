@@ -50,7 +50,9 @@ TEST_P(GoldenRender, MatchesTheStoredRender)
         << rendered[firstDifference] << ", stored " << stored[firstDifference];
     // Every case but the silent ones makes sound, so a case cannot pass by rendering nothing.
     if (c.notes > 0)
+    {
         EXPECT_GT(peak, 1.0e-3f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRender, ::testing::ValuesIn(golden::cases()),
