@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 #include "core/PluginApp.h"
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
@@ -280,6 +282,9 @@ private:
     // Each filter slot's cutoff in Hz for the units it was last mapped from.
     float mappedCutoffUnits[2] = {-1.0f, -1.0f};
     float mappedCutoffHz[2] = {};
+    // The distortion amount for the drive value it was last mapped from.
+    float mappedDriveInput = std::numeric_limits<float>::quiet_NaN();
+    float mappedDriveAmount = 0.0f;
     Relaxed<int> filterTypes[2] = {0, 0};
 
     JUCE_DECLARE_NON_COPYABLE(Instrument)

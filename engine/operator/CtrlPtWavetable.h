@@ -163,7 +163,8 @@ public:
     std::unique_ptr<float[]> newTable;
     std::unique_ptr<float[]> tableStep;
     const float* readTable = nullptr;
-    int32_t tableCrossfadeCount = 0;
+    // Written under the table lock; the render reads it first without one.
+    Relaxed<int32_t> tableCrossfadeCount{0};
     float displayTable[N] = {};
     float scratchTable[N] = {};
 
@@ -213,7 +214,7 @@ public:
     std::unique_ptr<float[]> newMap;
     std::unique_ptr<float[]> mapStep;
     const float* readMap = nullptr;
-    int32_t mapCrossfadeCount = 0;
+    Relaxed<int32_t> mapCrossfadeCount{0};
     CurvePointList mapPoints;
     std::vector<float> mapCurveRatios;
     Relaxed<bool> mapPointsDirty{false};

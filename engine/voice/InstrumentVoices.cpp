@@ -262,6 +262,7 @@ void Instrument::setFilterResonance(int slot, float value)
 void Instrument::smoothFilterCutoffs()
 {
     const double rate = app->sampleRate;
+    float parameterHz[2];
     for (int slot = 0; slot < 2; ++slot)
     {
         // Mapped once per change of the parameter, not per sample.
@@ -271,14 +272,18 @@ void Instrument::smoothFilterCutoffs()
             mappedCutoffUnits[slot] = units;
             mappedCutoffHz[slot] = Voice::cutoffHz(units);
         }
-        const float parameterHz = mappedCutoffHz[slot];
-        for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        parameterHz[slot] = mappedCutoffHz[slot];
+    }
+    const int count = voicePool.getSlotCount();
+    for (int v = 0; v < count; ++v)
+    {
+        Voice* voice = voicePool.getSlot(v);
+        // A quiet voice's filters rest at their cutoff: anything that moves it wakes the voice.
+        if (voice->isQuiet())
+            continue;
+        for (int slot = 0; slot < 2; ++slot)
         {
-            Voice* voice = voicePool.getSlot(v);
-            // A quiet voice's filters rest at this cutoff: anything that moves it wakes the voice.
-            if (voice->isQuiet())
-                continue;
-            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz;
+            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz[slot];
             // A steady filter is left alone: setCutoff would change nothing.
             for (int c = 0; c < 2; ++c)
                 if (VxFilter* f = voice->getFilter(slot, c); !f->isCutoffSteadyAt(hz))
