@@ -143,11 +143,22 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;
     const bool stereo = numChannels > 1;
+    // The decimators follow the host rate and the oversampling factor; a MIDI event may change the factor.
+    designDecimators();
+    int segmentStart = 0, segmentLength = 0;
+    bool segmented = false;
 
     for (int s = 0; s < numSamples; ++s)
     {
-        events.handleEventsAt(s, [this](const juce::MidiMessage& m)
-                              { noteTracker.handleMidiMessage(m, false); });
+        bool handled = false;
+        events.handleEventsAt(s,
+                              [this, &handled](const juce::MidiMessage& m)
+                              {
+                                  noteTracker.handleMidiMessage(m, false);
+                                  handled = true;
+                              });
+        if (handled)
+            designDecimators();
 
         songPosition = songPosition + beatsPerSample;
 
@@ -168,8 +179,19 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             modulationCounter = 0;
         }
 
-        for (auto* v : voicePool.getActiveVoices())
-            v->tick();
+        if (s >= segmentStart + segmentLength)
+        {
+            segmentStart = s;
+            segmentLength = chooseSegmentLength(s, numSamples, events.nextPositionAfter(s));
+            segmented = segmentLength > 1;
+            if (segmented)
+                renderVoiceSegment(segmentLength);
+        }
+        if (segmented)
+            takeSegmentOutputs(s - segmentStart);
+        else
+            for (auto* v : voicePool.getActiveVoices())
+                v->tick();
 
         float g[4];
         for (int k = 0; k < 4; ++k)
@@ -286,4 +308,167 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (auto* v : voicePool.getActiveVoices())
             if (!v->isReleasing())
                 v->release();
+}
+
+// ---- voices rendered a segment ahead ----
+
+void Instrument::designDecimators()
+{
+    for (auto* s : voiceSynths)
+        s->designForCurrentRate();
+}
+
+bool Instrument::needsPerSampleVoices() const
+{
+    // Sequencers and motion may set parameters at any sample.
+    if (sequencerOn || snapshot.isMotionOn())
+        return true;
+    // A moving gain may switch an operator off at any sample.
+    for (int k = 0; k < 4; ++k)
+    {
+        const LinearRamp& gain = operatorGains[k];
+        if (gain.remaining > 0 || operatorMixTargets[k] != gain.target)
+            return true;
+        if (gain.target <= 0.0f && operatorsOn[k] &&
+            !globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled)
+            return true;
+    }
+    // A voice in its release may end, or start the note it was stolen for, at any sample.
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        if (!v->active || v->pending || v->synth == nullptr)
+            return true;
+        for (int k = 0; k < Synth::numOperators; ++k)
+            if (v->synth->getOperator(k)->envelope.stage == AmpEnvelope::release)
+                return true;
+    }
+    return false;
+}
+
+int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent) const
+{
+    if (needsPerSampleVoices())
+        return 1;
+    // Up to the next table step, control period, modulation update or MIDI event: the things that change
+    // what the operators read.
+    int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment, 10 - tableCounter);
+    length = juce::jmin(length, controlPeriod - controlCounter, controlPeriod - modulationCounter);
+    if (nextEvent != std::numeric_limits<int>::max())
+        length = juce::jmin(length, nextEvent - sample);
+    return juce::jmax(1, length);
+}
+
+void Instrument::renderVoiceSegment(int length)
+{
+    using namespace operator_lanes;
+    const int factor = juce::jlimit(1, 4, (int)app->oversamplingFactor);
+    // Read once: no MIDI event falls inside a segment.
+    float bend[maxSegment], concert[maxSegment];
+    for (int j = 0; j < length; ++j)
+    {
+        bend[j] = pitchBendRatio;
+        concert[j] = concertPitchRatio;
+    }
+
+    const auto& active = voicePool.getActiveVoices();
+    numLaneGroups = 0;
+    for (auto* v : active)
+    {
+        Synth& S = *v->synth;
+        S.laneGroup = -1;
+        uint32_t key = 0;
+        if (!S.laneKey(key))
+            continue;
+        int g = 0;
+        for (; g < numLaneGroups; ++g)
+            if (laneprograms[g]->key == key && laneCounts[g] < maxLanes &&
+                S.sharesLanesWith(*laneMembers[g][0]))
+                break;
+        if (g == numLaneGroups)
+        {
+            if (numLaneGroups == maxLaneGroups)
+                continue;
+            const Program* program = programCache.find(key);
+            if (program == nullptr)
+                continue;
+            laneprograms[g] = program;
+            laneCounts[g] = 0;
+            ++numLaneGroups;
+        }
+        S.laneGroup = g;
+        S.laneIndex = laneCounts[g];
+        laneMembers[g][laneCounts[g]++] = &S;
+    }
+
+    const int width = widthOf(laneKernel);
+    for (int g = 0; g < numLaneGroups; ++g)
+    {
+        State& st = laneStates[g];
+        for (int l = 0; l < laneCounts[g]; ++l)
+            laneMembers[g][l]->loadLane(st, l);
+        // Unused lanes of the last vector copy lane 0, so they compute ordinary numbers.
+        st.lanes = (laneCounts[g] + width - 1) / width * width;
+        for (int l = laneCounts[g]; l < st.lanes; ++l)
+            laneMembers[g][0]->loadLane(st, l);
+        st.factor = factor;
+    }
+
+    for (int j = 0; j < length;)
+    {
+        // Sample j's pitch modulation, voice by voice in list order.
+        int next = length;
+        for (auto* v : active)
+        {
+            Synth& S = *v->synth;
+            if (++S.controlCount >= controlPeriod)
+            {
+                S.updateOperatorMacroControls();
+                S.controlCount = 0;
+                if (S.laneGroup >= 0)
+                    S.reloadLanePitch(laneStates[S.laneGroup], S.laneIndex);
+            }
+            next = juce::jmin(next, j + controlPeriod - S.controlCount);
+        }
+        // Up to the next voice's control period.
+        for (auto* v : active)
+            v->synth->controlCount += next - 1 - j;
+
+        for (int g = 0; g < numLaneGroups; ++g)
+            laneKernel(laneStates[g], *laneprograms[g], bend + j, concert + j, j, next - j);
+        for (auto* v : active)
+        {
+            Synth& S = *v->synth;
+            if (S.laneGroup >= 0)
+                continue;
+            for (int i = j; i < next; ++i)
+            {
+                S.renderSteps(factor, bend[i], concert[i]);
+                for (int k = 0; k < Synth::numOperators; ++k)
+                    S.segmentOutputs[i][k] = S.outputs[k];
+            }
+        }
+        j = next;
+    }
+
+    for (int g = 0; g < numLaneGroups; ++g)
+        for (int l = 0; l < laneCounts[g]; ++l)
+            laneMembers[g][l]->storeLane(laneStates[g], l);
+}
+
+void Instrument::takeSegmentOutputs(int offset)
+{
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        Synth& S = *v->synth;
+        if (S.laneGroup >= 0)
+        {
+            const operator_lanes::State& st = laneStates[S.laneGroup];
+            for (int k = 0; k < Synth::numOperators; ++k)
+                S.outputs[k] = st.out[k][offset][S.laneIndex];
+        }
+        else
+            for (int k = 0; k < Synth::numOperators; ++k)
+                S.outputs[k] = S.segmentOutputs[offset][k];
+        v->tickSlots();
+    }
 }

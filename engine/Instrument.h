@@ -21,6 +21,7 @@
 #include "engine/voice/Synth.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoicePool.h"
+#include "engine/voice/lanes/OperatorLanesProgram.h"
 
 // The sound engine of one plug-in instance: owns every engine object and renders stereo output one
 // sample at a time.
@@ -97,6 +98,10 @@ public:
             fn(*slot);
     }
     int getControlPeriod() const { return controlPeriod; }
+
+    // The kernel that renders voices side by side (AVX2 where the processor has it, else SSE2); tests
+    // may pick the other one.
+    operator_lanes::Kernel laneKernel = operator_lanes::chooseKernel();
 
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
@@ -277,6 +282,21 @@ private:
     void wakeAllVoices();
     // Takes a slot off its source and every playing and update list, without telling its owner.
     void detachSlot(MacroControl& slot);
+
+    // Voices render their operators for a segment of engine samples ahead of the mix, side by side where
+    // they can: renderVoiceSegment fills each voice Synth's lane or segment outputs, the mix reads them.
+    static constexpr int maxLaneGroups = 6;
+    bool needsPerSampleVoices() const;
+    int chooseSegmentLength(int sample, int numSamples, int nextEvent) const;
+    void renderVoiceSegment(int length);
+    void takeSegmentOutputs(int offset);
+    void designDecimators();
+    std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
+    operator_lanes::ProgramCache programCache;
+    const operator_lanes::Program* laneprograms[maxLaneGroups] = {};
+    Synth* laneMembers[maxLaneGroups][operator_lanes::maxLanes] = {};
+    int laneCounts[maxLaneGroups] = {};
+    int numLaneGroups = 0;
 
     Relaxed<int> polyphonySize{8};
     // Each filter slot's cutoff in Hz for the units it was last mapped from.

@@ -39,7 +39,10 @@ public:
     virtual void prepare(double sampleRate);
 
     // Whether setCutoff (hz) would change nothing: the ramp rests at hz and the design has caught up.
-    bool isCutoffSteadyAt(float hz) const { return cutoff.remaining == 0 && cutoff.target == hz && applied == hz; }
+    bool isCutoffSteadyAt(float hz) const
+    {
+        return cutoff.remaining == 0 && cutoff.target == hz && applied == hz;
+    }
     // Whether the filter holds exact zeros and its cutoff rests: processing silence changes nothing and
     // returns 0, so an idle voice may skip it.
     virtual bool isAtRest() const = 0;

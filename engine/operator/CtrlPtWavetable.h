@@ -136,12 +136,15 @@ public:
 
     // ---- render side ----
     void renderSample(float* accumulator);
+    // The same with the engine's pitch-bend and concert-pitch ratios read once for the engine sample.
+    void renderSample(float* accumulator, float pitchBend, float concertPitch);
     void setFrequency(float hz);
     void updatePitch(int key);
     void noteOn(int key);
     void startNote(int key, bool retrigger);
     void legatoNote(int key);
     void stepGlide();
+    void stepGlide(float pitchBend, float concertPitch);
     void stop();
     void modulationValueChanged(const MacroControl& slot, float value) override;
     bool isNoteReleased() const override { return owner->noteReleased(); }
@@ -265,6 +268,9 @@ private:
 // Per oversampled step, so kept where the render can inline it.
 inline float CtrlPtWavetable::readPhaseMap(float p)
 {
+    // Resting at depth 0, the map gives back the position (already inside the table): it is not read.
+    if (depth.remaining == 0 && depth.target == 0.0f && p >= 0.0f && p < (float)N)
+        return p;
     const float d = depth.next();
     const int mode = mapMode;
     if (mode < 0 || mode > 2)

@@ -217,14 +217,20 @@ bool Voice::tick()
         return false;
     }
     if (synth != nullptr)
-        synth->renderSample();
+        synth->renderEngineSample(juce::jlimit(1, 4, (int)instrument->app->oversamplingFactor),
+                                  instrument->pitchBendRatio, instrument->concertPitchRatio);
+    tickSlots();
+    return active;
+}
+
+void Voice::tickSlots()
+{
     if (++controlCount >= instrument->controlPeriod)
     {
         for (auto& s : slots)
             s.update();
         controlCount = 0;
     }
-    return active;
 }
 
 void Voice::modulationValueChanged(const MacroControl& slot, float value)

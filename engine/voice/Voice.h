@@ -36,6 +36,8 @@ public:
     void setPendingNote(bool isPending, const NoteEvent& event);
     bool isReleasing() const;
     bool tick();
+    // The per-control-period part of tick: the voice's modulation slots.
+    void tickSlots();
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
     // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices
