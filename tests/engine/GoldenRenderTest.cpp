@@ -33,25 +33,34 @@ TEST_P(GoldenRender, MatchesTheStoredRender)
     const golden::Case& c = GetParam();
     const auto stored = readStored(c);
     ASSERT_EQ(stored.size(), (size_t)c.samples * 2) << "missing or short: " << golden::fileName(c);
-    const auto rendered = golden::render(c);
-    ASSERT_EQ(rendered.size(), stored.size());
 
-    float peak = 0.0f;
-    size_t firstDifference = rendered.size();
-    for (size_t i = 0; i < rendered.size(); ++i)
+    // Voices render side by side with SSE2, and with AVX2 where the processor has it: both as stored.
+    std::vector<std::pair<const char*, operator_lanes::Kernel>> kernels{{"SSE2", operator_lanes::renderSse2}};
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"AVX2", operator_lanes::renderAvx2});
+    for (const auto& [kernelName, kernel] : kernels)
     {
-        ASSERT_TRUE(std::isfinite(rendered[i])) << i;
-        peak = std::max(peak, std::abs(stored[i]));
-        if (rendered[i] != stored[i] && firstDifference == rendered.size())
-            firstDifference = i;
-    }
-    EXPECT_EQ(firstDifference, rendered.size())
-        << "frame " << firstDifference / 2 << (firstDifference % 2 ? " right" : " left") << ": rendered "
-        << rendered[firstDifference] << ", stored " << stored[firstDifference];
-    // Every case but the silent ones makes sound, so a case cannot pass by rendering nothing.
-    if (c.notes > 0)
-    {
-        EXPECT_GT(peak, 1.0e-3f);
+        SCOPED_TRACE(kernelName);
+        const auto rendered = golden::render(c, kernel);
+        ASSERT_EQ(rendered.size(), stored.size());
+
+        float peak = 0.0f;
+        size_t firstDifference = rendered.size();
+        for (size_t i = 0; i < rendered.size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(rendered[i])) << i;
+            peak = std::max(peak, std::abs(stored[i]));
+            if (rendered[i] != stored[i] && firstDifference == rendered.size())
+                firstDifference = i;
+        }
+        EXPECT_EQ(firstDifference, rendered.size())
+            << "frame " << firstDifference / 2 << (firstDifference % 2 ? " right" : " left") << ": rendered "
+            << rendered[firstDifference] << ", stored " << stored[firstDifference];
+        // Every case but the silent ones makes sound, so a case cannot pass by rendering nothing.
+        if (c.notes > 0)
+        {
+            EXPECT_GT(peak, 1.0e-3f);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct Case
     // Applied at `changeAt` (between blocks), or nothing.
     int changeAt = -1;
     std::function<void(FakePluginApp&, Instrument&)> change;
+    // Semitones between the first chord and the second.
+    int secondChordShift = 0;
 };
 
 inline void fourOperators(FakePluginApp&, Instrument& e)
@@ -197,6 +200,47 @@ inline std::vector<Case> cases()
                     },
                     -1,
                     {}});
+    // One voice gliding from key to key (mono, legato), with the pitch bent and the concert pitch moved.
+    list.push_back({"mono-glide-pitch-bend-2x", 1, 1, 1, 9000, 300, 8000, 2500,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fourOperators(app, e);
+                        e.setVoiceMode(2);
+                        e.setLegato(true);
+                        e.setGlide(0.5f); // about 40 ms
+                    },
+                    5000,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        e.setPitchBendRatio(1.0594631f);
+                        e.setConcertPitch(442);
+                    },
+                    7});
+    // Envelopes with a long hold, a slow decay to a quiet sustain, and a slow attack, on eight voices.
+    list.push_back({"envelope-stages-8-notes-2x",
+                    1,
+                    8,
+                    8,
+                    9000,
+                    300,
+                    7000,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmMatrix(app, e);
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            // In the stages' units: about 8 to 90 ms of attack, 0 to 50 ms of hold,
+                            // 30 ms of decay to sustain levels down to about -15 dB.
+                            e.setEnvelopeStage(k, 0, 1.0f + 0.5f * (float)k);
+                            e.setEnvelopeStage(k, 1, 1.0f * (float)k);
+                            e.setEnvelopeStage(k, 2, 1.5f);
+                            e.setEnvelopeStage(k, 3, -30.0f * (float)k);
+                            e.setEnvelopeStage(k, 4, 1.0f);
+                        }
+                    },
+                    -1,
+                    {}});
     // A long release into silence, then settings change while the voice is quiet, then it plays again.
     list.push_back({"quiet-voice-wakes-1x", 0, 4, 1, 90000, 100, 1500, 80000,
                     [](FakePluginApp&, Instrument& e) { e.setFilterCutoff(0, 400.0f); }, 60000,
@@ -210,11 +254,11 @@ inline std::vector<Case> cases()
     return list;
 }
 
-inline void playChord(Instrument& e, juce::MidiBuffer& midi, int notes, int position, bool on)
+inline void playChord(Instrument& e, juce::MidiBuffer& midi, int notes, int position, bool on, int shift = 0)
 {
     for (int i = 0; i < notes; ++i)
     {
-        const int note = 36 + (i * 7) % 48;
+        const int note = 36 + (i * 7) % 48 + shift;
         midi.addEvent(on ? juce::MidiMessage::noteOn(1, note, (juce::uint8)(60 + (i * 7) % 67))
                          : juce::MidiMessage::noteOff(1, note),
                       position);
@@ -222,12 +266,14 @@ inline void playChord(Instrument& e, juce::MidiBuffer& midi, int notes, int posi
     juce::ignoreUnused(e);
 }
 
-// Interleaved left and right of the whole case.
-inline std::vector<float> render(const Case& c)
+// Interleaved left and right of the whole case; with a kernel, the voices' lanes use it.
+inline std::vector<float> render(const Case& c, operator_lanes::Kernel kernel = nullptr)
 {
     FakePluginApp app;
     app.setSampleRate(44100.0);
     Instrument engine(&app);
+    if (kernel != nullptr)
+        engine.laneKernel = kernel;
     engine.prepare();
     engine.setOversampling(c.oversamplingIndex);
     engine.setPolyphony(c.polyphony);
@@ -251,7 +297,7 @@ inline std::vector<float> render(const Case& c)
             if (inBlock(c.noteOffAt))
                 playChord(engine, midi, c.notes, c.noteOffAt - start, false);
             if (c.secondChord >= 0 && inBlock(c.secondChord))
-                playChord(engine, midi, c.notes, c.secondChord - start, true);
+                playChord(engine, midi, c.notes, c.secondChord - start, true, c.secondChordShift);
         }
         float* channels[2] = {left.data(), right.data()};
         engine.render(channels, 2, midi, n);
@@ -262,6 +308,12 @@ inline std::vector<float> render(const Case& c)
         }
     }
     return out;
+}
+
+// How a test names a case.
+inline void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 inline std::string fileName(const Case& c)
