@@ -185,7 +185,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             segmentLength = chooseSegmentLength(s, numSamples, events.nextPositionAfter(s));
             segmented = segmentLength > 1;
             if (segmented)
-                renderVoiceSegment(segmentLength);
+                segmentLength = renderVoiceSegment(segmentLength);
         }
         if (segmented)
             takeSegmentOutputs(s - segmentStart);
@@ -351,14 +351,29 @@ int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent) c
         return 1;
     // Up to the next table step, control period, modulation update or MIDI event: the things that change
     // what the operators read.
-    int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment, 10 - tableCounter);
+    int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
+    if (templateTablesBusy())
+        length = juce::jmin(length, 10 - tableCounter);
     length = juce::jmin(length, controlPeriod - controlCounter, controlPeriod - modulationCounter);
     if (nextEvent != std::numeric_limits<int>::max())
         length = juce::jmin(length, nextEvent - sample);
     return juce::jmax(1, length);
 }
 
-void Instrument::renderVoiceSegment(int length)
+bool Instrument::templateTablesBusy() const
+{
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *templateSynth.getOperator(k);
+        if (op.tableDirty || op.lfoTicked || op.rebuildRequested ||
+            op.tableCrossfadeCount < CtrlPtWavetable::tableCrossfadeSteps ||
+            op.mapCrossfadeCount < CtrlPtWavetable::mapCrossfadeSteps)
+            return true;
+    }
+    return false;
+}
+
+int Instrument::renderVoiceSegment(int length)
 {
     using namespace operator_lanes;
     const int factor = juce::jlimit(1, 4, (int)app->oversamplingFactor);
@@ -413,10 +428,12 @@ void Instrument::renderVoiceSegment(int length)
         st.factor = factor;
     }
 
+    // Offset of the segment's first table step (the template's tables may change there).
+    const int firstTableStep = 9 - tableCounter;
     for (int j = 0; j < length;)
     {
         // Sample j's pitch modulation, voice by voice in list order.
-        int next = length;
+        bool pitchChanged = false;
         for (auto* v : active)
         {
             Synth& S = *v->synth;
@@ -424,11 +441,21 @@ void Instrument::renderVoiceSegment(int length)
             {
                 S.updateOperatorMacroControls();
                 S.controlCount = 0;
+                pitchChanged = true;
                 if (S.laneGroup >= 0)
                     S.reloadLanePitch(laneStates[S.laneGroup], S.laneIndex);
             }
-            next = juce::jmin(next, j + controlPeriod - S.controlCount);
         }
+        // A new pitch may ask the template for a table band limited for it: the segment ends at the next
+        // table step, where the table may start to change.
+        if (pitchChanged && templateTablesBusy())
+        {
+            const int step = j <= firstTableStep ? firstTableStep : firstTableStep + (j - firstTableStep + 9) / 10 * 10;
+            length = juce::jmin(length, step + 1);
+        }
+        int next = length;
+        for (auto* v : active)
+            next = juce::jmin(next, j + controlPeriod - v->synth->controlCount);
         // Up to the next voice's control period.
         for (auto* v : active)
             v->synth->controlCount += next - 1 - j;
@@ -453,6 +480,7 @@ void Instrument::renderVoiceSegment(int length)
     for (int g = 0; g < numLaneGroups; ++g)
         for (int l = 0; l < laneCounts[g]; ++l)
             laneMembers[g][l]->storeLane(laneStates[g], l);
+    return length;
 }
 
 void Instrument::takeSegmentOutputs(int offset)

@@ -288,7 +288,9 @@ private:
     static constexpr int maxLaneGroups = 6;
     bool needsPerSampleVoices() const;
     int chooseSegmentLength(int sample, int numSamples, int nextEvent) const;
-    void renderVoiceSegment(int length);
+    // Renders up to length samples; returns how many (fewer when the template's tables must change).
+    int renderVoiceSegment(int length);
+    bool templateTablesBusy() const;
     void takeSegmentOutputs(int offset);
     void designDecimators();
     std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};

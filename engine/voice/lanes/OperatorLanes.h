@@ -14,8 +14,8 @@ namespace operator_lanes
 {
 constexpr int maxLanes = 8;
 constexpr int numOperators = 4;
-// A segment of the engine's loop ends at the next table step (every 10 engine samples) at the latest.
-constexpr int maxSegment = 10;
+// The most engine samples one segment of the engine's loop renders ahead.
+constexpr int maxSegment = 32;
 constexpr int tableSize = 1024;
 
 // What one oversampled step does, in order. The order follows the scalar render's recursion through
