@@ -236,13 +236,21 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                     o = 0.0f;
 
             float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+            const bool pansResting = S.pansResting;
             for (int k = 0; k < 4; ++k)
             {
                 const float x = S.outputs[k] * S.velocityGain * g[k];
                 if (switchOff[k])
                     S.on[k] = false;
                 float panL, panR;
-                S.stepPan(k, panL, panR);
+                if (pansResting)
+                {
+                    // A step would leave them as they are.
+                    panL = S.pans[k][0].state;
+                    panR = S.pans[k][1].state;
+                }
+                else
+                    S.stepPan(k, panL, panR);
                 switch (operatorRoutes[k])
                 {
                 case 0:
@@ -259,20 +267,39 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                     break;
                 }
             }
+            if (!pansResting)
+                S.pansResting = S.pansAtRest();
 
-            VxFilter& f1L = *voice.getFilter(0, 0);
-            VxFilter& f1R = *voice.getFilter(0, 1);
-            VxFilter& f2L = *voice.getFilter(1, 0);
-            VxFilter& f2R = *voice.getFilter(1, 1);
+            // A filter slot that holds zeros and takes zeros gives zeros: it is not run.
+            auto filterPair = [&voice](int slot, float inL, float inR, float& outL, float& outR)
+            {
+                const bool silent = inL == 0.0f && inR == 0.0f;
+                if (silent && voice.slotHoldsZeros[slot])
+                {
+                    outL = outR = 0.0f;
+                    return;
+                }
+                VxFilter& fL = *voice.getFilter(slot, 0);
+                VxFilter& fR = *voice.getFilter(slot, 1);
+                outL = voice_filter::process(fL, inL);
+                outR = voice_filter::process(fR, inR);
+                voice.slotHoldsZeros[slot] =
+                    silent && outL == 0.0f && outR == 0.0f && fL.holdsZeros() && fR.holdsZeros();
+            };
+            float f1L, f1R, f2L, f2R;
             if (!series)
             {
-                L += f1L.process(in1L) + f2L.process(in2L);
-                R += f1R.process(in1R) + f2R.process(in2R);
+                filterPair(0, in1L, in1R, f1L, f1R);
+                filterPair(1, in2L, in2R, f2L, f2R);
+                L += f1L + f2L;
+                R += f1R + f2R;
             }
             else
             {
-                L += f2L.process(f1L.process(in1L) + in2L);
-                R += f2R.process(f1R.process(in1R) + in2R);
+                filterPair(0, in1L, in1R, f1L, f1R);
+                filterPair(1, f1L + in2L, f1R + in2R, f2L, f2R);
+                L += f2L;
+                R += f2R;
             }
             if (!voice.active)
                 voice.restIfSilent();
@@ -450,7 +477,8 @@ int Instrument::renderVoiceSegment(int length)
         // table step, where the table may start to change.
         if (pitchChanged && templateTablesBusy())
         {
-            const int step = j <= firstTableStep ? firstTableStep : firstTableStep + (j - firstTableStep + 9) / 10 * 10;
+            const int step =
+                j <= firstTableStep ? firstTableStep : firstTableStep + (j - firstTableStep + 9) / 10 * 10;
             length = juce::jmin(length, step + 1);
         }
         int next = length;

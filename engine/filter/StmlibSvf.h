@@ -6,10 +6,10 @@ namespace stmlib
 {
 // Zero-delay-feedback state-variable filter with a polynomial tangent. The resonance range 1/sqrt(2) to 6
 // maps onto a Q of 0.5 to 20.
-class Svf : public VxFilter
+class Svf final : public VxFilter
 {
 public:
-    Svf() = default;
+    Svf() : VxFilter(Kind::stateVariable) {}
 
     void setResonance(float resonance, double sampleRate) override;
     // Only stores the mode: the step reads it.
@@ -28,7 +28,7 @@ public:
         return hp;
     }
 
-    bool isAtRest() const override { return state1 == 0.0f && state2 == 0.0f && isCutoffSteady(); }
+    bool holdsZeros() const override { return state1 == 0.0f && state2 == 0.0f; }
 
     float getQ() const { return q; }
     static float qForResonance(float resonance);

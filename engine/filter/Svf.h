@@ -4,10 +4,10 @@
 
 // Trapezoidal state-variable filter with an exact tangent: what a voice holds until its filter types are
 // set. The resonance is the Q (k = 1/resonance).
-class Svf : public VxFilter
+class Svf final : public VxFilter
 {
 public:
-    Svf() = default;
+    Svf() : VxFilter(Kind::trapezoidalSvf) {}
 
     void setResonance(float resonance, double sampleRate) override;
     // Only stores the mode: the step reads it.
@@ -26,7 +26,7 @@ public:
         return in - k * band - low;
     }
 
-    bool isAtRest() const override { return ic1eq == 0.0f && ic2eq == 0.0f && isCutoffSteady(); }
+    bool holdsZeros() const override { return ic1eq == 0.0f && ic2eq == 0.0f; }
 
 protected:
     void design() override;

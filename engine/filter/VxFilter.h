@@ -18,8 +18,18 @@ public:
     // The lowest resonance (Q) a filter accepts: the resonance parameter's minimum, 1/sqrt(2).
     static constexpr float minResonance = 0.70710677f;
 
-    VxFilter();
+    // The concrete class, so the engine's mix can call process without a virtual call.
+    enum class Kind : uint8_t
+    {
+        trapezoidalSvf,
+        stateVariable,
+        biquad,
+        seriesBiquad
+    };
+
+    explicit VxFilter(Kind kind);
     virtual ~VxFilter() = default;
+    const Kind kind;
     VxFilter(const VxFilter&) = delete;
     VxFilter& operator=(const VxFilter&) = delete;
 
@@ -43,9 +53,10 @@ public:
     {
         return cutoff.remaining == 0 && cutoff.target == hz && applied == hz;
     }
-    // Whether the filter holds exact zeros and its cutoff rests: processing silence changes nothing and
-    // returns 0, so an idle voice may skip it.
-    virtual bool isAtRest() const = 0;
+    // Whether every state of the filter is exactly 0: processing 0 then returns 0 and changes nothing.
+    virtual bool holdsZeros() const = 0;
+    // Holds zeros and its cutoff rests: an idle voice may skip it altogether.
+    bool isAtRest() const { return holdsZeros() && isCutoffSteady(); }
     const LinearRamp& getCutoffRamp() const { return cutoff; }
 
     float getAppliedCutoff() const { return applied; }

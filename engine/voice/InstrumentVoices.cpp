@@ -281,14 +281,25 @@ void Instrument::smoothFilterCutoffs()
         // A quiet voice's filters rest at their cutoff: anything that moves it wakes the voice.
         if (voice->isQuiet())
             continue;
+        const bool modulated = voice->slots[0].enabled || voice->slots[1].enabled;
+        if (voice->cutoffsSettled && !modulated && voice->settledHz[0] == parameterHz[0] &&
+            voice->settledHz[1] == parameterHz[1])
+            continue;
+        bool steady = true;
         for (int slot = 0; slot < 2; ++slot)
         {
             const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz[slot];
             // A steady filter is left alone: setCutoff would change nothing.
             for (int c = 0; c < 2; ++c)
                 if (VxFilter* f = voice->getFilter(slot, c); !f->isCutoffSteadyAt(hz))
+                {
                     f->setCutoff(hz, rate);
+                    steady = false;
+                }
         }
+        voice->cutoffsSettled = steady && !modulated;
+        voice->settledHz[0] = parameterHz[0];
+        voice->settledHz[1] = parameterHz[1];
     }
 }
 
@@ -296,6 +307,8 @@ void Instrument::setOperatorPan(int op, float pan)
 {
     if (op < 0 || op >= Synth::numOperators || !std::isfinite(pan))
         return;
+    // The mix reads the voices' pan targets and their rest marks under this lock.
+    const juce::ScopedLock sl(engineLock);
     operatorPans[op] = pan;
     forEachSynth([&](Synth& s) { s.setOperatorPan(op, pan); });
 }

@@ -311,6 +311,7 @@ void Synth::updatePan(float widthOffset)
         panTarget[k][0] = l;
         panTarget[k][1] = r;
     }
+    pansResting = false;
 }
 
 void Synth::setOperatorPan(int op, float pan)
@@ -321,6 +322,7 @@ void Synth::setOperatorPan(int op, float pan)
     panGains(pan, l, r);
     panTarget[op][0] = l;
     panTarget[op][1] = r;
+    pansResting = false;
     if (voice != nullptr)
         voice->wake();
 }

@@ -93,6 +93,10 @@ public:
         return true;
     }
 
+    // Set once a step of every pan smoother changed nothing; a new pan target clears it (under the engine
+    // lock, like the mix that reads it).
+    bool pansResting = false;
+
     void setSolo(int op, bool on);
     void setEnvelopeStage(int op, int stage, float value);
     void setFmAmount(int target, int source, float amount);

@@ -38,6 +38,7 @@ void Voice::installInitialFilters()
 
 void Voice::wake()
 {
+    cutoffsSettled = false;
     if (!quiet)
         return;
     quiet = false;
@@ -60,6 +61,8 @@ void Voice::restIfSilent()
 void Voice::resetToInitialState()
 {
     quiet = false;
+    cutoffsSettled = false;
+    slotHoldsZeros[0] = slotHoldsZeros[1] = false;
     legatoMark = 0;
     active = false;
     currentNote = {};
@@ -281,6 +284,7 @@ void Voice::setFilterType(int filterSlot, int type)
     const float hz = cutoffHz(instrument->filterCutoffUnits[s]);
     for (int c = 0; c < 2; ++c)
     {
+        slotHoldsZeros[s] = false;
         VxFilter& f = filterSets[s][c].select(t);
         f.prepare(rate);
         // Every filter gets a cutoff and a resonance before its first sample; the engine then re-applies both

@@ -78,6 +78,12 @@ public:
     // Called by the mix after an inactive voice's sample: goes quiet when skipping changes nothing.
     void restIfSilent();
 
+    // The mix's bookkeeping: the cutoffs the filters were found steady at (cleared by wake, which every
+    // change to a filter's cutoff goes through), and which filter slots hold zeros.
+    bool cutoffsSettled = false;
+    float settledHz[numFilterSlots] = {};
+    bool slotHoldsZeros[numFilterSlots] = {};
+
     int32_t legatoMark = 0;
     Instrument* instrument;
     bool active = false;
