@@ -65,7 +65,7 @@ void renderChunk(State& st, const Program& prog, const float* pitchBend, const f
     I depthRem[K];
     F fmS[K][K], fmAmount[K][K], fmB0[K][K], fmA1[K][K];
     F dx[K][4], dy[K][4], db[K][5], da[K][5];
-    bool bypassMap[K], validMap[K], gliding[K];
+    bool bypassMap[K], validMap[K], gliding[K], sustained[K];
 
     for (int k = 0; k < K; ++k)
     {
@@ -110,6 +110,9 @@ void renderChunk(State& st, const Program& prog, const float* pitchBend, const f
                        V::movemask(V::neq(depthTarget[k], V::set1(0.0f))) == 0;
         validMap[k] = st.mapMode[k] >= 0 && st.mapMode[k] <= 2;
         gliding[k] = V::movemask(V::neq(glideRatio[k], glideTarget[k])) != 0;
+        // Every lane's envelope sustains at its level: a tick changes nothing.
+        sustained[k] = V::movemaski(V::eqi(stage[k], V::set1i(sustain))) == V::allLanes &&
+                       V::movemask(V::eq(env[k], sustainL[k])) == V::allLanes;
     }
 
     const int factor = st.factor;
@@ -171,32 +174,35 @@ void renderChunk(State& st, const Program& prog, const float* pitchBend, const f
                     const F s = V::select(V::ge(frac, V::set1(epsilon)),
                                           V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
 
-                    // Envelope: every stage's step, then each lane keeps its own stage's.
-                    const F v = env[x];
-                    const F level = sustainL[x];
-                    const F isAttack = V::castf(V::eqi(stage[x], V::set1i(attack)));
-                    const F isHold = V::castf(V::eqi(stage[x], V::set1i(hold)));
-                    const F isDecay = V::castf(V::eqi(stage[x], V::set1i(decay)));
-                    const F isSustain = V::castf(V::eqi(stage[x], V::set1i(sustain)));
-                    F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), attackC[x]));
-                    const F attackDone = V::gt(vA, one);
-                    vA = V::select(attackDone, one, vA);
-                    const I holdDone =
-                        V::noti(V::gti(holdSamples[x], holdCount[x])); // holdCount >= holdSamples
-                    const F vD = V::add(v, V::mul(V::sub(level, v), decayC[x]));
-                    const F decayDone = V::eq(vD, level);
-                    const F vS =
-                        V::select(V::neq(v, level), V::add(v, V::mul(V::sub(level, v), followC[x])), v);
-                    const F e = V::select(isAttack, vA, V::select(isDecay, vD, V::select(isSustain, vS, v)));
-                    I st2 = stage[x];
-                    st2 = V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(hold), st2);
-                    st2 = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decay), st2);
-                    st2 = V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustain), st2);
-                    holdCount[x] =
-                        V::selecti(V::casti(isHold), V::addi(holdCount[x], V::set1i(1)), holdCount[x]);
-                    stage[x] = st2;
-                    env[x] = e;
-
+                    F e = env[x];
+                    if (!sustained[x])
+                    {
+                        // Envelope: every stage's step, then each lane keeps its own stage's.
+                        const F v = env[x];
+                        const F level = sustainL[x];
+                        const F isAttack = V::castf(V::eqi(stage[x], V::set1i(attack)));
+                        const F isHold = V::castf(V::eqi(stage[x], V::set1i(hold)));
+                        const F isDecay = V::castf(V::eqi(stage[x], V::set1i(decay)));
+                        const F isSustain = V::castf(V::eqi(stage[x], V::set1i(sustain)));
+                        F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), attackC[x]));
+                        const F attackDone = V::gt(vA, one);
+                        vA = V::select(attackDone, one, vA);
+                        const I holdDone =
+                            V::noti(V::gti(holdSamples[x], holdCount[x])); // holdCount >= holdSamples
+                        const F vD = V::add(v, V::mul(V::sub(level, v), decayC[x]));
+                        const F decayDone = V::eq(vD, level);
+                        const F vS =
+                            V::select(V::neq(v, level), V::add(v, V::mul(V::sub(level, v), followC[x])), v);
+                        e = V::select(isAttack, vA, V::select(isDecay, vD, V::select(isSustain, vS, v)));
+                        I st2 = stage[x];
+                        st2 = V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(hold), st2);
+                        st2 = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decay), st2);
+                        st2 = V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustain), st2);
+                        holdCount[x] =
+                            V::selecti(V::casti(isHold), V::addi(holdCount[x], V::set1i(1)), holdCount[x]);
+                        stage[x] = st2;
+                        env[x] = e;
+                    }
                     last[x] = V::mul(s, V::mul(e, V::set1(st.level[x])));
 
                     if (gliding[x])
