@@ -221,6 +221,10 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 operatorsOn[k] = false;
         }
 
+        int routes[4];
+        for (int k = 0; k < 4; ++k)
+            routes[k] = operatorRoutes[k];
+
         float L = 0.0f, R = 0.0f;
         const bool series = filterSeries != 0;
         // Read per sample: a MIDI event of this block may have changed the number of voices.
@@ -237,10 +241,11 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
             float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
             const bool pansResting = S.pansResting;
+            const float velocityGain = S.velocityGain;
             for (int k = 0; k < 4; ++k)
             {
-                const float x = S.outputs[k] * S.velocityGain * g[k];
-                if (switchOff[k])
+                const float x = S.outputs[k] * velocityGain * g[k];
+                if (switchOff[k] && S.on[k])
                     S.on[k] = false;
                 float panL, panR;
                 if (pansResting)
@@ -251,7 +256,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 }
                 else
                     S.stepPan(k, panL, panR);
-                switch (operatorRoutes[k])
+                switch (routes[k])
                 {
                 case 0:
                     in1L += panL * x;
