@@ -29,6 +29,11 @@ public:
     }
 
     bool holdsZeros() const override { return state1 == 0.0f && state2 == 0.0f; }
+    void clearTinyStates(float limit) override
+    {
+        if (allBelow(limit, {state1, state2}))
+            state1 = state2 = 0.0f;
+    }
 
     float getQ() const { return q; }
     static float qForResonance(float resonance);

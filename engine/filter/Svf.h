@@ -27,6 +27,11 @@ public:
     }
 
     bool holdsZeros() const override { return ic1eq == 0.0f && ic2eq == 0.0f; }
+    void clearTinyStates(float limit) override
+    {
+        if (allBelow(limit, {ic1eq, ic2eq}))
+            ic1eq = ic2eq = 0.0f;
+    }
 
 protected:
     void design() override;

@@ -23,6 +23,11 @@ public:
         return out;
     }
     bool holdsZeros() const override { return x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f; }
+    void clearTinyStates(float limit) override
+    {
+        if (allBelow(limit, {x1, x2, y1, y2}))
+            x1 = x2 = y1 = y2 = 0.0f;
+    }
 
 protected:
     void design() override;
@@ -49,6 +54,11 @@ public:
     void resetCutoff(float cutoffHz) override;
     void prepare(double sampleRate) override;
     bool holdsZeros() const override { return first.holdsZeros() && second.holdsZeros(); }
+    void clearTinyStates(float limit) override
+    {
+        first.clearTinyStates(limit);
+        second.clearTinyStates(limit);
+    }
 
     const VxBiquad& getFirst() const { return first; }
     const VxBiquad& getSecond() const { return second; }

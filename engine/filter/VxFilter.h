@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/Smoothing.h"
 
@@ -55,6 +57,9 @@ public:
     }
     // Whether every state of the filter is exactly 0: processing 0 then returns 0 and changes nothing.
     virtual bool holdsZeros() const = 0;
+    // Sets every state to 0 when all lie below limit in magnitude. Fed silence, a filter's rounding can
+    // keep it circling near the smallest normal floats for ever; an idle voice's filters are cleared so.
+    virtual void clearTinyStates(float limit) = 0;
     // Holds zeros and its cutoff rests: an idle voice may skip it altogether.
     bool isAtRest() const { return holdsZeros() && isCutoffSteady(); }
     const LinearRamp& getCutoffRamp() const { return cutoff; }
@@ -77,6 +82,13 @@ protected:
     void takeSampleRate(double rate);
     static bool acceptResonance(float r, float& stored);
     bool isCutoffSteady() const { return cutoff.remaining == 0 && applied == cutoff.target; }
+    static bool allBelow(float limit, std::initializer_list<float> values)
+    {
+        for (float v : values)
+            if (!(std::abs(v) < limit))
+                return false;
+        return true;
+    }
 
     LinearRamp cutoff;
     float applied = 0.0f;

@@ -51,10 +51,15 @@ void Voice::restIfSilent()
 {
     if (active || synth == nullptr || !synth->pansAtRest())
         return;
+    // About -600 dB: far below anything a listener or a 32-bit output can tell from silence.
+    constexpr float inaudible = 1.0e-30f;
     for (auto& pair : filters)
         for (auto* f : pair)
+        {
+            f->clearTinyStates(inaudible);
             if (!f->isAtRest())
                 return;
+        }
     quiet = true;
 }
 
