@@ -146,6 +146,8 @@ public:
     // The operator switches every voice Synth holds (the mix clears them while a gain rests at 0, the mix
     // setter sets them): a quiet voice, skipped by the mix, takes them when it wakes.
     Relaxed<bool> operatorsOn[4];
+    // Every awake voice's filters were found steady at the parameters' cutoffs; a voice's wake clears it.
+    bool cutoffsSettled = false;
     Relaxed<bool> mono{false};
     Relaxed<float> glide{0.0f};
     Relaxed<bool> legato{false};
@@ -304,6 +306,7 @@ private:
     // Each filter slot's cutoff in Hz for the units it was last mapped from.
     float mappedCutoffUnits[2] = {-1.0f, -1.0f};
     float mappedCutoffHz[2] = {};
+    float settledCutoffHz[2] = {};
     // The distortion amount for the drive value it was last mapped from.
     float mappedDriveInput = std::numeric_limits<float>::quiet_NaN();
     float mappedDriveAmount = 0.0f;

@@ -274,6 +274,9 @@ void Instrument::smoothFilterCutoffs()
         }
         parameterHz[slot] = mappedCutoffHz[slot];
     }
+    if (cutoffsSettled && settledCutoffHz[0] == parameterHz[0] && settledCutoffHz[1] == parameterHz[1])
+        return;
+    bool allSettled = true;
     const int count = voicePool.getSlotCount();
     for (int v = 0; v < count; ++v)
     {
@@ -300,7 +303,11 @@ void Instrument::smoothFilterCutoffs()
         voice->cutoffsSettled = steady && !modulated;
         voice->settledHz[0] = parameterHz[0];
         voice->settledHz[1] = parameterHz[1];
+        allSettled = allSettled && voice->cutoffsSettled;
     }
+    cutoffsSettled = allSettled;
+    settledCutoffHz[0] = parameterHz[0];
+    settledCutoffHz[1] = parameterHz[1];
 }
 
 void Instrument::setOperatorPan(int op, float pan)

@@ -39,6 +39,7 @@ void Voice::installInitialFilters()
 void Voice::wake()
 {
     cutoffsSettled = false;
+    instrument->cutoffsSettled = false;
     if (!quiet)
         return;
     quiet = false;
@@ -67,6 +68,7 @@ void Voice::resetToInitialState()
 {
     quiet = false;
     cutoffsSettled = false;
+    instrument->cutoffsSettled = false;
     slotHoldsZeros[0] = slotHoldsZeros[1] = false;
     legatoMark = 0;
     active = false;

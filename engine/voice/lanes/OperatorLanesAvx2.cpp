@@ -44,6 +44,22 @@ struct Avx2
     static int movemask(F a) { return _mm256_movemask_ps(a); }
     static int movemaski(I a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
     static F gather(const float* base, I index) { return _mm256_i32gather_ps(base, index, 4); }
+    // base[i] and base[i + 1] of every lane, from one 64-bit load each.
+    static void gatherPair(const float* base, I index, F& first, F& second)
+    {
+        alignas(32) int32_t i[8];
+        storei(i, index);
+        auto pair = [base](int32_t at)
+        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + at))); };
+        const __m128 a = _mm_movelh_ps(pair(i[0]), pair(i[1]));
+        const __m128 b = _mm_movelh_ps(pair(i[2]), pair(i[3]));
+        const __m128 c = _mm_movelh_ps(pair(i[4]), pair(i[5]));
+        const __m128 d = _mm_movelh_ps(pair(i[6]), pair(i[7]));
+        const F low = _mm256_insertf128_ps(_mm256_castps128_ps256(a), c, 1);
+        const F high = _mm256_insertf128_ps(_mm256_castps128_ps256(b), d, 1);
+        first = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
 };
 } // namespace
 

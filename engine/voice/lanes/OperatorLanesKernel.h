@@ -168,9 +168,12 @@ void renderChunk(State& st, const Program& prog, const float* pitchBend, const f
 
                     const I i0 = V::truncate(q);
                     const F frac = V::sub(q, V::tofloat(i0));
-                    const I i1 = V::andi(V::addi(i0, V::set1i(1)), V::set1i(tableSize - 1));
-                    const F t0 = V::gather(st.table[x], i0);
-                    const F t1 = V::gather(st.table[x], i1);
+                    // Entries i0 and i0 + 1 in one load per lane; the last entry's neighbour is the first.
+                    const I isLast = V::eqi(i0, V::set1i(tableSize - 1));
+                    F t0, t1;
+                    V::gatherPair(st.table[x], V::selecti(isLast, V::set1i(tableSize - 2), i0), t0, t1);
+                    t0 = V::select(V::castf(isLast), t1, t0);
+                    t1 = V::select(V::castf(isLast), V::set1(st.table[x][0]), t1);
                     const F s = V::select(V::ge(frac, V::set1(epsilon)),
                                           V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
 

@@ -42,6 +42,18 @@ struct Sse2
     static F tofloat(I a) { return _mm_cvtepi32_ps(a); }
     static int movemask(F a) { return _mm_movemask_ps(a); }
     static int movemaski(I a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
+    // base[i] and base[i + 1] of every lane, from one 64-bit load each.
+    static void gatherPair(const float* base, I index, F& first, F& second)
+    {
+        alignas(16) int32_t i[4];
+        storei(i, index);
+        auto pair = [base](int32_t at)
+        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + at))); };
+        const F low = _mm_movelh_ps(pair(i[0]), pair(i[1]));
+        const F high = _mm_movelh_ps(pair(i[2]), pair(i[3]));
+        first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
     static F gather(const float* base, I index)
     {
         alignas(16) int32_t i[4];
