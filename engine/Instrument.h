@@ -106,7 +106,9 @@ public:
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
     juce::CriticalSection engineLock;
-    Relaxed<bool> bulkPointEdit{false};
+    // Set by the editor around a batch of random control-point x values: while it is set, an x is
+    // stored as given instead of being kept apart from its neighbours.
+    Relaxed<bool> bulkPointUpdate{false};
     Relaxed<int> polyphony{8};
     VoicePool voicePool;
     ModulatorBank modulatorBank;
@@ -161,7 +163,9 @@ public:
     OnePoleSmoother masterGain;
     // The master volume as set from any thread; the render moves the smoother's target to it.
     Relaxed<float> masterVolume{1.0f};
-    int controllerMap[numControllers];
+    // Parameter index each MIDI controller drives, or -1; written by the editor on the message thread
+    // and read by the MIDI handling on the audio thread, entry by entry.
+    Relaxed<int> controllerMap[numControllers];
     Relaxed<int> aftertouchTarget{-1}, controllerLearnTarget{-1}, keySwitchLearn{-1};
     Relaxed<int> keySwitchNotes[8];
     Relaxed<float> concertPitchRatio{1.0f};
@@ -267,6 +271,14 @@ public:
     DvSequencer& getActiveSequencerUnlocked()
     {
         return *sequencers[juce::jlimit(0, 3, (int)activeSequencer)];
+    }
+    // The note sequencer the sequencer page shows and plays.
+    DvSequencer* getActiveSequencer() { return &getActiveSequencerUnlocked(); }
+    // Operator op (0 to 3) of the template voice: the one the editor shows and edits, written first
+    // by every operator setter; null for another index.
+    CtrlPtWavetable* getTemplateOperator(int op)
+    {
+        return op >= 0 && op < Synth::numOperators ? templateSynth.getOperator(op) : nullptr;
     }
 
 private:

@@ -25,7 +25,8 @@ public:
 // pointers to them.
 //
 // The engine lock guards assignment and every audio-side step. The editor reads enabled, source,
-// depth, display value and sequencer index without a lock, so those are relaxed atomics.
+// depth, display value, follow-key-switch, sequencer index and whether a note drives the slot
+// (started) without a lock, so those are relaxed atomics.
 struct MacroControl
 {
     int32_t destinationId = -1;
@@ -46,7 +47,7 @@ struct MacroControl
     float releaseScale = 1.0f;
     float velocityScale = 1.0f;
     Relaxed<bool> followKeySwitch{false};
-    bool started = false;
+    Relaxed<bool> started{false};
     // Which mod sequencer drives the slot when the source index is 9.
     Relaxed<int32_t> sequencerIndex{0};
 

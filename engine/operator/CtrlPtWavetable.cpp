@@ -131,6 +131,12 @@ void CtrlPtWavetable::setControlPointX(int index, float x)
     tableDirty = true;
 }
 
+CurvePointList CtrlPtWavetable::getControlPoints()
+{
+    const juce::ScopedLock cp(controlPointLock);
+    return points;
+}
+
 void CtrlPtWavetable::setControlPointY(int index, float y)
 {
     if (!std::isfinite(y))

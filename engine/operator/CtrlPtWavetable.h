@@ -115,9 +115,15 @@ public:
     void controlPeriodTick();
     void tableTick();
 
+    // What the editor's wave screen shows of the template operator: the points the table is built
+    // from now (the fixed ends, the four control points moved by their LFOs), a copy.
+    CurvePointList getControlPoints();
+
     // ---- phase-distortion map ----
     void setPhaseMapMode(int mode);
     void setPhaseMapDepth(float depth);
+    // The depth last set, as the editor's phase-map panel shows it (the render moves towards it).
+    float getPhaseMapDepth() const { return phaseMapDepth; }
     void buildPhaseMapFromPoints();
     void updatePhaseMapIfDirty();
     void stepPhaseMapCrossfade();
@@ -222,6 +228,7 @@ public:
     std::vector<float> mapCurveRatios;
     Relaxed<bool> mapPointsDirty{false};
     LinearRamp depth;
+    Relaxed<float> phaseMapDepth{0.0f};
 
     // ---- render-side fields ----
     float phase = 0.0f;

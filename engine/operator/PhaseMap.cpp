@@ -61,6 +61,7 @@ void CtrlPtWavetable::setPhaseMapMode(int mode)
 
 void CtrlPtWavetable::setPhaseMapDepth(float d)
 {
+    phaseMapDepth = d;
     depth.setTarget(d);
 }
 

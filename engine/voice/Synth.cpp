@@ -434,7 +434,7 @@ CtrlPtWavetable* Synth::templateOperator(int index)
 
 bool Synth::bulkPointEdit() const
 {
-    return instrument->bulkPointEdit;
+    return instrument->bulkPointUpdate;
 }
 
 bool Synth::legatoOn() const

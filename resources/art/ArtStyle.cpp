@@ -98,12 +98,13 @@ void drawKnob(juce::Graphics& g, juce::Rectangle<float> frame, float proportion,
     g.setColour(colour(palette::knobRim));
     g.drawEllipse(centre.x - r + 0.5f, centre.y - r + 0.5f, 2.0f * r - 1.0f, 2.0f * r - 1.0f, 1.0f);
 
-    // Indicator line from near the centre to the rim.
+    // Indicator line in the outer part of the cap: the centre stays clear for the short labels the
+    // knob control writes there (the modulation source, the macro, aftertouch).
     const float width = r < 11.0f ? 1.6f : 2.0f;
     const juce::Colour indicator = look.depthIndicator ? colour(palette::modulation) : look.indicator;
     g.setColour(indicator);
-    const auto from = onCircle(centre, r * 0.32f, valueAngle);
-    const auto to = onCircle(centre, r * 0.86f, valueAngle);
+    const auto from = onCircle(centre, r * 0.52f, valueAngle);
+    const auto to = onCircle(centre, r * 0.88f, valueAngle);
     g.drawLine({from, to}, width);
     if (look.depthIndicator)
     {
@@ -161,6 +162,42 @@ void drawButtonFace(juce::Graphics& g, juce::Rectangle<float> bounds, bool on, c
 
     g.setColour(on ? base.darker(0.35f) : look.edge);
     g.drawRoundedRectangle(face, radius, 1.0f);
+}
+
+//==============================================================================
+DropdownLook DropdownLook::standard()
+{
+    return {};
+}
+
+DropdownLook DropdownLook::forOperator(int op)
+{
+    DropdownLook look;
+    look.face = colour(palette::lightFace)
+                    .interpolatedWith(colour(palette::operatorLight[juce::jlimit(0, 3, op)]), 0.35f);
+    look.edge = look.face.darker(0.45f);
+    return look;
+}
+
+void drawDropdown(juce::Graphics& g, juce::Rectangle<float> bounds, const DropdownLook& look)
+{
+    const auto field = bounds.reduced(0.5f);
+    const float radius = juce::jmin(look.cornerRadius, field.getHeight() * 0.5f);
+    // Slightly sunken: darker along the top, as a field set into the plate.
+    g.setGradientFill(juce::ColourGradient(look.face.darker(0.1f), 0.0f, field.getY(),
+                                           look.face.brighter(0.05f), 0.0f, field.getBottom(), false));
+    g.fillRoundedRectangle(field, radius);
+    g.setColour(look.edge);
+    g.drawRoundedRectangle(field, radius, 1.0f);
+
+    // A small corner mark tells a list from a button: in the bottom right corner, clear of the text,
+    // which the look-and-feel centres over the whole field.
+    const float size = juce::jmin(5.0f, field.getHeight() * 0.28f);
+    const float right = field.getRight() - 2.0f, bottom = field.getBottom() - 2.0f;
+    juce::Path mark;
+    mark.addTriangle(right, bottom - size, right, bottom, right - size, bottom);
+    g.setColour(look.mark);
+    g.fillPath(mark);
 }
 
 //==============================================================================

@@ -141,6 +141,24 @@ struct ButtonLook
 void drawButtonFace(juce::Graphics&, juce::Rectangle<float> bounds, bool on, const ButtonLook&);
 
 //==============================================================================
+// List selectors. The look-and-feel writes the selected item's text, dark, centred over the picture,
+// so the field is light and slightly sunken; a small mark in its bottom right corner tells it from a
+// button.
+struct DropdownLook
+{
+    juce::Colour face = colour(palette::lightFace);
+    juce::Colour edge = colour(palette::lightFace).darker(0.45f);
+    juce::Colour mark = colour(palette::textDark).withAlpha(0.5f);
+    float cornerRadius = radius::button;
+
+    static DropdownLook standard();
+    // An operator's lists: the field tinted with the operator's light colour.
+    static DropdownLook forOperator(int op);
+};
+
+void drawDropdown(juce::Graphics&, juce::Rectangle<float> bounds, const DropdownLook&);
+
+//==============================================================================
 // Section plates with their printed labels.
 struct PanelLook
 {

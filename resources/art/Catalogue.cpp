@@ -6,11 +6,13 @@
 namespace art
 {
 void addKnobArt(ArtSet&);
+void addControlArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
     ArtSet set;
     addKnobArt(set);
+    addControlArt(set);
     return set;
 }
 } // namespace art

@@ -147,3 +147,62 @@ TEST(Instrument, SongPositionAdvancesByBeatsPerSample)
     engine.render(channels, 2, midi, 100);
     EXPECT_NEAR((double)engine.songPosition, 4.0 + 100.0 * 2.0 / 44100.0, 1e-12);
 }
+
+TEST(Instrument, TheEditorReachesTheTemplateOperatorsAndTheActiveSequencer)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    for (int op = 0; op < 4; ++op)
+    {
+        ASSERT_NE(engine.getTemplateOperator(op), nullptr);
+        EXPECT_EQ(engine.getTemplateOperator(op), engine.templateSynth.getOperator(op));
+        EXPECT_TRUE(engine.getTemplateOperator(op)->isTemplateOperator());
+    }
+    EXPECT_EQ(engine.getTemplateOperator(-1), nullptr);
+    EXPECT_EQ(engine.getTemplateOperator(4), nullptr);
+
+    engine.activeSequencer = 2;
+    EXPECT_EQ(engine.getActiveSequencer(), engine.sequencers[2]);
+    engine.activeSequencer = 9; // a damaged value stays inside the four
+    EXPECT_EQ(engine.getActiveSequencer(), engine.sequencers[3]);
+}
+
+TEST(Instrument, ABulkPointUpdateStoresEachXAsGiven)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    auto storedX = [&](int point) { return engine.getTemplateOperator(1)->basePoints[(size_t)point].x; };
+
+    // One at a time, a point keeps 0.01 from its neighbours.
+    engine.setControlPointPosition(0, 1, 2, 0.0005f);
+    EXPECT_FLOAT_EQ(storedX(2), storedX(1) + 0.01f);
+
+    // A batch of random positions is stored as it comes, in any order.
+    engine.bulkPointUpdate = true;
+    engine.setControlPointPosition(0, 1, 2, 0.0005f);
+    engine.setControlPointPosition(0, 1, 4, 0.995f);
+    engine.bulkPointUpdate = false;
+    EXPECT_FLOAT_EQ(storedX(2), 0.0005f);
+    EXPECT_FLOAT_EQ(storedX(4), 0.995f);
+    for (auto* synth : engine.voiceSynths) // every voice's copy alike
+        EXPECT_FLOAT_EQ(synth->getOperator(1)->basePoints[2].x, 0.0005f);
+}
+
+TEST(Instrument, TheTemplateOperatorShowsItsControlPointsAndPhaseMapDepth)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    CtrlPtWavetable& op = *engine.getTemplateOperator(3);
+    engine.setControlPointPosition(0, 3, 2, 0.4f);
+    engine.setControlPointPosition(1, 3, 2, -0.5f);
+    engine.setPhaseMapDepth(3, 0.7f);
+
+    const CurvePointList points = op.getControlPoints();
+    ASSERT_EQ(points.size(), 6u); // both fixed ends and the four control points
+    EXPECT_FLOAT_EQ(points.front().x, 0.0f);
+    EXPECT_FLOAT_EQ(points.back().x, 1.0f);
+    EXPECT_FLOAT_EQ(points[2].x, 0.4f);
+    EXPECT_FLOAT_EQ(points[2].y, -0.5f);
+    EXPECT_FLOAT_EQ(op.getPhaseMapDepth(), 0.7f);
+    EXPECT_FLOAT_EQ(engine.getTemplateOperator(0)->getPhaseMapDepth(), 0.0f);
+}

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "ui/toolkit/VxAlertRunner.h"
+#include "ui/toolkit/VxDragRunner.h"
 #include "ui/toolkit/VxMenuRunner.h"
 
 #include <deque>
 #include <vector>
 
-// Test stand-ins for the editor's menu and alert runners: they record what was shown and answer as
-// the test says, asynchronously like the real ones (the answer arrives with the next pumped message)
-// unless told to answer at once. Install one with Seam<VxMenuRunner>::Scoped / Seam<VxAlertRunner>::Scoped.
+// Test stand-ins for the editor's menu, alert and drag runners: they record what was shown or dragged
+// and answer as the test says, asynchronously like the real ones (the answer arrives with the next
+// pumped message) unless told to answer at once. Install one with Seam<VxMenuRunner>::Scoped,
+// Seam<VxAlertRunner>::Scoped or Seam<VxDragRunner>::Scoped.
 
 // One line of a menu as the user would see it; submenu items follow their parent with depth + 1.
 struct MenuLine
@@ -43,6 +45,7 @@ public:
         int standardItemHeight = 0;
         juce::LookAndFeel* lookAndFeel = nullptr;
         juce::Component* target = nullptr;
+        juce::PopupMenu::Options options;
     };
 
     // The next menu picks the item with this id (0 dismisses it). A disabled or missing item cannot
@@ -54,7 +57,7 @@ public:
     void show(Request request, Callback onResult) override
     {
         Shown s{menuLines(request.menu), request.options.getStandardItemHeight(), request.lookAndFeel,
-                request.options.getTargetComponent()};
+                request.options.getTargetComponent(), request.options};
         int result = 0;
         if (!answers.empty())
         {
@@ -125,4 +128,28 @@ public:
 
 private:
     std::deque<int> answers;
+};
+
+class ScriptedDragRunner : public VxDragRunner
+{
+public:
+    struct InternalDrag
+    {
+        juce::String description;
+        juce::Component* source = nullptr;
+        juce::DragAndDropContainer* container = nullptr;
+    };
+
+    void startInternalDrag(juce::DragAndDropContainer& container, const juce::String& description,
+                           juce::Component& source) override
+    {
+        internalDrags.push_back({description, &source, &container});
+    }
+    void startExternalFileDrag(const juce::StringArray& files, juce::Component&) override
+    {
+        fileDrags.push_back(files);
+    }
+
+    std::vector<InternalDrag> internalDrags;
+    std::vector<juce::StringArray> fileDrags;
 };

@@ -3,6 +3,7 @@
 #include "ArtSet.h"
 #include "ArtStyle.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/VxSlider.h"
 #include "ui/toolkit/VxImageFolder.h"
 
 namespace
@@ -24,6 +25,19 @@ const char* const namesTheEditorLoads[] = {
     "Knobs/knob_wave_small_with_track.png",
     "Knobs/knob_wave_small_mod.png",
     "Knobs/knob_clean_tiny.png",
+    "Mod/button_on.png",
+    "Mod/button_off.png",
+    "Mod/mod_button_on.png",
+    "Mod/mod_button_off.png",
+    "Mod/macro_button_on.png",
+    "Mod/dynamic_button_on.png",
+    "Master/legato_button_on.png",
+    "Master/legato_button_off.png",
+    "Master/poly_size_dropdown.png",
+    "Master/mono_poly_dropdown.png",
+    "Master/pitchbend_dropdown.png",
+    "Seq/dropdown.png",
+    "Seq/button_grag_midi.png",
 };
 
 // WCAG contrast ratio of two opaque colours.
@@ -122,6 +136,42 @@ TEST(Art, PairsKeepTheirSizeAndTheLookAndFeelsTextStaysReadableOnThem)
     }
     EXPECT_GE(contrast(art::colour(art::palette::panel), art::colour(art::palette::text)), 7.0);
     EXPECT_GE(contrast(art::colour(art::palette::header), art::colour(art::palette::textTitle)), 4.5);
+}
+
+TEST(Art, ListFieldsSourcesAndKnobCapsKeepTheTextDrawnOverThemReadable)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const juce::Colour listText = DvLookAndFeel::getInstance()->findColour(juce::ComboBox::textColourId);
+    const juce::Colour darkText =
+        DvModulatorLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOnId);
+    const juce::Colour knobLabel(VxSlider::labelColour);
+    const struct
+    {
+        const char* path;
+        juce::Colour text;
+        double minimum; // the knobs' labels are bold
+    } cases[] = {
+        {"Master/poly_size_dropdown.png", listText, 4.5},
+        {"Master/mono_poly_dropdown.png", listText, 4.5},
+        {"Master/pitchbend_dropdown.png", listText, 4.5},
+        {"Seq/dropdown.png", listText, 4.5},
+        {"Mod/macro_button_on.png", darkText, 4.5},
+        {"Mod/dynamic_button_on.png", darkText, 4.5},
+        {"Knobs/Bottom/knob_bottom_small_with_track.png", knobLabel, 3.0},
+        {"Knobs/Bottom/knob_bottom_big_with_track.png", knobLabel, 3.0},
+        {"Knobs/knob_wave_small_with_track.png", knobLabel, 3.0},
+    };
+    for (const auto& c : cases)
+    {
+        const art::Picture* picture = set.find(c.path);
+        ASSERT_NE(picture, nullptr) << c.path;
+        // Where the text goes: the middle of the field, or of a knob's first frame (its cap).
+        const bool knob = juce::String(c.path).startsWith("Knobs/");
+        const int height = knob ? picture->width : picture->height;
+        const juce::Colour under =
+            art::render(*picture, 2).getPixelAt(picture->width, height + (knob ? 4 : 0));
+        EXPECT_GE(contrast(under, c.text), c.minimum) << c.path;
+    }
 }
 
 TEST(Art, MissingNamesGiveNullImages)

@@ -6,21 +6,7 @@
 
 namespace
 {
-// A processor with an open editor, as the plug-in has while its window shows.
-class BoundControls : public ::testing::Test
-{
-protected:
-    BoundControls() { processor.addListener(&host); }
-    ~BoundControls() override { processor.removeListener(&host); }
-
-    int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
-    DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
-    void settle() { snapshot::settle(processor); }
-
-    DravelAudioProcessor processor;
-    snapshot::OpenEditorStandIn editor{processor};
-    HostRecorder host;
-};
+using BoundControls = OpenEditorTest;
 
 struct CountingSliderListener : juce::Slider::Listener
 {
@@ -33,10 +19,10 @@ TEST_F(BoundControls, BindingBelongsToTheLastControlAndSurvivesAnEarlierOnesDest
 {
     DvParameter& mix = param("Osc1 Mix");
     DvParameter& pan = param("Osc1 Pan");
-    auto first = std::make_unique<PreviewKnob>(&processor, indexOf("Osc1 Mix"), juce::Image());
+    auto first = std::make_unique<TestKnob>(&processor, indexOf("Osc1 Mix"));
     EXPECT_EQ(mix.boundControl.get(), first.get());
 
-    auto second = std::make_unique<PreviewKnob>(&processor, indexOf("Osc1 Mix"), juce::Image());
+    auto second = std::make_unique<TestKnob>(&processor, indexOf("Osc1 Mix"));
     EXPECT_EQ(mix.boundControl.get(), second.get());
     first.reset(); // the earlier control goes: the later one stays bound
     EXPECT_EQ(mix.boundControl.get(), second.get());
@@ -79,7 +65,7 @@ TEST_F(BoundControls, KnobFollowsHostAutomationStateLoadAndMacroWithoutWritingBa
     const int cutoff = indexOf("FX Filter1 Cutoff");
     WritingPanel panel(processor);
     CountingSliderListener notified;
-    PreviewKnob knob(&processor, cutoff, juce::Image());
+    TestKnob knob(&processor, cutoff);
     knob.addListener(&panel);
     knob.addListener(&notified);
     DvParameter& p = *processor.getDvParameter(cutoff);
@@ -128,7 +114,7 @@ TEST_F(BoundControls, TheUsersTurnIsWrittenOnceAndNotRefreshedBack)
 {
     const int volume = indexOf("Master Volume");
     WritingPanel panel(processor);
-    PreviewKnob knob(&processor, volume, juce::Image());
+    TestKnob knob(&processor, volume);
     knob.addListener(&panel);
 
     knob.setValue(0.5, juce::sendNotificationSync); // as a drag does
@@ -146,8 +132,8 @@ TEST_F(BoundControls, ListSelectorShowsTheHostsValueSilentlyAndDeliversTheUsersC
     ASSERT_TRUE(DravelAudioProcessor::isListParameter(mode));
     DvParameter& p = *processor.getDvParameter(mode);
     WritingPanel panel(processor);
-    TestListSelector selector(&processor, mode, 9);
-    selector.addListener(&panel);
+    auto list = makeList(&processor, mode, 9, &panel);
+    VxParamComboBox& selector = *list;
     EXPECT_EQ(selector.getSelectedId(), 1);
 
     // The host picks 3: shown without a change notification.
@@ -190,7 +176,7 @@ TEST_F(BoundControls, ListSelectorShowsTheHostsValueSilentlyAndDeliversTheUsersC
 
 TEST_F(BoundControls, NoRefreshReachesAControlWhileNoEditorIsOpen)
 {
-    PreviewKnob knob(&processor, indexOf("Osc1 Mix"), juce::Image());
+    TestKnob knob(&processor, indexOf("Osc1 Mix"));
     processor.detachEditor(&editor);
     param("Osc1 Mix").setValue(0.3f);
     settle();

@@ -29,15 +29,15 @@ TEST_F(HoverDisplay, ShowsNameAndValueOfKnobListSelectorAndSwitch)
     setUnits("Osc1 Mix", 0.75f);
     setUnits("FX Filter1 Mode", 4.0f);
     setUnits("FX Reverb Switch", 1.0f);
-    PreviewKnob knob(&processor, indexOf("Osc1 Mix"), juce::Image());
-    TestListSelector list(&processor, indexOf("FX Filter1 Mode"), 9);
-    TestSwitch reverb(&processor, indexOf("FX Reverb Switch"));
+    TestKnob knob(&processor, indexOf("Osc1 Mix"));
+    auto list = makeList(&processor, indexOf("FX Filter1 Mode"), 9);
+    VxToggleButton reverb(&processor, indexOf("FX Reverb Switch"), {}, {}, nullptr, "ON", "OFF");
 
     // The operator parameters show "OP" where their id says "Osc"; continuous values with two
     // decimals, stepped ones in their shortest form.
     const std::pair<juce::Component*, juce::String> cases[] = {
         {&knob, "OP1 Mix: 0.75"},
-        {&list, "FX Filter1 Mode: 4"},
+        {list.get(), "FX Filter1 Mode: 4"},
         {&reverb, "FX Reverb Switch: 1"},
     };
     for (const auto& [control, text] : cases)
@@ -53,8 +53,8 @@ TEST_F(HoverDisplay, FollowsADragAndGivesThePresetBackOnLeaving)
     auto& record = processor.presetDatabase.getCurrentRecord();
     record.name = "Photons";
     record.type = "Pad";
-    PreviewKnob knob(&processor, indexOf("Osc1 Pan"), juce::Image());
-    PreviewKnob other(&processor, indexOf("Osc2 Pan"), juce::Image());
+    TestKnob knob(&processor, indexOf("Osc1 Pan"));
+    TestKnob other(&processor, indexOf("Osc2 Pan"));
 
     hover.mouseEnter(mouseEventFor(knob));
     EXPECT_EQ(shown(), "OP1 Pan: 0");

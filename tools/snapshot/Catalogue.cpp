@@ -4,27 +4,17 @@
 
 #include "ArtSet.h"
 #include "ArtStyle.h"
-#include "PreviewKnob.h"
+#include "ControlSheets.h"
 #include "Snapshot.h"
 #include "StyleSheets.h"
 
 #include "ui/panels/DvParamDisplayComponent.h"
+#include "ui/toolkit/VxSlider.h"
 
 namespace snapshot
 {
 namespace
 {
-int indexOf(Context& c, const char* id)
-{
-    return c.processor.getParameterIndexByName(id);
-}
-
-void setNormalised(Context& c, const char* id, float value)
-{
-    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
-        p->setValue(value);
-}
-
 // A parameter display as the editor shows it with a current preset.
 std::unique_ptr<juce::Component> presetDisplay(Context& c)
 {
@@ -41,8 +31,8 @@ class HoverDemo : public juce::Component
 {
 public:
     explicit HoverDemo(Context& c)
-        : display(&c.processor), knob(&c.processor, indexOf(c, "FX Filter1 Cutoff"),
-                                      c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"))
+        : display(&c.processor), knob(&c.processor, nullptr, indexOf(c, "FX Filter1 Cutoff"), 0.0,
+                                      c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"), nullptr)
     {
         setNormalised(c, "FX Filter1 Cutoff", 0.66f); // about 2.5 kHz
         addAndMakeVisible(knob);
@@ -57,7 +47,7 @@ public:
 
 private:
     DvParamDisplayComponent display;
-    PreviewKnob knob;
+    VxSlider knob;
 };
 
 // Every knob filmstrip of the art, at five positions.
@@ -121,9 +111,9 @@ Registry makeCatalogue()
     r.add("bound-knob", "a filmstrip knob bound to FX Filter1 Cutoff, after an automation change", 39, 39,
           [](Context& c)
           {
-              auto knob = std::make_unique<PreviewKnob>(
-                  &c.processor, indexOf(c, "FX Filter1 Cutoff"),
-                  c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"));
+              auto knob = std::make_unique<VxSlider>(
+                  &c.processor, nullptr, indexOf(c, "FX Filter1 Cutoff"), 0.0,
+                  c.images.load("Knobs/Bottom/knob_bottom_small_with_track.png"), nullptr);
               setNormalised(c, "FX Filter1 Cutoff", 0.5f); // reaches the knob through its refresh
               return knob;
           });
@@ -132,6 +122,12 @@ Registry makeCatalogue()
           [](Context& c) { return std::make_unique<KnobSheet>(c); });
     r.add("look-and-feel", "the look-and-feel family on buttons, lists, a menu, a tooltip and a scroll bar",
           460, 245, lookAndFeelSheet);
+    r.add("knobs", "every knob kind in every state, one row per filmstrip size", knobSheetWidth(),
+          knobSheetHeight(), knobSheet);
+    r.add("buttons", "every button class in its states: tabs, drag sources, click, switches, export, title",
+          450, 215, buttonSheet);
+    r.add("lists", "bound list selectors with their items, one with its own popup entries, and a plain one",
+          330, 95, listSheet);
     r.add("art-style", "the art style: a labelled plate, a screen, knobs and the operator colours", 320, 130,
           artStyleSheet);
     return r;

@@ -26,6 +26,23 @@ const Entry* Registry::find(const juce::String& name) const
     return nullptr;
 }
 
+int indexOf(Context& c, const char* id)
+{
+    return c.processor.getParameterIndexByName(id);
+}
+
+void setNormalised(Context& c, const char* id, float normalised)
+{
+    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
+        p->setValue(normalised);
+}
+
+void setUnits(Context& c, const char* id, float units)
+{
+    if (auto* p = c.processor.getDvParameter(indexOf(c, id)))
+        p->setValue(p->normalise(units));
+}
+
 void dispatchPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue(true))
@@ -43,6 +60,10 @@ void settle(DravelAudioProcessor& processor)
 juce::Image render(const Entry& entry, DravelAudioProcessor& processor, int scale)
 {
     const display_scale::ScopedOverride displayScale((float)scale);
+    // The editor makes JUCE's third look the default: controls without a look of their own draw in it.
+    juce::LookAndFeel_V3 editorDefault;
+    juce::LookAndFeel& previousDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel(&editorDefault);
     Context context{processor, VxImageFolder::forScale((float)scale), (float)scale};
     std::unique_ptr<juce::Component> component = entry.build(context);
     if (component == nullptr)
@@ -59,6 +80,7 @@ juce::Image render(const Entry& entry, DravelAudioProcessor& processor, int scal
     }
     component.reset();
     dispatchPendingMessages();
+    juce::LookAndFeel::setDefaultLookAndFeel(&previousDefault);
     return image;
 }
 

@@ -24,6 +24,12 @@ struct Context
 
 using Build = std::function<std::unique_ptr<juce::Component>(Context&)>;
 
+// The index of the parameter with this id, -1 for none.
+int indexOf(Context& c, const char* id);
+// Sets the parameter with this id, as the engine does (its control hears of it through its refresh).
+void setNormalised(Context& c, const char* id, float normalised);
+void setUnits(Context& c, const char* id, float units);
+
 struct Entry
 {
     juce::String name;

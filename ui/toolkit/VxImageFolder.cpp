@@ -3,6 +3,11 @@
 #include "platform/ProgramPath.h"
 #include "ui/toolkit/DisplayScale.h"
 
+namespace
+{
+const juce::Identifier scaleProperty("torvexImageScale");
+}
+
 juce::String VxImageFolder::subFolderFor(float displayScale)
 {
     return display_scale::wantsDoubleImages(displayScale) ? "Image2x" : "Image";
@@ -41,5 +46,24 @@ juce::Image VxImageFolder::load(const juce::String& relativePath) const
     const juce::File file = folder.getChildFile(relativePath);
     if (!file.existsAsFile())
         return {};
-    return juce::ImageCache::getFromFile(file);
+    juce::Image image = juce::ImageCache::getFromFile(file);
+    if (image.isValid())
+        image.getProperties()->set(scaleProperty, imageScale);
+    return image;
+}
+
+int VxImageFolder::scaleOf(const juce::Image& image)
+{
+    if (!image.isValid())
+        return 1;
+    const int scale = image.getProperties()->getWithDefault(scaleProperty, 1);
+    return scale > 0 ? scale : 1;
+}
+
+juce::Point<int> VxImageFolder::displaySizeOf(const juce::Image& image)
+{
+    if (!image.isValid())
+        return {};
+    const int scale = scaleOf(image);
+    return {image.getWidth() / scale, image.getHeight() / scale};
 }

@@ -23,6 +23,12 @@ public:
     // 2 for the "Image2x" pictures, which are twice the size of the controls they fill.
     int getImageScale() const { return imageScale; }
 
+    // The scale of the folder an image was loaded from (1 for images made elsewhere), and the size it
+    // covers in the editor: controls that take their size from an image use this, so a control is as
+    // large with "Image2x" pictures as with "Image" ones.
+    static int scaleOf(const juce::Image& image);
+    static juce::Point<int> displaySizeOf(const juce::Image& image);
+
     static juce::String subFolderFor(float displayScale);
     // "Torvex/Resource" under the installation folder.
     static juce::File resourceFolder();
