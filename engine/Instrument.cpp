@@ -185,10 +185,13 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             segmentLength = chooseSegmentLength(s, numSamples, events.nextPositionAfter(s));
             segmented = segmentLength > 1;
             if (segmented)
+            {
                 segmentLength = renderVoiceSegment(segmentLength);
+                mixAhead(segmentLength);
+            }
         }
         if (segmented)
-            takeSegmentOutputs(s - segmentStart);
+            takeSegmentOutputs(s - segmentStart, s + 1 == segmentStart + segmentLength);
         else
             for (auto* v : voicePool.getActiveVoices())
                 v->tick();
@@ -234,6 +237,16 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             Voice& voice = *voicePool.getSlot(v);
             if (voice.isQuiet())
                 continue;
+            if (segmented && voice.mixedAhead)
+            {
+                const int j = s - segmentStart;
+                for (int t = 0; t < voice.mixTerms; ++t)
+                {
+                    L += voice.mixLeft[t][j];
+                    R += voice.mixRight[t][j];
+                }
+                continue;
+            }
             Synth& S = *voice.synth;
             if (!voice.active)
                 for (auto& o : S.outputs)
@@ -275,34 +288,18 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             if (!pansResting)
                 S.pansResting = S.pansAtRest();
 
-            // A filter slot that holds zeros and takes zeros gives zeros: it is not run.
-            auto filterPair = [&voice](int slot, float inL, float inR, float& outL, float& outR)
-            {
-                const bool silent = inL == 0.0f && inR == 0.0f;
-                if (silent && voice.slotHoldsZeros[slot])
-                {
-                    outL = outR = 0.0f;
-                    return;
-                }
-                VxFilter& fL = *voice.getFilter(slot, 0);
-                VxFilter& fR = *voice.getFilter(slot, 1);
-                outL = voice_filter::process(fL, inL);
-                outR = voice_filter::process(fR, inR);
-                voice.slotHoldsZeros[slot] =
-                    silent && outL == 0.0f && outR == 0.0f && fL.holdsZeros() && fR.holdsZeros();
-            };
             float f1L, f1R, f2L, f2R;
             if (!series)
             {
-                filterPair(0, in1L, in1R, f1L, f1R);
-                filterPair(1, in2L, in2R, f2L, f2R);
+                filterPair(voice, 0, in1L, in1R, f1L, f1R);
+                filterPair(voice, 1, in2L, in2R, f2L, f2R);
                 L += f1L + f2L;
                 R += f1R + f2R;
             }
             else
             {
-                filterPair(0, in1L, in1R, f1L, f1R);
-                filterPair(1, f1L + in2L, f1R + in2R, f2L, f2R);
+                filterPair(voice, 0, in1L, in1R, f1L, f1R);
+                filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
                 L += f2L;
                 R += f2R;
             }
@@ -516,11 +513,17 @@ int Instrument::renderVoiceSegment(int length)
     return length;
 }
 
-void Instrument::takeSegmentOutputs(int offset)
+void Instrument::takeSegmentOutputs(int offset, bool last)
 {
     for (auto* v : voicePool.getActiveVoices())
     {
         Synth& S = *v->synth;
+        // A voice mixed ahead needs its outputs only when the segment ends.
+        if (v->mixedAhead && !last)
+        {
+            v->tickSlots();
+            continue;
+        }
         if (S.laneGroup >= 0)
         {
             const operator_lanes::State& st = laneStates[S.laneGroup];
@@ -531,5 +534,83 @@ void Instrument::takeSegmentOutputs(int offset)
             for (int k = 0; k < Synth::numOperators; ++k)
                 S.outputs[k] = S.segmentOutputs[offset][k];
         v->tickSlots();
+    }
+}
+
+void Instrument::mixAhead(int length)
+{
+    float g[4];
+    int routes[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        g[k] = operatorGains[k].target; // at rest for the whole segment
+        routes[k] = operatorRoutes[k];
+    }
+    const bool series = filterSeries != 0;
+
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        voicePool.getSlot(v)->mixedAhead = false;
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        Voice& voice = *v;
+        Synth& S = *voice.synth;
+        // Filters that nothing moves during the segment, and pans at rest.
+        if (voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting || voice.slots[2].enabled ||
+            voice.slots[3].enabled)
+            continue;
+        voice.mixedAhead = true;
+
+        const float velocityGain = S.velocityGain;
+        float panL[4], panR[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            panL[k] = S.pans[k][0].state;
+            panR[k] = S.pans[k][1].state;
+        }
+        const operator_lanes::State* lanes = S.laneGroup >= 0 ? &laneStates[S.laneGroup] : nullptr;
+        int terms = 0;
+        for (int j = 0; j < length; ++j)
+        {
+            float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+            terms = 0;
+            for (int k = 0; k < 4; ++k)
+            {
+                const float out = lanes != nullptr ? lanes->out[k][j][S.laneIndex] : S.segmentOutputs[j][k];
+                const float x = out * velocityGain * g[k];
+                switch (routes[k])
+                {
+                case 0:
+                    in1L += panL[k] * x;
+                    in1R += panR[k] * x;
+                    break;
+                case 2:
+                    in2L += panL[k] * x;
+                    in2R += panR[k] * x;
+                    break;
+                default:
+                    voice.mixLeft[terms][j] = panL[k] * x;
+                    voice.mixRight[terms][j] = panR[k] * x;
+                    ++terms;
+                    break;
+                }
+            }
+            float f1L, f1R, f2L, f2R;
+            if (!series)
+            {
+                filterPair(voice, 0, in1L, in1R, f1L, f1R);
+                filterPair(voice, 1, in2L, in2R, f2L, f2R);
+                voice.mixLeft[terms][j] = f1L + f2L;
+                voice.mixRight[terms][j] = f1R + f2R;
+            }
+            else
+            {
+                filterPair(voice, 0, in1L, in1R, f1L, f1R);
+                filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
+                voice.mixLeft[terms][j] = f2L;
+                voice.mixRight[terms][j] = f2R;
+            }
+            ++terms;
+        }
+        voice.mixTerms = terms;
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/filter/VxFilter.h"
 #include "engine/modulation/MacroControl.h"
 #include "engine/voice/NoteEvent.h"
+#include "engine/voice/lanes/OperatorLanes.h"
 
 class Instrument;
 class Synth;
@@ -83,6 +84,14 @@ public:
     bool cutoffsSettled = false;
     float settledHz[numFilterSlots] = {};
     bool slotHoldsZeros[numFilterSlots] = {};
+
+    // Mixed a segment ahead (a steady voice: pans and cutoffs at rest, no filter modulation): per engine
+    // sample, the terms the mix adds to each side in order (routed straight out, then the filters).
+    static constexpr int maxMixTerms = 5;
+    bool mixedAhead = false;
+    int mixTerms = 0;
+    float mixLeft[maxMixTerms][operator_lanes::maxSegment];
+    float mixRight[maxMixTerms][operator_lanes::maxSegment];
 
     int32_t legatoMark = 0;
     Instrument* instrument;

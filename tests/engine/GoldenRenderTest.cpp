@@ -32,7 +32,8 @@ TEST_P(GoldenRender, MatchesTheStoredRender)
 {
     const golden::Case& c = GetParam();
     const auto stored = readStored(c);
-    ASSERT_EQ(stored.size(), (size_t)c.samples * 2) << "missing or short: " << golden::fileName(c);
+    ASSERT_EQ(stored.size(), (size_t)(c.samples - c.keepFrom) * 2)
+        << "missing or short: " << golden::fileName(c);
 
     // Voices render side by side with SSE2, and with AVX2 where the processor has it: both as stored.
     std::vector<std::pair<const char*, operator_lanes::Kernel>> kernels{{"SSE2", operator_lanes::renderSse2}};

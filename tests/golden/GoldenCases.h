@@ -36,6 +36,8 @@ struct Case
     std::function<void(FakePluginApp&, Instrument&)> change;
     // Semitones between the first chord and the second.
     int secondChordShift = 0;
+    // Frames kept from here on (the ones before are rendered and dropped).
+    int keepFrom = 0;
 };
 
 inline void fourOperators(FakePluginApp&, Instrument& e)
@@ -241,6 +243,30 @@ inline std::vector<Case> cases()
                     },
                     -1,
                     {}});
+    // Held long enough for every pan to come to rest: steady voices, with operators panned apart, routed to
+    // both filters and straight out, in parallel and in series.
+    for (const bool series : {false, true})
+        list.push_back({series ? "steady-series-filters-8-notes-4x" : "steady-filters-8-notes-2x",
+                        series ? 2 : 1,
+                        8,
+                        8,
+                        50000,
+                        300,
+                        49000,
+                        -1,
+                        [series](FakePluginApp& app, Instrument& e)
+                        {
+                            fourOperators(app, e);
+                            filterRoutes(e, series ? 6 : 1, series ? 3 : 5);
+                            e.setFilterSeries(series);
+                            static constexpr float pans[4] = {-60.0f, 40.0f, 0.0f, 80.0f};
+                            for (int k = 0; k < 4; ++k)
+                                e.setOperatorPan(k, pans[k]);
+                        },
+                        -1,
+                        {},
+                        0,
+                        42000});
     // A long release into silence, then settings change while the voice is quiet, then it plays again.
     list.push_back({"quiet-voice-wakes-1x", 0, 4, 1, 90000, 100, 1500, 80000,
                     [](FakePluginApp&, Instrument& e) { e.setFilterCutoff(0, 400.0f); }, 60000,
@@ -302,10 +328,11 @@ inline std::vector<float> render(const Case& c, operator_lanes::Kernel kernel = 
         float* channels[2] = {left.data(), right.data()};
         engine.render(channels, 2, midi, n);
         for (int i = 0; i < n; ++i)
-        {
-            out.push_back(left[(size_t)i]);
-            out.push_back(right[(size_t)i]);
-        }
+            if (start + i >= c.keepFrom)
+            {
+                out.push_back(left[(size_t)i]);
+                out.push_back(right[(size_t)i]);
+            }
     }
     return out;
 }
