@@ -13,6 +13,75 @@ constexpr int filter1Cutoff = 284, filter1Resonance = 285, filter2Cutoff = 287, 
 constexpr int delayLeftSync = 320, delayRightSync = 321;
 constexpr int morphSync = 489;
 constexpr int operatorStride = 67;
+
+// One voice's filter slot on one engine sample; a slot that holds and takes zeros is not run.
+void filterPair(Voice& voice, int slot, float inL, float inR, float& outL, float& outR)
+{
+    const bool silent = inL == 0.0f && inR == 0.0f;
+    if (silent && voice.slotHoldsZeros[slot])
+    {
+        outL = outR = 0.0f;
+        return;
+    }
+    VxFilter& fL = *voice.getFilter(slot, 0);
+    VxFilter& fR = *voice.getFilter(slot, 1);
+    outL = voice_filter::process(fL, inL);
+    outR = voice_filter::process(fR, inR);
+    voice.slotHoldsZeros[slot] = silent && outL == 0.0f && outR == 0.0f && fL.holdsZeros() && fR.holdsZeros();
+}
+
+// What every voice's share of the mix follows during one engine sample.
+struct VoiceMix
+{
+    const int* routes;
+    const float* gains;
+    bool series;
+};
+
+// One voice's share of one engine sample of the mix: the terms it adds to each side, in the order they
+// are added (operators routed straight out, then the filters); returns how many.
+int mixVoiceSample(Voice& voice, const VoiceMix& mix, const float* outputs, int outputStride,
+                   float velocityGain, const float* panL, const float* panR, float* termsL, float* termsR,
+                   int termStride)
+{
+    float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+    int terms = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float x = outputs[k * outputStride] * velocityGain * mix.gains[k];
+        switch (mix.routes[k])
+        {
+        case 0:
+            in1L += panL[k] * x;
+            in1R += panR[k] * x;
+            break;
+        case 2:
+            in2L += panL[k] * x;
+            in2R += panR[k] * x;
+            break;
+        default:
+            termsL[terms * termStride] = panL[k] * x;
+            termsR[terms * termStride] = panR[k] * x;
+            ++terms;
+            break;
+        }
+    }
+    float f1L, f1R, f2L, f2R;
+    filterPair(voice, 0, in1L, in1R, f1L, f1R);
+    if (!mix.series)
+    {
+        filterPair(voice, 1, in2L, in2R, f2L, f2R);
+        termsL[terms * termStride] = f1L + f2L;
+        termsR[terms * termStride] = f1R + f2R;
+    }
+    else
+    {
+        filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
+        termsL[terms * termStride] = f2L;
+        termsR[terms * termStride] = f2R;
+    }
+    return terms + 1;
+}
 } // namespace
 
 const float* Instrument::linearVelocityCurve()
@@ -229,7 +298,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             routes[k] = operatorRoutes[k];
 
         float L = 0.0f, R = 0.0f;
-        const bool series = filterSeries != 0;
+        const VoiceMix voiceMix{routes, g, filterSeries != 0};
         // Read per sample: a MIDI event of this block may have changed the number of voices.
         const int voiceSlots = voicePool.getSlotCount();
         for (int v = 0; v < voiceSlots; ++v)
@@ -251,57 +320,31 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             if (!voice.active)
                 for (auto& o : S.outputs)
                     o = 0.0f;
-
-            float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+            float panL[4], panR[4];
             const bool pansResting = S.pansResting;
-            const float velocityGain = S.velocityGain;
             for (int k = 0; k < 4; ++k)
             {
-                const float x = S.outputs[k] * velocityGain * g[k];
                 if (switchOff[k] && S.on[k])
                     S.on[k] = false;
-                float panL, panR;
                 if (pansResting)
                 {
                     // A step would leave them as they are.
-                    panL = S.pans[k][0].state;
-                    panR = S.pans[k][1].state;
+                    panL[k] = S.pans[k][0].state;
+                    panR[k] = S.pans[k][1].state;
                 }
                 else
-                    S.stepPan(k, panL, panR);
-                switch (routes[k])
-                {
-                case 0:
-                    in1L += panL * x;
-                    in1R += panR * x;
-                    break;
-                case 2:
-                    in2L += panL * x;
-                    in2R += panR * x;
-                    break;
-                default:
-                    L += panL * x;
-                    R += panR * x;
-                    break;
-                }
+                    S.stepPan(k, panL[k], panR[k]);
             }
             if (!pansResting)
                 S.pansResting = S.pansAtRest();
 
-            float f1L, f1R, f2L, f2R;
-            if (!series)
+            float termsL[Voice::maxMixTerms], termsR[Voice::maxMixTerms];
+            const int terms =
+                mixVoiceSample(voice, voiceMix, S.outputs, 1, S.velocityGain, panL, panR, termsL, termsR, 1);
+            for (int t = 0; t < terms; ++t)
             {
-                filterPair(voice, 0, in1L, in1R, f1L, f1R);
-                filterPair(voice, 1, in2L, in2R, f2L, f2R);
-                L += f1L + f2L;
-                R += f1R + f2R;
-            }
-            else
-            {
-                filterPair(voice, 0, in1L, in1R, f1L, f1R);
-                filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
-                L += f2L;
-                R += f2R;
+                L += termsL[t];
+                R += termsR[t];
             }
             if (!voice.active)
                 voice.restIfSilent();
@@ -425,7 +468,7 @@ int Instrument::renderVoiceSegment(int length)
             continue;
         int g = 0;
         for (; g < numLaneGroups; ++g)
-            if (laneprograms[g]->key == key && laneCounts[g] < maxLanes &&
+            if (lanePrograms[g]->key == key && laneCounts[g] < maxLanes &&
                 S.sharesLanesWith(*laneMembers[g][0]))
                 break;
         if (g == numLaneGroups)
@@ -435,7 +478,7 @@ int Instrument::renderVoiceSegment(int length)
             const Program* program = programCache.find(key);
             if (program == nullptr)
                 continue;
-            laneprograms[g] = program;
+            lanePrograms[g] = program;
             laneCounts[g] = 0;
             ++numLaneGroups;
         }
@@ -491,7 +534,7 @@ int Instrument::renderVoiceSegment(int length)
             v->synth->controlCount += next - 1 - j;
 
         for (int g = 0; g < numLaneGroups; ++g)
-            laneKernel(laneStates[g], *laneprograms[g], bend + j, concert + j, j, next - j);
+            laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
         for (auto* v : active)
         {
             Synth& S = *v->synth;
@@ -546,7 +589,7 @@ void Instrument::mixAhead(int length)
         g[k] = operatorGains[k].target; // at rest for the whole segment
         routes[k] = operatorRoutes[k];
     }
-    const bool series = filterSeries != 0;
+    const VoiceMix voiceMix{routes, g, filterSeries != 0};
 
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         voicePool.getSlot(v)->mixedAhead = false;
@@ -560,7 +603,6 @@ void Instrument::mixAhead(int length)
             continue;
         voice.mixedAhead = true;
 
-        const float velocityGain = S.velocityGain;
         float panL[4], panR[4];
         for (int k = 0; k < 4; ++k)
         {
@@ -568,49 +610,13 @@ void Instrument::mixAhead(int length)
             panR[k] = S.pans[k][1].state;
         }
         const operator_lanes::State* lanes = S.laneGroup >= 0 ? &laneStates[S.laneGroup] : nullptr;
-        int terms = 0;
+        const int outputStride = lanes != nullptr ? operator_lanes::maxSegment * operator_lanes::maxLanes : 1;
         for (int j = 0; j < length; ++j)
         {
-            float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
-            terms = 0;
-            for (int k = 0; k < 4; ++k)
-            {
-                const float out = lanes != nullptr ? lanes->out[k][j][S.laneIndex] : S.segmentOutputs[j][k];
-                const float x = out * velocityGain * g[k];
-                switch (routes[k])
-                {
-                case 0:
-                    in1L += panL[k] * x;
-                    in1R += panR[k] * x;
-                    break;
-                case 2:
-                    in2L += panL[k] * x;
-                    in2R += panR[k] * x;
-                    break;
-                default:
-                    voice.mixLeft[terms][j] = panL[k] * x;
-                    voice.mixRight[terms][j] = panR[k] * x;
-                    ++terms;
-                    break;
-                }
-            }
-            float f1L, f1R, f2L, f2R;
-            if (!series)
-            {
-                filterPair(voice, 0, in1L, in1R, f1L, f1R);
-                filterPair(voice, 1, in2L, in2R, f2L, f2R);
-                voice.mixLeft[terms][j] = f1L + f2L;
-                voice.mixRight[terms][j] = f1R + f2R;
-            }
-            else
-            {
-                filterPair(voice, 0, in1L, in1R, f1L, f1R);
-                filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
-                voice.mixLeft[terms][j] = f2L;
-                voice.mixRight[terms][j] = f2R;
-            }
-            ++terms;
+            const float* outputs = lanes != nullptr ? &lanes->out[0][j][S.laneIndex] : S.segmentOutputs[j];
+            voice.mixTerms =
+                mixVoiceSample(voice, voiceMix, outputs, outputStride, S.velocityGain, panL, panR,
+                               &voice.mixLeft[0][j], &voice.mixRight[0][j], operator_lanes::maxSegment);
         }
-        voice.mixTerms = terms;
     }
 }

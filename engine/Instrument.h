@@ -308,26 +308,10 @@ private:
     void takeSegmentOutputs(int offset, bool last);
     // The mix's share of a segment for steady voices, computed ahead (see Voice::mixedAhead).
     void mixAhead(int length);
-    // One voice's filter slot on one engine sample; a slot that holds and takes zeros is not run.
-    static void filterPair(Voice& voice, int slot, float inL, float inR, float& outL, float& outR)
-    {
-        const bool silent = inL == 0.0f && inR == 0.0f;
-        if (silent && voice.slotHoldsZeros[slot])
-        {
-            outL = outR = 0.0f;
-            return;
-        }
-        VxFilter& fL = *voice.getFilter(slot, 0);
-        VxFilter& fR = *voice.getFilter(slot, 1);
-        outL = voice_filter::process(fL, inL);
-        outR = voice_filter::process(fR, inR);
-        voice.slotHoldsZeros[slot] =
-            silent && outL == 0.0f && outR == 0.0f && fL.holdsZeros() && fR.holdsZeros();
-    }
     void designDecimators();
     std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
     operator_lanes::ProgramCache programCache;
-    const operator_lanes::Program* laneprograms[maxLaneGroups] = {};
+    const operator_lanes::Program* lanePrograms[maxLaneGroups] = {};
     Synth* laneMembers[maxLaneGroups][operator_lanes::maxLanes] = {};
     int laneCounts[maxLaneGroups] = {};
     int numLaneGroups = 0;

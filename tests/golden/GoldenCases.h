@@ -85,7 +85,9 @@ inline void filterRoutes(Instrument& e, int type1, int type2)
     e.setFilterResonance(1, 1.2f);
 }
 
-inline void modulateMany(FakePluginApp& app, Instrument& e)
+// The ranges and values of the parameters that modulation drives, as the slots read them: both filter
+// cutoffs at 3000 Hz, every operator's three pitch destinations, and the sixteen FM amounts at 0.2.
+inline void modulatedParameterRanges(FakePluginApp& app)
 {
     for (int index : {284, 287})
     {
@@ -98,11 +100,19 @@ inline void modulateMany(FakePluginApp& app, Instrument& e)
         app.parameters[(size_t)(60 + 67 * k)].setRange(-24.0f, 24.0f);
         app.parameters[(size_t)(61 + 67 * k)].setRange(1.0f, 10.0f);
         app.parameters[(size_t)(61 + 67 * k)].units = 1.0f;
-        app.parameters[(size_t)(51 + 67 * k)].units = 0.2f; // phase-map depth
-        app.parameters[(size_t)(62 + 67 * k)].setRange(-100.0f, 100.0f);
     }
     for (int j = 0; j < 16; ++j)
         app.parameters[(size_t)(268 + j)].units = 0.2f;
+}
+
+inline void modulateMany(FakePluginApp& app, Instrument& e)
+{
+    modulatedParameterRanges(app);
+    for (int k = 0; k < 4; ++k)
+    {
+        app.parameters[(size_t)(51 + 67 * k)].units = 0.2f; // phase-map depth
+        app.parameters[(size_t)(62 + 67 * k)].setRange(-100.0f, 100.0f);
+    }
     fmMatrix(app, e);
     e.setFilterCutoff(0, 3000.0f);
     e.setFilterCutoff(1, 3000.0f);
