@@ -475,7 +475,7 @@ int Instrument::renderVoiceSegment(int length)
         {
             if (numLaneGroups == maxLaneGroups)
                 continue;
-            const Program* program = programCache.find(key);
+            const Program* program = programCache.find(key, lanePrograms, numLaneGroups);
             if (program == nullptr)
                 continue;
             lanePrograms[g] = program;

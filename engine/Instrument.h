@@ -300,6 +300,7 @@ private:
     // Voices render their operators for a segment of engine samples ahead of the mix, side by side where
     // they can: renderVoiceSegment fills each voice Synth's lane or segment outputs, the mix reads them.
     static constexpr int maxLaneGroups = 6;
+    static_assert(maxLaneGroups < operator_lanes::ProgramCache::size);
     bool needsPerSampleVoices() const;
     int chooseSegmentLength(int sample, int numSamples, int nextEvent) const;
     // Renders up to length samples; returns how many (fewer when the template's tables must change).

@@ -74,14 +74,22 @@ bool compileProgram(uint32_t key, Program& program)
     return !c.overflow;
 }
 
-const Program* ProgramCache::find(uint32_t key)
+const Program* ProgramCache::find(uint32_t key, const Program* const* busy, int numBusy)
 {
     for (auto& p : programs)
         if (p.key == key)
             return &p;
-    Program& slot = programs[next];
-    next = (next + 1) % size;
-    return compileProgram(key, slot) ? &slot : nullptr;
+    for (int tries = 0; tries < size; ++tries)
+    {
+        Program& slot = programs[next];
+        next = (next + 1) % size;
+        bool inUse = false;
+        for (int b = 0; b < numBusy; ++b)
+            inUse = inUse || busy[b] == &slot;
+        if (!inUse)
+            return compileProgram(key, slot) ? &slot : nullptr;
+    }
+    return nullptr;
 }
 
 Kernel chooseKernel()

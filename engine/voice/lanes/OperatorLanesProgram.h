@@ -11,11 +11,12 @@ bool compileProgram(uint32_t key, Program& program);
 // A few compiled programs: voices of one sound share one, so compiling is rare.
 struct ProgramCache
 {
-    static constexpr int size = 8;
+    static constexpr int size = 16;
     Program programs[size];
     int next = 0;
-    // The program of a key, compiled when it is not cached; nullptr when it cannot be compiled.
-    const Program* find(uint32_t key);
+    // The program of a key, compiled when it is not cached (into a slot none of the `busy` programs
+    // holds); nullptr when it cannot be compiled.
+    const Program* find(uint32_t key, const Program* const* busy, int numBusy);
 };
 
 // AVX2 when the processor has it, else SSE2.
