@@ -15,7 +15,8 @@ constexpr int morphSync = 489;
 constexpr int operatorStride = 67;
 
 // One voice's filter slot on one engine sample; a slot that holds and takes zeros is not run.
-void filterPair(Voice& voice, int slot, float inL, float inR, float& outL, float& outR)
+[[gnu::always_inline]] inline void filterPair(Voice& voice, int slot, float inL, float inR, float& outL,
+                                              float& outR)
 {
     const bool silent = inL == 0.0f && inR == 0.0f;
     if (silent && voice.slotHoldsZeros[slot])
@@ -40,9 +41,10 @@ struct VoiceMix
 
 // One voice's share of one engine sample of the mix: the terms it adds to each side, in the order they
 // are added (operators routed straight out, then the filters); returns how many.
-int mixVoiceSample(Voice& voice, const VoiceMix& mix, const float* outputs, int outputStride,
-                   float velocityGain, const float* panL, const float* panR, float* termsL, float* termsR,
-                   int termStride)
+template <int outputStride, int termStride>
+[[gnu::always_inline]] inline int mixVoiceSample(Voice& voice, const VoiceMix& mix, const float* outputs,
+                                                 float velocityGain, const float* panL, const float* panR,
+                                                 float* termsL, float* termsR)
 {
     float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
     int terms = 0;
@@ -340,7 +342,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
             float termsL[Voice::maxMixTerms], termsR[Voice::maxMixTerms];
             const int terms =
-                mixVoiceSample(voice, voiceMix, S.outputs, 1, S.velocityGain, panL, panR, termsL, termsR, 1);
+                mixVoiceSample<1, 1>(voice, voiceMix, S.outputs, S.velocityGain, panL, panR, termsL, termsR);
             for (int t = 0; t < terms; ++t)
             {
                 L += termsL[t];
@@ -609,14 +611,20 @@ void Instrument::mixAhead(int length)
             panL[k] = S.pans[k][0].state;
             panR[k] = S.pans[k][1].state;
         }
-        const operator_lanes::State* lanes = S.laneGroup >= 0 ? &laneStates[S.laneGroup] : nullptr;
-        const int outputStride = lanes != nullptr ? operator_lanes::maxSegment * operator_lanes::maxLanes : 1;
-        for (int j = 0; j < length; ++j)
+        constexpr int termStride = operator_lanes::maxSegment;
+        if (S.laneGroup >= 0)
         {
-            const float* outputs = lanes != nullptr ? &lanes->out[0][j][S.laneIndex] : S.segmentOutputs[j];
-            voice.mixTerms =
-                mixVoiceSample(voice, voiceMix, outputs, outputStride, S.velocityGain, panL, panR,
-                               &voice.mixLeft[0][j], &voice.mixRight[0][j], operator_lanes::maxSegment);
+            const operator_lanes::State& lanes = laneStates[S.laneGroup];
+            constexpr int laneStride = operator_lanes::maxSegment * operator_lanes::maxLanes;
+            for (int j = 0; j < length; ++j)
+                voice.mixTerms = mixVoiceSample<laneStride, termStride>(
+                    voice, voiceMix, &lanes.out[0][j][S.laneIndex], S.velocityGain, panL, panR,
+                    &voice.mixLeft[0][j], &voice.mixRight[0][j]);
         }
+        else
+            for (int j = 0; j < length; ++j)
+                voice.mixTerms =
+                    mixVoiceSample<1, termStride>(voice, voiceMix, S.segmentOutputs[j], S.velocityGain, panL,
+                                                  panR, &voice.mixLeft[0][j], &voice.mixRight[0][j]);
     }
 }
