@@ -30,6 +30,7 @@ DravelAudioProcessor::DravelAudioProcessor()
         resetParameters(juce::PluginHostType().isProTools());
     }
     instrument.bindMacroControls();
+    instrument.snapshot.captureMorphableParameters();
 
     presetBrowserRow = -1;
 }
@@ -157,13 +158,17 @@ float DravelAudioProcessor::stepParameterSmoother(int index)
     return p != nullptr ? p->stepSmoother() : 0.0f;
 }
 
+// A host may restore a state on its own thread while the editor reads the path: the state lock
+// guards it.
 void DravelAudioProcessor::setPresetFilePath(const juce::String& path)
 {
+    const juce::ScopedLock sl(processorStateLock());
     presetFilePath = path;
 }
 
 juce::String DravelAudioProcessor::getPresetFilePath() const
 {
+    const juce::ScopedLock sl(processorStateLock());
     return presetFilePath;
 }
 
@@ -178,7 +183,8 @@ void DravelAudioProcessor::notifyEditor(int code, int value)
 
 void DravelAudioProcessor::attachEditor(EditorServices* editor)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The message thread, or (a VST 2 host on Linux opening the editor) a thread holding its lock.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     {
         const juce::ScopedLock sl(editorLock);
         activeEditor = editor;
@@ -191,7 +197,7 @@ void DravelAudioProcessor::attachEditor(EditorServices* editor)
 
 void DravelAudioProcessor::detachEditor(EditorServices* editor)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const juce::ScopedLock sl(editorLock);
     if (activeEditor != editor)
         return;
@@ -235,14 +241,25 @@ void DravelAudioProcessor::applyNotification(EditorServices& editor, int code, i
         editor.refreshOperatorPanel(value);
 }
 
+namespace
+{
+std::atomic<DravelAudioProcessor::EditorFactory> editorFactory{nullptr};
+}
+
+void DravelAudioProcessor::setEditorFactory(EditorFactory factory)
+{
+    editorFactory.store(factory);
+}
+
 juce::AudioProcessorEditor* DravelAudioProcessor::createEditor()
 {
-    return nullptr; // the editor window is not part of this build yet
+    const auto factory = editorFactory.load();
+    return factory != nullptr ? factory(*this) : nullptr;
 }
 
 bool DravelAudioProcessor::hasEditor() const
 {
-    return false;
+    return editorFactory.load() != nullptr;
 }
 
 void DravelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -275,9 +292,15 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
             if (auto* macro = dynamic_cast<DvMacroParameter*>(p))
                 macro->clearTargets();
         instrument.clearAllModulations();
+        instrument.snapshot.clearForStateLoad();
         resetParameters(false);
+        instrument.snapshot.captureMorphableParameters();
         juce::ignoreUnused(state);
+        if (state == nullptr)
+            presetFilePath = {};
     }
+    if (presetFilePath.isEmpty())
+        presetDatabase.getCurrentRecord().clear();
     // Resumed only once the engine lock is released: the audio thread takes the callback lock before the
     // engine lock, so taking them the other way round here could deadlock with it.
     setProcessingSuspended(false);

@@ -35,6 +35,11 @@ public:
     bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+
+    // The editor window lives in the editor library, which builds on this one: the plug-in (and
+    // whatever else shows the editor) registers how to make it. Without a factory there is no editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*)(DravelAudioProcessor&);
+    static void setEditorFactory(EditorFactory factory);
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -109,7 +114,9 @@ public:
     void bindValueNames(const std::array<const juce::String*, 8>& modulatorLengthLabels,
                         const std::array<const juce::String*, 4>& sequencerRateLabels);
 
-    // The state document and its restore.
+    // The state document and its restore. Restoring no document resets the sound to its defaults,
+    // which is no preset file: the preset path goes too, so a later SAVE cannot overwrite the file
+    // the sound came from before.
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
     // Brings the open editor in line with a new state: at once on the message thread, otherwise

@@ -18,6 +18,8 @@ constexpr float pointLfoDivisors[12] = {0.25f, 0.5f,  1.0f,  2.0f,  4.0f, 8.0f,
                                         12.0f, 16.0f, 24.0f, 32.0f, 3.0f, 6.0f};
 constexpr float delayDivisors[13] = {1.0f,  2.0f,       4.0f, 8.0f,       12.0f, 16.0f,     24.0f,
                                      32.0f, 1.3333334f, 3.0f, 2.6666667f, 6.0f,  5.3333335f};
+constexpr float motionDivisors[13] = {0.25f, 0.5f,  1.0f,  2.0f,  4.0f, 8.0f, 12.0f,
+                                      16.0f, 24.0f, 32.0f, 64.0f, 3.0f, 6.0f};
 
 struct Context
 {
@@ -44,6 +46,7 @@ struct Context
             processor.setParameterValue(other, p->normalise(units), true);
     }
     double secondsPerBeat() const { return processor.secondsPerBeat; }
+    double beatsPerSecond() const { return processor.beatsPerSecond; }
     int denominator() const { return processor.timeSigDenominator; }
 };
 
@@ -292,8 +295,105 @@ void modulatorEntry(const Context& c)
     }
 }
 
+constexpr int firstMorphIndex = 484, lastMorphIndex = 495;
+constexpr int morphSyncRate = 487, morphQuantizeTime = 488, morphSyncSwitch = 489;
+constexpr int morphX = 490, morphY = 491, morphXLearn = 492, morphYLearn = 493;
+
+// The learn selector of one main-point axis: 1 unset, 2 learn, 3-21 controllers 12-30, 22 the learned
+// controller the editor shows.
+void morphLearnEntry(const Context& c)
+{
+    Instrument& e = c.engine;
+    const bool isX = c.index == morphXLearn;
+    const int target = isX ? morphX : morphY;
+    const int other = isX ? morphY : morphX;
+    const int item = c.item();
+
+    // Choosing anything else ends a learn still waiting for its controller.
+    if (item != 2 && (int)e.controllerLearnTarget == target)
+        e.setCcLearnTarget(-1);
+    if (item == 22)
+        return;
+    const int previous = e.findControllerOfParameter(target);
+    if (previous >= 0)
+        e.controllerMap[previous] = -1;
+    if (item == 2)
+        e.setCcLearnTarget(target);
+    else if (item >= 3 && item <= 21)
+    {
+        const int controller = item + 9;
+        if ((int)e.controllerMap[controller] == other)
+        {
+            // One controller drives one axis: the other axis lets go of it.
+            const int otherSelector = isX ? morphYLearn : morphXLearn;
+            if (auto* selector = c.processor.getDvParameter(otherSelector))
+                selector->setValue(selector->normalise(1.0f));
+            c.processor.notifyEditor(isX ? EditorNotification::morphYLearn : EditorNotification::morphXLearn,
+                                     -1);
+        }
+        e.controllerMap[controller] = target;
+    }
+}
+
+void morphEntry(const Context& c)
+{
+    Instrument& e = c.engine;
+    Snapshot& snapshot = e.snapshot;
+    switch (c.index)
+    {
+    case 484:
+        snapshot.setMotionEnabled(c.on());
+        return;
+    case 485:
+        snapshot.setDirection(c.item() - 1);
+        return;
+    case 486:
+        snapshot.setSpeedCurve(c.item() - 1);
+        return;
+    case morphSyncRate:
+        if ((int)c.unitsOf(morphSyncSwitch) == 1)
+            e.setMorphMotionTime((float)(c.denominator() / divisor(motionDivisors, c.item())));
+        return;
+    case morphQuantizeTime:
+        if ((int)c.unitsOf(morphSyncSwitch) == 0)
+            e.setMorphMotionTime((float)(c.v * c.beatsPerSecond()));
+        return;
+    case morphSyncSwitch:
+        c.reapply(c.on() ? morphSyncRate : morphQuantizeTime);
+        return;
+    case morphX:
+    case morphY:
+        // The running motion owns the main point.
+        if (snapshot.isMotionRunning())
+            return;
+        if (c.index == morphX)
+            snapshot.setMainPointX(c.v);
+        else
+            snapshot.setMainPointY(c.v);
+        snapshot.morphTo(snapshot.getMainPoint());
+        return;
+    case morphXLearn:
+    case morphYLearn:
+        morphLearnEntry(c);
+        return;
+    case 494:
+        snapshot.setRetrigger(c.on());
+        return;
+    case 495:
+        snapshot.setHold(c.on());
+        return;
+    default:
+        return;
+    }
+}
+
 void masterEntry(const Context& c)
 {
+    if (c.index >= firstMorphIndex && c.index <= lastMorphIndex)
+    {
+        morphEntry(c);
+        return;
+    }
     Instrument& e = c.engine;
     switch (c.index)
     {

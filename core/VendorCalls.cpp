@@ -50,6 +50,13 @@ juce::pointer_sized_int macro(DravelAudioProcessor& p, juce::pointer_sized_int v
     macroParameter->addTarget(target);
     return 1;
 }
+juce::pointer_sized_int morphCorner(DravelAudioProcessor& p, juce::pointer_sized_int value)
+{
+    if (value < 0 || value >= Snapshot::numCorners)
+        return 0;
+    p.instrument.snapshot.storeCorner((int)value);
+    return 1;
+}
 } // namespace
 
 juce::pointer_sized_int handle(DravelAudioProcessor& processor, juce::int32 index,
@@ -59,6 +66,8 @@ juce::pointer_sized_int handle(DravelAudioProcessor& processor, juce::int32 inde
         return modulation(processor, value, opt);
     if (index == assignMacro)
         return macro(processor, value, opt);
+    if (index == storeMorphCorner)
+        return morphCorner(processor, value);
     return 0;
 }
 } // namespace vendor_calls

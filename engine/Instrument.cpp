@@ -93,7 +93,7 @@ const float* Instrument::linearVelocityCurve()
 
 Instrument::Instrument(PluginApp* a)
     : app(a), voicePool(this), modulatorBank(this), noteTracker(this), templateSynth(this, true),
-      velocityCurve(linearVelocityCurve())
+      snapshot(this), velocityCurve(linearVelocityCurve())
 {
     masterGain.state = 0.0f;
     masterGain.b0 = 1.0f - 0.99988f;
@@ -202,6 +202,7 @@ void Instrument::tempoChanged()
         app->reapplyParameter(455 + 4 * k);
         modSequencers[k]->clockIncrement = app->beatsPerSample;
     }
+    snapshot.increment = app->beatsPerSample;
     reapply({morphSync, delayLeftSync, delayRightSync});
 }
 
@@ -237,7 +238,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             sequencers[activeSequencer]->tick();
         for (auto* m : modSequencers)
             m->tick();
-        if (snapshot.isMotionOn())
+        if (snapshot.isMotionEnabled())
             snapshot.tick();
 
         // Curves are built off the audio thread and put in place whole, so none waits here.
@@ -395,7 +396,7 @@ void Instrument::designDecimators()
 bool Instrument::needsPerSampleVoices() const
 {
     // Sequencers and motion may set parameters at any sample.
-    if (sequencerOn || snapshot.isMotionOn())
+    if (sequencerOn || snapshot.isMotionEnabled())
         return true;
     // A moving gain may switch an operator off at any sample.
     for (int k = 0; k < 4; ++k)

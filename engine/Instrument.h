@@ -17,6 +17,7 @@
 #include "engine/modulation/ModulationDestinations.h"
 #include "engine/modulation/ModulatorBank.h"
 #include "engine/modulation/SlotList.h"
+#include "engine/morph/Snapshot.h"
 #include "engine/voice/NoteTracker.h"
 #include "engine/voice/Synth.h"
 #include "engine/voice/Voice.h"
@@ -164,7 +165,8 @@ public:
     // The master volume as set from any thread; the render moves the smoother's target to it.
     Relaxed<float> masterVolume{1.0f};
     // Parameter index each MIDI controller drives, or -1; written by the editor on the message thread
-    // and read by the MIDI handling on the audio thread, entry by entry.
+    // and by the learn selectors on any thread, read by the MIDI handling on the audio thread, entry by
+    // entry.
     Relaxed<int> controllerMap[numControllers];
     Relaxed<int> aftertouchTarget{-1}, controllerLearnTarget{-1}, keySwitchLearn{-1};
     Relaxed<int> keySwitchNotes[8];
@@ -257,6 +259,10 @@ public:
     void setVelocityModAttack(float t);
     void setVelocityModRelease(float t);
     void setVelocityModReverse(bool on);
+    // The morph: blended control points for the template operator and every voice's copy, and the
+    // motion's segment time in beats (ignored unless above 0).
+    void setOperatorControlPoints(int op, const CurvePoint* points, int count);
+    void setMorphMotionTime(float beats);
     // Every operator copy, template first: the fan-out of operator settings.
     template <typename Fn> void forEachSynth(Fn&& fn)
     {

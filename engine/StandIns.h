@@ -54,13 +54,3 @@ public:
     int sequencer;
     double clockIncrement = 0.0;
 };
-
-class Snapshot
-{
-public:
-    bool isMotionOn() const { return false; }
-    bool isMotionHeld() const { return false; }
-    void start(double, double, double, double, bool, bool) {}
-    void stop() {}
-    void tick() {}
-};

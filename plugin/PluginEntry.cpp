@@ -1,6 +1,9 @@
 #include "core/DravelAudioProcessor.h"
+#include "ui/panels/DravelAudioProcessorEditor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    DravelAudioProcessor::setEditorFactory([](DravelAudioProcessor& p) -> juce::AudioProcessorEditor*
+                                           { return new DravelAudioProcessorEditor(p); });
     return new DravelAudioProcessor();
 }

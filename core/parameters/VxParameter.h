@@ -40,6 +40,9 @@ public:
     float getMaximum() const override { return maxValue; }
     float getSkewedUnits(float units) const override { return skewedValue(units); }
     juce::String getParameterId() const override { return id; }
+    bool isMorphable() const override { return morphable; }
+    bool isInXYMorph() const override { return inXYMorph; }
+    void setInXYMorph(bool inMorph) override { inXYMorph = inMorph; }
 
     // Value in units to 0..1 (stepped: the upper end of the step's band; two-state: 1 from 0.5 up).
     // A value that is not finite has no normalised value: the result is NaN, which setValue ignores.

@@ -16,6 +16,11 @@ public:
     // Every text empty (the bank name too), no words or tags, not a favourite, no like.
     void clear();
 
+    // The entry as a preset file's "Meta" element.
+    std::unique_ptr<juce::XmlElement> createMetaXml() const;
+    // A preset document: the processor's state with this entry's "Meta" as its last child.
+    std::unique_ptr<juce::XmlElement> createPresetXml() const;
+
     juce::String name;
     juce::String author;
     juce::String description;
@@ -40,6 +45,10 @@ public:
     const PresetEntry& getCurrentRecord() const { return currentRecord; }
     PresetEntry& getCurrentRecord() { return currentRecord; }
     const juce::OwnedArray<PresetEntry>& getEntries() const { return entries; }
+    DravelAudioProcessor* getProcessor() const { return owner; }
+
+    // The preset document of the current record (what SAVE writes).
+    std::unique_ptr<juce::XmlElement> createPresetXml() const { return currentRecord.createPresetXml(); }
 
     // Preset names of the factory presets, in their fixed order.
     static const std::array<juce::String, 8>& factoryPresetNames();

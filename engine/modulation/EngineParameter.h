@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-// What the engine reads of a plug-in parameter that it modulates. The plug-in's parameter class
-// implements it; the engine links no plug-in module and never sets a parameter through it.
+// What the engine reads of a plug-in parameter that it modulates or morphs. The plug-in's parameter class
+// implements it; the engine links no plug-in module and never sets a value through it.
 class EngineParameter
 {
 public:
@@ -18,4 +18,9 @@ public:
     virtual float getSkewedUnits(float units) const = 0;
     // The parameter's id text, as hosts and state documents name it.
     virtual juce::String getParameterId() const = 0;
+
+    // The snapshot morph: whether the parameter may take part, and whether it does now.
+    virtual bool isMorphable() const = 0;
+    virtual bool isInXYMorph() const = 0;
+    virtual void setInXYMorph(bool inMorph) = 0;
 };

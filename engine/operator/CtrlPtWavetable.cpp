@@ -30,12 +30,12 @@ int pointIndex(float x, int size)
     return (int)r;
 }
 
-bool isUsablePointList(const CurvePointList& list)
+bool isUsablePointList(const CurvePoint* list, int count)
 {
-    if (list.size() < 3 || list.size() > (size_t)CtrlPtWavetable::maxPointListSize)
+    if (list == nullptr || count < 3 || count > CtrlPtWavetable::maxPointListSize)
         return false;
-    for (const auto& p : list)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(list[i].x) || !std::isfinite(list[i].y))
             return false;
     return true;
 }
@@ -151,13 +151,28 @@ void CtrlPtWavetable::setControlPointY(int index, float y)
 
 void CtrlPtWavetable::setControlPoints(const CurvePointList& list, bool alsoBase)
 {
-    if (!isUsablePointList(list))
+    setControlPoints(list.data(), (int)list.size(), alsoBase);
+}
+
+void CtrlPtWavetable::setControlPoints(const CurvePoint* list, int count, bool alsoBase)
+{
+    if (!isUsablePointList(list, count))
         return;
     const juce::ScopedLock cp(controlPointLock);
+    // The lists keep their capacity (reserved at construction), so this never allocates.
     if (alsoBase)
-        basePoints = list;
-    points = list;
+        basePoints.assign(list, list + count);
+    points.assign(list, list + count);
     tableDirty = true;
+}
+
+int CtrlPtWavetable::getBaseMovablePoints(CurvePoint* out, int maxCount) const
+{
+    const juce::ScopedLock cp(controlPointLock);
+    const int movable = juce::jmin(maxCount, (int)basePoints.size() - 2);
+    for (int i = 0; i < movable; ++i)
+        out[i] = basePoints[(size_t)i + 1];
+    return juce::jmax(0, movable);
 }
 
 // ---- layer and overlay settings ----

@@ -80,6 +80,9 @@ public:
     void setControlPointX(int index, float x);
     void setControlPointY(int index, float y);
     void setControlPoints(const CurvePointList& list, bool alsoBase);
+    void setControlPoints(const CurvePoint* list, int count, bool alsoBase);
+    // Copies up to maxCount movable points as set (without the point LFOs' offsets); returns how many.
+    int getBaseMovablePoints(CurvePoint* out, int maxCount) const;
 
     void setWaveType(int type);
     void setDestWaveType(int type);

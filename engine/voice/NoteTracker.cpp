@@ -13,7 +13,6 @@ constexpr int keySwitchModulatorParameter = 407;
 constexpr int firstDynamicNoteParameter = 333; // + 10 per modulator
 constexpr int morphXParameter = 490;
 constexpr int morphYParameter = 491;
-constexpr float motionStepLength = 0.0078125f; // 1/128 beat
 
 // The normalised value of a step of a stepped (not boolean) parameter: the upper end of its band.
 float steppedNormalised(int value, int min, int max)
@@ -166,8 +165,8 @@ void NoteTracker::startClocksAndMotion()
     for (auto* ms : in.modSequencers)
         if (ms != nullptr && !ms->isRunning() && ms->hasTargets())
             ms->start(1.0, ms->getStepLength(), beatsPerSample, in.songPosition, exact, true);
-    if (in.snapshot.isMotionOn() && !in.snapshot.isMotionHeld())
-        in.snapshot.start(1.0, motionStepLength, beatsPerSample, in.songPosition, exact, true);
+    if (in.snapshot.isMotionEnabled() && !in.snapshot.isHeld())
+        in.snapshot.start(1.0, Snapshot::motionStepLength, beatsPerSample, in.songPosition, exact, true);
 }
 
 void NoteTracker::retrigger(int velocity)
@@ -233,7 +232,7 @@ void NoteTracker::noteOff(int note, int velocity, bool fromSequencer)
             if (ms != nullptr)
                 ms->stop();
 
-    if (in.snapshot.isMotionOn() && pressed.empty() && !in.snapshot.isMotionHeld())
+    if (in.snapshot.isMotionEnabled() && pressed.empty() && !in.snapshot.isHeld())
         in.snapshot.stop();
 }
 

@@ -7,12 +7,18 @@ namespace art
 {
 void addKnobArt(ArtSet&);
 void addControlArt(ArtSet&);
+void addEditorArt(ArtSet&);
+void addSynthPageArt(ArtSet&);
+void addSequencerPageArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
     ArtSet set;
     addKnobArt(set);
     addControlArt(set);
+    addEditorArt(set);
+    addSynthPageArt(set);
+    addSequencerPageArt(set);
     return set;
 }
 } // namespace art

@@ -149,3 +149,72 @@ TEST(AudioThread, HostTempoChangesAllocateNothing)
     EXPECT_EQ(scope.count(), 0);
     p.setPlayHead(nullptr);
 }
+
+TEST(AudioThread, MorphBlendsAndMotionStepsAllocateNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    Snapshot& snapshot = p.instrument.snapshot;
+    const auto set = [&p](int index, float units)
+    {
+        auto* param = p.getDvParameter(index);
+        param->setValue(param->normalise(units));
+    };
+    // Four corners apart in a filter, an envelope, an effect, a macro and every operator's wave points.
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        const float f = (float)corner / 3.0f;
+        set(284, 200.0f + 8000.0f * f);
+        set(52, 0.001f + 0.2f * f);
+        set(306, f);
+        set(499, 1.0f - f);
+        for (int op = 0; op < 4; ++op)
+            for (int point = 0; point < 4; ++point)
+                set(37 + 67 * op + point, f - 0.5f * (float)point / 3.0f);
+        snapshot.storeCorner(corner);
+    }
+    ASSERT_GE(snapshot.getMorphParameters().size(), 4u);
+    for (auto xy :
+         {CurvePoint{0.1f, 0.1f}, CurvePoint{0.9f, 0.2f}, CurvePoint{0.5f, 0.9f}, CurvePoint{0.2f, 0.6f}})
+        snapshot.addMotionPoint(xy);
+    set(487, 11.0f); // a segment every 1/16 beat, so the segments change often
+    set(486, 7.0f);  // STUTTER1, which draws a factor at every change
+    set(485, 3.0f);  // PALINDROME
+    set(484, 1.0f);
+    p.instrument.controllerMap[20] = 490; // a controller moves X while the motion rests
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    auto chord = chordOn(48, 3, 0);
+    auto release = chordOff(48, 3, 0);
+    juce::MidiBuffer none, moves;
+    for (int i = 0; i < 8; ++i)
+        moves.addEvent(juce::MidiMessage::controllerEvent(1, 20, 16 * i), 30 * i);
+    p.processBlock(buffer, chord);
+    p.processBlock(buffer, release);
+
+    const allocation_counter::Scope scope;
+    p.processBlock(buffer, chord); // the motion starts with the notes
+    for (int b = 0; b < 80; ++b)
+        p.processBlock(buffer, none);
+    const double steps = snapshot.counter;
+    p.processBlock(buffer, release);
+    const float cutoff = p.getDvParameter(284)->getValue();
+    p.processBlock(buffer, moves); // blends on the audio thread from a controller
+    const float moved = p.getDvParameter(284)->getValue();
+    for (float x : {0.0f, 0.3f, 1.0f})
+    {
+        p.setParameter(490, x); // host automation on the audio thread
+        p.processBlock(buffer, none);
+    }
+    p.setParameter(495, 1.0f); // held: the motion runs without notes
+    for (int b = 0; b < 20; ++b)
+        p.processBlock(buffer, none);
+    p.setParameter(495, 0.0f);
+    EXPECT_EQ(scope.count(), 0);
+    EXPECT_FALSE(snapshot.isMotionRunning());
+    EXPECT_GT(steps, 100.0);
+    EXPECT_NE(cutoff, moved);
+}

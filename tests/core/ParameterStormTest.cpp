@@ -114,8 +114,28 @@ TEST(ParameterStorm, EveryParameterFromAnotherThreadWhileTheAudioThreadRenders)
                     p.instrument.setPhaseMapPoints(
                         op, {{0.0f, unit(random)}, {unit(random), unit(random)}, {1.0f, 1.0f}},
                         {1.0f, 2.0f * unit(random), 1.0f});
+                // The morph panel between state loads: corners, the path and the lists, while the host's
+                // automation moves the main point and switches the motion and its hold.
+                Snapshot& snapshot = p.instrument.snapshot;
+                for (int edit = 0; edit < 20 && !stop.load(); ++edit)
+                {
+                    const int k = (int)(random() % 4);
+                    snapshot.storeCorner(k);
+                    snapshot.addMotionPoint({unit(random), unit(random)});
+                    snapshot.moveMotionPoint((int)(random() % 8), {unit(random), unit(random)});
+                    if (snapshot.getNumMotionPoints() > 6)
+                        snapshot.removeMotionPoint((int)(random() % 8));
+                    snapshot.setOperatorInMorph(k, edit % 3 != 0);
+                    if (edit % 5 == 0)
+                        snapshot.removeMorphParameter(284);
+                    snapshot.addMorphParameter(284);
+                    snapshot.setStoredCornerValue(k, 284, unit(random));
+                    (void)snapshot.getMorphParameters();
+                    (void)snapshot.getCornerPoints(k);
+                    (void)snapshot.getBlendedPoints();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 ++stateRounds;
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
         });
 

@@ -24,6 +24,9 @@ public:
                         : minimum;
     }
     juce::String getParameterId() const override { return id; }
+    bool isMorphable() const override { return morphable; }
+    bool isInXYMorph() const override { return inXYMorph; }
+    void setInXYMorph(bool inMorph) override { inXYMorph = inMorph; }
 
     void setRange(float min, float max, float skewValue = 1.0f)
     {
@@ -34,6 +37,7 @@ public:
 
     juce::String id;
     float minimum = 0.0f, maximum = 1.0f, skew = 1.0f, units = 0.0f;
+    bool morphable = false, inXYMorph = false;
 };
 
 // A PluginApp without a plug-in around it: records what the engine asks of it.

@@ -282,7 +282,7 @@ TEST_F(ContentFixture, FilesThatAreNoPluginFailToLoad)
     }
 }
 
-TEST_F(ContentFixture, BuiltPluginWithoutEditorLoadsAttachesAndReloads)
+TEST_F(ContentFixture, BuiltPluginLoadsWithItsEditorAttachesAndReloads)
 {
     auto content = makeContent();
     auto* device = currentTestDevice(*content);
@@ -295,7 +295,12 @@ TEST_F(ContentFixture, BuiltPluginWithoutEditorLoadsAttachesAndReloads)
         auto* plugin = content->getPlugin();
         ASSERT_NE(plugin, nullptr);
         EXPECT_EQ(plugin->getName(), "Torvex");
-        EXPECT_EQ(content->getEditor(), nullptr);
+        EXPECT_TRUE(plugin->hasEditor());
+        auto* editor = content->getEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getParentComponent(), content.get());
+        EXPECT_EQ(editor->getWidth(), 1175);
+        EXPECT_EQ(editor->getHeight(), 730);
         EXPECT_TRUE(services.warnings.isEmpty()) << services.warnings.joinIntoString("\n");
         EXPECT_EQ(content->getWidth(), 1175);
         EXPECT_EQ(content->getHeight(), 730);

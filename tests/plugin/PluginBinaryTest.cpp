@@ -2,6 +2,7 @@
 // and through the torvex-render command.
 
 #include "PluginRenderer.h"
+#include "PluginTestSupport.h"
 #include "core/VendorCalls.h"
 #include "support/AudioAnalysis.h"
 
@@ -422,35 +423,6 @@ TEST(Vst2Plugin, NoteOffFallsSilentAfterTheRelease)
 
 namespace
 {
-constexpr juce::int32 effVendorSpecific = 50;
-
-juce::pointer_sized_int vendorCall(juce::AudioPluginInstance& plugin, juce::int32 index,
-                                   juce::pointer_sized_int value, float opt)
-{
-    return juce::VSTPluginFormat::dispatcher(&plugin, effVendorSpecific, index, value, nullptr, opt);
-}
-
-// How bright each 50 ms of the left channel is: the RMS of the first difference over the RMS of the
-// signal, which rises with the share of high partials.
-std::vector<double> brightnessOverTime(const juce::AudioBuffer<float>& audio, double from, double to)
-{
-    std::vector<double> result;
-    const int window = 2205;
-    const float* x = audio.getReadPointer(0);
-    for (int start = (int)(from * 44100.0);
-         start + window <= std::min(audio.getNumSamples(), (int)(to * 44100.0)); start += window)
-    {
-        double energy = 0.0, slope = 0.0;
-        for (int i = start + 1; i < start + window; ++i)
-        {
-            energy += (double)x[i] * x[i];
-            slope += ((double)x[i] - x[i - 1]) * ((double)x[i] - x[i - 1]);
-        }
-        result.push_back(energy > 0.0 ? std::sqrt(slope / energy) : 0.0);
-    }
-    return result;
-}
-
 double spread(const std::vector<double>& values)
 {
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());

@@ -2,13 +2,14 @@
 
 #include "ui/toolkit/VxAlertRunner.h"
 #include "ui/toolkit/VxDragRunner.h"
+#include "ui/toolkit/VxFileChooserRunner.h"
 #include "ui/toolkit/VxMenuRunner.h"
 
 #include <deque>
 #include <vector>
 
-// Test stand-ins for the editor's menu, alert and drag runners: they record what was shown or dragged
-// and answer as the test says, asynchronously like the real ones (the answer arrives with the next
+// Test stand-ins for the editor's menu, alert, drag and file chooser runners: they record what was shown or
+// dragged and answer as the test says, asynchronously like the real ones (the answer arrives with the next
 // pumped message) unless told to answer at once. Install one with Seam<VxMenuRunner>::Scoped,
 // Seam<VxAlertRunner>::Scoped or Seam<VxDragRunner>::Scoped.
 
@@ -152,4 +153,36 @@ public:
 
     std::vector<InternalDrag> internalDrags;
     std::vector<juce::StringArray> fileDrags;
+};
+
+class ScriptedFileChooserRunner : public VxFileChooserRunner
+{
+public:
+    // The next question is answered with this file; juce::File() (or nothing queued) cancels.
+    void answer(const juce::File& file) { answers.push_back(file); }
+
+    void show(const Request& request, Callback onResult) override
+    {
+        shown.push_back(request);
+        juce::File chosen;
+        if (!answers.empty())
+        {
+            chosen = answers.front();
+            answers.pop_front();
+        }
+        if (!onResult)
+            return;
+        if (answerAtOnce)
+            onResult(chosen);
+        else
+            juce::MessageManager::callAsync([onResult = std::move(onResult), chosen] { onResult(chosen); });
+    }
+    void ownerClosing(juce::Component& owner) override { closedOwners.push_back(&owner); }
+
+    std::vector<Request> shown;
+    std::vector<juce::Component*> closedOwners;
+    bool answerAtOnce = false;
+
+private:
+    std::deque<juce::File> answers;
 };

@@ -2,6 +2,7 @@
 
 #include "ArtSet.h"
 #include "ArtStyle.h"
+#include "ui/panels/DvParamDisplayComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxSlider.h"
 #include "ui/toolkit/VxImageFolder.h"
@@ -38,6 +39,27 @@ const char* const namesTheEditorLoads[] = {
     "Master/pitchbend_dropdown.png",
     "Seq/dropdown.png",
     "Seq/button_grag_midi.png",
+    "button_SYNTH_on.png",
+    "button_SYNTH_off.png",
+    "button_SEQUENCER_on.png",
+    "button_SEQUENCER_off.png",
+    "button_UTILITY_on.png",
+    "button_UTILITY_off.png",
+    "button_preset_on.png",
+    "button_preset_off.png",
+    "button_save_on.png",
+    "button_save_off.png",
+    "button_save_as_on.png",
+    "button_save_as_off.png",
+    "button_load_on.png",
+    "button_load_off.png",
+    "preset_prev_button_on.png",
+    "preset_prev_button_off.png",
+    "preset_next_button_on.png",
+    "preset_next_button_off.png",
+    "background_with_labels.png",
+    "Seq/background_with_labels.png",
+    "vastrel_logo.png",
 };
 
 // WCAG contrast ratio of two opaque colours.
@@ -171,6 +193,62 @@ TEST(Art, ListFieldsSourcesAndKnobCapsKeepTheTextDrawnOverThemReadable)
         const juce::Colour under =
             art::render(*picture, 2).getPixelAt(picture->width, height + (knob ? 4 : 0));
         EXPECT_GE(contrast(under, c.text), c.minimum) << c.path;
+    }
+}
+
+TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    auto* tabs = DvLookAndFeel::getInstance();
+    auto* presetBar = DvSeqSaveLoadButtonLookAndFeel::getInstance();
+    const juce::Colour tabOn = tabs->findColour(juce::TextButton::textColourOnId);
+    const juce::Colour tabOff = tabs->findColour(juce::TextButton::textColourOffId);
+    const juce::Colour barText = presetBar->findColour(juce::TextButton::textColourOffId);
+    const juce::Colour title =
+        DvTitleButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    const struct
+    {
+        const char* path;
+        juce::Colour text;
+        juce::Point<int> at; // where the text goes, 1x; the middle when zero
+    } cases[] = {
+        {"button_SYNTH_on.png", tabOn, {}},
+        {"button_SYNTH_off.png", tabOff, {}},
+        {"button_SEQUENCER_on.png", tabOn, {}},
+        {"button_SEQUENCER_off.png", tabOff, {}},
+        // Click buttons are never on: their text keeps the off colour, pressed or not.
+        {"button_UTILITY_off.png", tabOff, {}},
+        {"button_UTILITY_on.png", tabOff, {}},
+        {"button_preset_on.png", barText, {}},
+        {"button_preset_off.png", barText, {}},
+        {"button_save_on.png", barText, {}},
+        {"button_save_off.png", barText, {}},
+        {"button_save_as_on.png", barText, {}},
+        {"button_load_off.png", barText, {}},
+        {"background_with_labels.png", juce::Colour(DvParamDisplayComponent::textColour), {587, 149}},
+        {"background_with_labels.png", title, {589, 37}},
+        {"Seq/background_with_labels.png", juce::Colour(DvParamDisplayComponent::textColour), {587, 149}},
+        {"Seq/background_with_labels.png", title, {589, 37}},
+    };
+    for (const auto& c : cases)
+    {
+        const art::Picture* picture = set.find(c.path);
+        ASSERT_NE(picture, nullptr) << c.path;
+        const juce::Point<int> at =
+            c.at.isOrigin() ? juce::Point<int>(picture->width / 2, picture->height / 2) : c.at;
+        const juce::Colour under = art::render(*picture, 2).getPixelAt(2 * at.x, 2 * at.y);
+        EXPECT_GE(contrast(under, c.text), 4.5) << c.path << " at " << at.toString();
+    }
+    // The pressed faces differ from the normal ones.
+    for (const char* stem : {"button_UTILITY", "button_preset", "button_load", "preset_prev_button"})
+    {
+        const auto on = art::render(*set.find(juce::String(stem) + "_on.png"), 1);
+        const auto off = art::render(*set.find(juce::String(stem) + "_off.png"), 1);
+        bool differs = false;
+        for (int y = 0; y < on.getHeight() && !differs; ++y)
+            for (int x = 0; x < on.getWidth() && !differs; ++x)
+                differs = on.getPixelAt(x, y) != off.getPixelAt(x, y);
+        EXPECT_TRUE(differs) << stem;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "support/ScriptedRunners.h"
 #include "ui/toolkit/MouseButtons.h"
 #include "ui/toolkit/VxControlHost.h"
 
@@ -56,6 +57,9 @@ protected:
     void doubleClick(VxSlider& k) { k.mouseDoubleClick(at(k, 100.0f)); }
 
     WritingPanel panel{processor};
+    // Menus are read and answered here, never shown.
+    ScriptedMenuRunner menus;
+    Seam<VxMenuRunner>::Scoped menuSeam{menus};
     // The left button, read as the system reports it at the click.
     mouse_buttons::ScopedOverride leftButton{juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)};
 };
@@ -454,8 +458,10 @@ TEST_F(Knobs, TheButtonsAndKeysOfAClickChooseBetweenMenuResetAndDrag)
         auto k = knob(id, -1, 0.001, c.host);
         host.sequence.clear();
         const mouse_buttons::ScopedOverride buttons{MK(c.buttonsAndKeys)};
+        const size_t menusBefore = menus.shown.size();
         k->mouseDown(at(*k, 100.0f, {}, 100.0f));
         EXPECT_EQ(k->isDragging(), c.drags);
+        EXPECT_EQ(menus.shown.size() - menusBefore, c.drags || c.resets ? 0u : 1u);
         k->mouseUp(mouseEventAt(*k, {10.0f, 100.0f}));
         EXPECT_FLOAT_EQ(param(id).value, c.resets ? 0.2f : 0.7f);
         EXPECT_EQ(host.sequence, c.drags ? "be" : (c.resets ? "bce" : ""));

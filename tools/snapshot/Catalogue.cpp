@@ -1,10 +1,11 @@
 // The components torvex-snapshot can draw: one line each (name, what it shows, size in the editor,
-// how to build it). Each part of the editor registers its panels here as it arrives, and the whole
-// editor once it exists.
+// how to build it). The editor window and each of its panel families add theirs from their own files
+// (EditorSheets.cpp, panels/*.cpp).
 
 #include "ArtSet.h"
 #include "ArtStyle.h"
 #include "ControlSheets.h"
+#include "EditorSheets.h"
 #include "Snapshot.h"
 #include "StyleSheets.h"
 
@@ -130,6 +131,18 @@ Registry makeCatalogue()
           330, 95, listSheet);
     r.add("art-style", "the art style: a labelled plate, a screen, knobs and the operator colours", 320, 130,
           artStyleSheet);
+
+    addEditorSheets(r);
+    addSynthPageSheets(r);
+    addOperatorPanelSheets(r);
+    addModulatorsPageSheets(r);
+    addMorphPanelSheets(r);
+    addSequencerPageSheets(r);
+    addPresetBrowserSheets(r);
+    addSavePanelSheets(r);
+    addUtilityPanelSheets(r);
+    addTutorialSheets(r);
+    addAboutPanelSheets(r);
     return r;
 }
 } // namespace

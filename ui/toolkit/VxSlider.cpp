@@ -2,6 +2,8 @@
 
 #include "core/DravelAudioProcessor.h"
 #include "ui/toolkit/DisplayScale.h"
+#include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/VxMenuRunner.h"
 #include "ui/toolkit/MouseButtons.h"
 #include "ui/toolkit/VxControlHost.h"
 #include "ui/toolkit/VxControlMouseListener.h"
@@ -525,18 +527,261 @@ void VxSlider::mouseDoubleClick(const juce::MouseEvent& e)
     repaint();
 }
 
+namespace
+{
+// A separator only between groups: never first in a menu, never two in a row.
+void separate(juce::PopupMenu& menu)
+{
+    bool any = false, lastIsSeparator = false;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        any = true;
+        lastIsSeparator = it.getItem().isSeparator;
+    }
+    if (any && !lastIsSeparator)
+        menu.addSeparator();
+}
+} // namespace
+
+juce::PopupMenu VxSlider::buildContextMenu()
+{
+    juce::PopupMenu menu;
+    auto* p = getDvParameter();
+    if (p == nullptr)
+        return menu;
+    const MacroControl* slot = getMacroControl();
+    const bool keySwitched = slot != nullptr && slot->followKeySwitch;
+
+    if (destinationId != -1)
+    {
+        if (modulationSource != -1)
+        {
+            if (keySwitched)
+                menu.addItem(removeKeySwitchMod, "Remove Key-Switch Mod");
+            else if (modulationSource <= 7)
+                menu.addItem(removeModFirst + modulationSource,
+                             "Remove Mod " + juce::String(modulationSource + 1));
+            else if (modulationSource == 8)
+                menu.addItem(removeVelocityMod, "Remove Velocity Mod");
+            else
+            {
+                const int q = juce::jlimit(0, 7, sequencerIndexForSource());
+                menu.addItem(removeSeqModFirst + q, "Remove Seq Mod " + juce::String(q + 1));
+            }
+        }
+        const int macro = p->macroIndex;
+        if (macro == 0 || macro == 1)
+            menu.addItem(removeMacroFirst + macro, "Remove Macro " + juce::String(macro + 1));
+
+        juce::PopupMenu enable;
+        if (p->modulatable)
+            for (int n = 1; n <= 8; ++n)
+                enable.addItem(enableModFirst + n - 1, "Mod " + juce::String(n));
+        if (macro == -1)
+        {
+            separate(enable);
+            enable.addItem(macroOne, "Macro 1");
+            enable.addItem(macroTwo, "Macro 2");
+        }
+        if (!keySwitched)
+        {
+            separate(enable);
+            enable.addItem(keySwitchMod, "Key-Switch Mod");
+        }
+        if (modulationSource != 8)
+        {
+            separate(enable);
+            enable.addItem(velocityMod, " Velocity Mod");
+        }
+        menu.addSubMenu("Enable Mod", enable);
+
+        if (p->seqModulatable)
+        {
+            juce::PopupMenu sequencers;
+            for (int n = 1; n <= 8; ++n)
+                sequencers.addItem(enableSeqModFirst + n - 1, "Seq Mod " + juce::String(n));
+            separate(menu);
+            menu.addSubMenu("Enable Seq Mod", sequencers);
+        }
+        separate(menu);
+    }
+
+    // A parameter driven by several controllers offers the lowest one.
+    const int controller = getProcessor().instrument.findControllerOfParameter(getParameterIndex());
+    if (controller >= 0)
+        menu.addItem(midiUnlearn, "Midi Unlearn: " + juce::String(controller));
+    else
+        menu.addItem(midiLearn, "Midi Learn");
+
+    if (p->morphable && p->inXYMorph)
+    {
+        separate(menu);
+        menu.addItem(removeFromMorph, "Remove From Morph Pad");
+    }
+    separate(menu);
+    menu.addItem(toDefault, "To Default Value (Alt/Option+Click)");
+    return menu;
+}
+
 void VxSlider::openContextMenu()
 {
-    // The knob's menu is not built yet: a context click leaves the knob as it is.
+    // The menu answers later (a plug-in has no modal loop): the controller its unlearn item names is
+    // the one it showed.
+    const int controller = getProcessor().instrument.findControllerOfParameter(getParameterIndex());
+    vx_menus::showContextMenu(
+        buildContextMenu(), *this, [this, controller](int itemId) { handleMenuChoice(itemId, controller); },
+        DvLookAndFeel::getInstance());
 }
 
-bool VxSlider::isInterestedInDragSource(const SourceDetails&)
+void VxSlider::assignMacro(int macro)
 {
-    // Modulation drops are not taken yet.
-    return false;
+    auto* p = getDvParameter();
+    if (p == nullptr || (macro != 0 && macro != 1))
+        return;
+    clearMacroAssignment();
+    if (auto* m = dynamic_cast<DvMacroParameter*>(
+            getProcessor().getDvParameter(DvMacroParameter::firstMacroIndex + macro)))
+        m->addTarget(p);
+    p->macroIndex = macro;
+    p->macroDepth = (float)depth;
+    p->macroMid = (float)normalisedPosition;
+    editState = macroAssigned;
+    repaint();
 }
 
-void VxSlider::itemDropped(const SourceDetails&) {}
+void VxSlider::assignKeySwitchModulation()
+{
+    const MacroControl* slot = getMacroControl();
+    if (slot == nullptr)
+        return;
+    // The switch's modulator takes the slot over from whatever drove it (one source per slot), and
+    // from now on follows the switch. A macro stays.
+    auto& instrument = getProcessor().instrument;
+    const int selected = instrument.modulatorBank.getSelectedModulator();
+    showModulation(selected, -1);
+    instrument.assignMacroControl(selected, destinationId, true, slot->depth, true, -1);
+    repaint();
+}
+
+void VxSlider::handleMenuChoice(int itemId, int learnedController)
+{
+    auto* p = getDvParameter();
+    if (p == nullptr)
+        return;
+    auto& instrument = getProcessor().instrument;
+
+    if (itemId >= enableModFirst && itemId < enableModFirst + 8)
+    {
+        clearMacroAssignment();
+        showModulation(itemId - enableModFirst, -1);
+    }
+    else if (itemId >= enableSeqModFirst && itemId < enableSeqModFirst + 8)
+    {
+        clearMacroAssignment();
+        showModulation(9, itemId - enableSeqModFirst);
+    }
+    else if (itemId == macroOne || itemId == macroTwo)
+        assignMacro(itemId - macroOne);
+    else if (itemId == velocityMod)
+    {
+        clearMacroAssignment();
+        showModulation(8, -1);
+    }
+    else if (itemId == keySwitchMod)
+        assignKeySwitchModulation();
+    else if (itemId == midiLearn)
+        instrument.setCcLearnTarget(getParameterIndex());
+    else if (itemId == toDefault)
+        resetToDefault();
+    else if (itemId == removeFromMorph)
+        instrument.snapshot.removeMorphParameter(getParameterIndex());
+    else if ((itemId >= removeModFirst && itemId < removeModFirst + 8) ||
+             (itemId >= removeSeqModFirst && itemId < removeSeqModFirst + 8) || itemId == removeVelocityMod)
+        removeModulation();
+    else if (itemId == removeMacroFirst || itemId == removeMacroFirst + 1)
+        clearMacroAssignment();
+    else if (itemId == removeKeySwitchMod)
+    {
+        if (const MacroControl* slot = getMacroControl())
+            instrument.assignMacroControl(modulationSource, destinationId, true, slot->depth, false, -1);
+        removeModulation();
+    }
+    else if (itemId == midiUnlearn)
+    {
+        // Only while the controller still drives this parameter: a learn since the menu opened wins.
+        if (learnedController >= 0 && learnedController < Instrument::numControllers &&
+            instrument.controllerMap[learnedController] == getParameterIndex())
+            instrument.controllerMap[learnedController] = -1;
+    }
+    repaint();
+}
+
+VxSlider::DropSource VxSlider::dropSourceFor(const juce::String& d)
+{
+    for (int n = 1; n <= 8; ++n)
+        if (d == "Mod" + juce::String(n))
+            return {DropSource::modulator, n - 1};
+    if (d == "MACRO-1")
+        return {DropSource::macro, 0};
+    if (d == "MACRO-2")
+        return {DropSource::macro, 1};
+    if (d == "VELOCITY MOD")
+        return {DropSource::velocity, -1};
+    if (d == "KEY-SWITCH MOD")
+        return {DropSource::keySwitch, -1};
+    return {};
+}
+
+bool VxSlider::isInterestedInDragSource(const SourceDetails& details)
+{
+    return destinationId != -1 && dropSourceFor(details.description.toString()).kind != DropSource::none;
+}
+
+void VxSlider::itemDragEnter(const SourceDetails& details)
+{
+    if (isInterestedInDragSource(details))
+        setDropHighlight(true);
+}
+
+void VxSlider::itemDragMove(const SourceDetails& details)
+{
+    itemDragEnter(details);
+}
+
+void VxSlider::itemDragExit(const SourceDetails&)
+{
+    setDropHighlight(false);
+}
+
+void VxSlider::itemDropped(const SourceDetails& details)
+{
+    setDropHighlight(false);
+    if (destinationId != -1)
+        applyDrop(dropSourceFor(details.description.toString()));
+}
+
+void VxSlider::applyDrop(const DropSource& source)
+{
+    switch (source.kind)
+    {
+    case DropSource::macro:
+        assignMacro(source.index);
+        break;
+    case DropSource::keySwitch:
+        assignKeySwitchModulation();
+        break;
+    case DropSource::modulator:
+        clearMacroAssignment();
+        showModulation(source.index, -1);
+        break;
+    case DropSource::velocity:
+        clearMacroAssignment();
+        showModulation(8, -1);
+        break;
+    case DropSource::none:
+        break;
+    }
+}
 
 void VxSlider::setDropHighlight(bool on)
 {

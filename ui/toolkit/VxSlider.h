@@ -127,9 +127,54 @@ public:
     void enablementChanged() override;
     void parentHierarchyChanged() override;
 
-    // juce::DragAndDropTarget: the knob's side of modulation drops.
+    // juce::DragAndDropTarget: the knob's side of modulation drops. Only a destination knob takes a
+    // drop, and only of one of the ten sources by its exact description.
     bool isInterestedInDragSource(const SourceDetails&) override;
+    void itemDragEnter(const SourceDetails&) override;
+    void itemDragMove(const SourceDetails&) override;
+    void itemDragExit(const SourceDetails&) override;
     void itemDropped(const SourceDetails&) override;
+
+    // A modulation source as a drag describes it: "Mod1" to "Mod8" (modulators 0-7), "MACRO-1" and
+    // "MACRO-2", "VELOCITY MOD" and "KEY-SWITCH MOD". Any other text is no source.
+    struct DropSource
+    {
+        enum Kind
+        {
+            none,
+            modulator,
+            macro,
+            velocity,
+            keySwitch
+        };
+        Kind kind = none;
+        int index = -1; // the modulator (0-7) or the macro (0-1)
+    };
+    static DropSource dropSourceFor(const juce::String& description);
+
+    // The context menu's items (shown by openContextMenu through the menu runner).
+    enum MenuItem
+    {
+        enableModFirst = 1,    // 1-8 "Mod n"
+        enableSeqModFirst = 9, // 9-16 "Seq Mod n"
+        macroOne = 17,
+        macroTwo = 18,
+        velocityMod = 19,
+        keySwitchMod = 20,
+        midiLearn = 21,
+        toDefault = 22,
+        removeFromMorph = 23,
+        removeModFirst = 24,    // 24-31
+        removeSeqModFirst = 32, // 32-39
+        removeMacroFirst = 40,  // 40-41
+        removeVelocityMod = 42,
+        removeKeySwitchMod = 43,
+        midiUnlearn = 44
+    };
+    // What the menu offers now, in order (tests read it through the menu runner).
+    juce::PopupMenu buildContextMenu();
+    // Runs a chosen item; learnedController is the controller the unlearn item named.
+    void handleMenuChoice(int itemId, int learnedController);
 
 protected:
     void handleParameterRefresh() override;
@@ -161,6 +206,11 @@ private:
     // meanwhile shows.
     void finishDrag();
     void openContextMenu();
+    // A macro (0 or 1) takes over the parameter at the knob's position and depth.
+    void assignMacro(int macro);
+    // The key switch's modulator drives the destination, following the switch from now on.
+    void assignKeySwitchModulation();
+    void applyDrop(const DropSource&);
 
     const juce::Image& shownImage() const;
     void paintFilmstrip(juce::Graphics&);

@@ -1,6 +1,7 @@
 // TorvexHost as a user starts it: under a virtual X server, with the real plug-in binary beside it,
 // closed through X the way a window manager's close button does.
 
+#include "EditorOnScreen.h"
 #include "XSupport.h"
 #include "support/TempHome.h"
 
@@ -181,11 +182,13 @@ TEST_F(HostProgramFixture, StartsLoadsThePluginShowsItsWindowAndQuitsCleanly)
     ASSERT_TRUE(host.started());
 
     Observed seen;
-    const bool loaded = watchHost(host, *x, seen, [&] { return host.hasLoaded(fs::canonical(plugin)); });
-    ASSERT_TRUE(loaded) << "main window shown with the plug-in loaded; host " << host.describeExit();
+    const bool loaded = watchHost(
+        host, *x, seen,
+        [&] { return host.hasLoaded(fs::canonical(plugin)) && showsTorvexEditor(*x, seen.mainWindow.id); });
+    ASSERT_TRUE(loaded) << "main window shown with the plug-in's editor in it; host " << host.describeExit();
     EXPECT_TRUE(seen.alerts.empty()) << seen.alerts.front();
 
-    // The plug-in has no editor yet: the window keeps its content's size below the title bar.
+    // The window holds the editor below its title bar.
     EXPECT_GE(seen.mainWindow.width, 1175);
     EXPECT_GE(seen.mainWindow.height, 730);
 

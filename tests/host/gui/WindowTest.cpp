@@ -2,6 +2,7 @@
 // dialogs.
 
 #include "../HostTestSupport.h"
+#include "EditorOnScreen.h"
 #include "HostMainWindow.h"
 #include "KeyboardWindow.h"
 #include "MainContentComponent.h"
@@ -104,6 +105,34 @@ TEST_F(WindowFixture, LoadTimerLoadsThePluginOnceAndStops)
     ASSERT_NE(content().getPlugin(), nullptr);
     EXPECT_EQ(content().getPlugin()->getName(), "Torvex");
     EXPECT_TRUE(services.warnings.isEmpty());
+}
+
+TEST_F(WindowFixture, TorvexShowsItsEditorInTheMainWindow)
+{
+    window->timerCallback();
+    auto* editor = content().getEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), 1175);
+    EXPECT_EQ(editor->getHeight(), 730);
+    EXPECT_EQ(content().getWidth(), 1175);
+    EXPECT_EQ(content().getHeight(), 730);
+
+    // The plug-in draws on its own message thread: wait until its picture is on the screen.
+    xtest::Connection x;
+    ASSERT_TRUE(x.isOpen());
+    auto* peer = window->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto mainWindow = (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle();
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    bool shown = false;
+    while (!shown && juce::Time::getMillisecondCounter() < deadline)
+    {
+        dispatch();
+        shown = showsTorvexEditor(x, mainWindow);
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(services.warnings.isEmpty()) << services.warnings.joinIntoString("\n");
+    // TearDown closes the window: the editor goes first, then the plug-in.
 }
 
 TEST_F(WindowFixture, KeyboardButtonOpensOneKeyboardOverTheMainWindow)

@@ -143,6 +143,50 @@ std::optional<TopWindow> Connection::describe(unsigned long id)
     return window;
 }
 
+std::vector<TopWindow> Connection::descendants(unsigned long window)
+{
+    std::vector<TopWindow> result;
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return result;
+
+    std::vector<Window> children;
+    {
+        const ErrorTrap trap(d);
+        Window root = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, window, &root, &parent, &list, &count) == 0)
+            return result;
+        children.assign(list, list + count);
+        if (list != nullptr)
+            XFree(list);
+    }
+    for (const Window child : children)
+        if (auto described = describe(child))
+        {
+            result.push_back(*described);
+            for (const auto& below : descendants(child))
+                result.push_back(below);
+        }
+    return result;
+}
+
+std::optional<unsigned long> Connection::pixelAt(unsigned long window, int x, int y)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return std::nullopt;
+    const ErrorTrap trap(d);
+    XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return std::nullopt;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+}
+
 void Connection::sendClose(unsigned long window)
 {
     auto* d = asDisplay(display);

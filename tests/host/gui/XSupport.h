@@ -38,6 +38,12 @@ public:
     // and asking a vanished window to close does nothing.
     std::vector<TopWindow> topLevelWindows();
     std::optional<TopWindow> describe(unsigned long window);
+    // Every window below window, depth first (a plug-in's editor lies inside its host's window).
+    std::vector<TopWindow> descendants(unsigned long window);
+    // The colour (0xRRGGBB) of a pixel as the window shows it now, children included; none when the
+    // window is gone or the point lies outside it.
+    std::optional<unsigned long> pixelAt(unsigned long window, int x, int y);
+
     // Asks a window to close the way a window manager's close button does; returns when the server
     // has passed the request on.
     void sendClose(unsigned long window);

@@ -1,0 +1,36 @@
+#include "core/XmlFiles.h"
+
+namespace xml_files
+{
+bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory() ||
+        !target.getParentDirectory().createDirectory())
+        return false;
+
+    juce::MemoryOutputStream text;
+    document.writeTo(text, juce::XmlElement::TextFormat()); // UTF-8 declaration, no DTD
+
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk())
+            return false;
+        out.write(text.getData(), text.getDataSize());
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // A short write is not always reported by the stream: the file must hold every byte.
+    if (temporary.getFile().getSize() != (juce::int64)text.getDataSize())
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+std::unique_ptr<juce::XmlElement> read(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return nullptr;
+    return juce::XmlDocument::parse(file);
+}
+} // namespace xml_files

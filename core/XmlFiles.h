@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Documents the plug-in writes for the user (settings, presets): UTF-8, no DTD, and never half a file.
+namespace xml_files
+{
+// Writes the document to a temporary file beside target and only then replaces target, so a failed
+// write (a full disk, a missing right) leaves the old file as it was. Missing parent folders are
+// made. False when target was not replaced.
+bool writeReplacing(const juce::XmlElement& document, const juce::File& target);
+
+// The document in a file, or null when the file is missing or holds no XML.
+std::unique_ptr<juce::XmlElement> read(const juce::File& file);
+} // namespace xml_files

@@ -1,0 +1,19 @@
+// The engine operations the snapshot morph and its motion use.
+#include "engine/Instrument.h"
+
+#include <cmath>
+
+void Instrument::setOperatorControlPoints(int op, const CurvePoint* points, int count)
+{
+    if (op < 0 || op >= Synth::numOperators)
+        return;
+    forEachSynth([&](Synth& s) { s.getOperator(op)->setControlPoints(points, count, true); });
+}
+
+void Instrument::setMorphMotionTime(float beats)
+{
+    if (!(beats > 0.0f) || !std::isfinite(beats))
+        return;
+    const juce::ScopedLock sl(engineLock);
+    snapshot.setMotionTime(beats);
+}

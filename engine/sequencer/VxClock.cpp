@@ -1,0 +1,89 @@
+#include "engine/sequencer/VxClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A host position this far behind the clock counts as a jump back (the float nearest 0.1, widened).
+constexpr double jumpBackThreshold = (double)0.1f;
+// A key pressed this little after a grid point still starts on it.
+constexpr double lookBack = 0.0025;
+// Above this many grid points per beat the search is done in one division instead of step by step.
+constexpr double maxGridSearch = 4096.0;
+} // namespace
+
+double VxClock::computeNextStepTime() const
+{
+    return (counter + offset) * (stepLength * rate) + origin;
+}
+
+bool VxClock::tick()
+{
+    if (!running)
+        return false;
+    position += increment;
+    if (position < nextStepTime)
+        return false;
+    const bool r = step();
+    nextStepTime = computeNextStepTime();
+    return r;
+}
+
+void VxClock::syncTo(double hostPosition)
+{
+    if (!hostSync || !std::isfinite(hostPosition))
+        return;
+    if (position - hostPosition > jumpBackThreshold)
+        origin = hostPosition - (position - origin);
+    position = hostPosition;
+    nextStepTime = computeNextStepTime();
+}
+
+double VxClock::quantisedOrigin(double startPosition, double length)
+{
+    const double x = std::max(startPosition - lookBack, 0.0);
+    const double f = std::floor(x);
+    // Without a usable step length there is no grid: the start stays where it is.
+    if (!(length > 0.0) || !std::isfinite(length))
+        return startPosition;
+    if (1.0 / length > maxGridSearch)
+        return f + std::ceil((x - f) / length) * length;
+    double y = 0.0;
+    while (x > f + y)
+        y += length;
+    return f + y;
+}
+
+void VxClock::start(double newRate, double newStepLength, double newIncrement, double startPosition,
+                    bool exact, bool newHostSync)
+{
+    if (!std::isfinite(startPosition))
+        startPosition = 0.0;
+    stepLength = newStepLength;
+    rate = newRate;
+    increment = newIncrement;
+    origin = position = startPosition;
+    counter = 0.0;
+    hostSync = newHostSync;
+
+    if (exact)
+        nextStepTime = newRate * newStepLength * offset + startPosition;
+    else
+    {
+        origin = quantisedOrigin(startPosition, newStepLength);
+        nextStepTime = newRate * newStepLength * offset + origin;
+    }
+    running = true;
+}
+
+void VxClock::stop()
+{
+    running = false;
+}
+
+bool VxClock::step()
+{
+    counter += 1.0;
+    return true;
+}

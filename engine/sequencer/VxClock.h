@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/Relaxed.h"
+
+// A step clock on a time line in beats: each tick adds one sample's worth of beats to the position and
+// calls step() when the position reaches the next step time. What a step does is the owner's business.
+//
+// Everything runs on the audio thread except that owners may write stepLength (parameter setters) and
+// the editor may read running; those two are relaxed atomics.
+class VxClock
+{
+public:
+    VxClock() = default;
+    virtual ~VxClock() = default;
+
+    // Advances one sample; returns what the step it fired returned, false when none fell due or the clock
+    // is stopped. Fires at most one step: a clock that fell behind catches up one step per tick.
+    virtual bool tick();
+    // Follows the host's song position (beats); only while hostSync is set. A jump back of more than 0.1
+    // beat moves the origin with it, so the pattern keeps its place instead of restarting.
+    virtual void syncTo(double hostPosition);
+    // Starts counting steps from startPosition. exact false puts the first step on the step grid
+    // anchored at the whole beat at or below the start (with a look-back of 0.0025 beat).
+    virtual void start(double rate, double stepLength, double increment, double startPosition, bool exact,
+                       bool hostSync);
+    virtual void stop();
+    // Called by tick when a step falls due: counts it and returns true.
+    virtual bool step();
+
+    bool isRunning() const { return running; }
+    double getStepLength() const { return stepLength; }
+    // The time of the next step from the counter, the step length and the origin.
+    double computeNextStepTime() const;
+
+    double position = 0.0;
+    double rate = -1.0;
+    Relaxed<double> stepLength{-1.0};
+    Relaxed<double> increment{0.0};
+    double origin = 0.0;
+    double offset = 0.0;
+    double counter = 0.0;
+    Relaxed<bool> running{false};
+    bool hostSync = true;
+    double nextStepTime = 0.0;
+
+    // The step grid's first point not earlier than startPosition less the look-back (a quantised start).
+    static double quantisedOrigin(double startPosition, double stepLength);
+};

@@ -1,0 +1,25 @@
+#include "ui/panels/GenComponent.h"
+
+#include "ui/panels/DravelAudioProcessorEditor.h"
+
+GenComponent::GenComponent(DravelAudioProcessorEditor& e, int op) : editor(e), operatorIndex(op)
+{
+    setSize(395, 228);
+}
+
+GenComponent::~GenComponent()
+{
+    cancelPendingUpdate();
+    deleteAllChildren();
+}
+
+void GenComponent::refreshFromParameters() {}
+
+void GenComponent::updatePhaseMapPanel() {}
+
+void GenComponent::reloadCurveEditor() {}
+
+void GenComponent::handleAsyncUpdate()
+{
+    repaint();
+}
