@@ -50,7 +50,7 @@ struct Avx2
         alignas(32) int32_t i[8];
         storei(i, index);
         auto pair = [base](int32_t at)
-        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + at))); };
+        { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at))); };
         const __m128 a = _mm_movelh_ps(pair(i[0]), pair(i[1]));
         const __m128 b = _mm_movelh_ps(pair(i[2]), pair(i[3]));
         const __m128 c = _mm_movelh_ps(pair(i[4]), pair(i[5]));

@@ -48,7 +48,7 @@ struct Sse2
         alignas(16) int32_t i[4];
         storei(i, index);
         auto pair = [base](int32_t at)
-        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + at))); };
+        { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at))); };
         const F low = _mm_movelh_ps(pair(i[0]), pair(i[1]));
         const F high = _mm_movelh_ps(pair(i[2]), pair(i[3]));
         first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
