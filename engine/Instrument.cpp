@@ -4,6 +4,7 @@
 #include "engine/PitchTables.h"
 #include "engine/voice/VelocityCurves.h"
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -302,13 +303,11 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
         float L = 0.0f, R = 0.0f;
         const VoiceMix voiceMix{routes, g, filterSeries != 0};
-        // Read per sample: a MIDI event of this block may have changed the number of voices.
-        const int voiceSlots = voicePool.getSlotCount();
-        for (int v = 0; v < voiceSlots; ++v)
+        // Quiet voices would add exact zeros; the rest in slot order, as the sums were always made. Read per
+        // sample: a MIDI event of this block may have changed the number of voices.
+        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
         {
-            Voice& voice = *voicePool.getSlot(v);
-            if (voice.isQuiet())
-                continue;
+            Voice& voice = *voicePool.getSlot(std::countr_zero(awake));
             if (segmented && voice.mixedAhead)
             {
                 const int j = s - segmentStart;

@@ -42,7 +42,7 @@ void Voice::wake()
     instrument->cutoffsSettled = false;
     if (!quiet)
         return;
-    quiet = false;
+    setQuiet(false);
     if (synth != nullptr)
         for (int k = 0; k < Synth::numOperators; ++k)
             synth->on[k] = (bool)instrument->operatorsOn[k];
@@ -61,12 +61,30 @@ void Voice::restIfSilent()
             if (!f->isAtRest())
                 return;
         }
-    quiet = true;
+    setQuiet(true);
+}
+
+void Voice::trackAwakeIn(uint32_t* mask, uint32_t bit)
+{
+    awakeMask = mask;
+    awakeBit = bit;
+    setQuiet(quiet);
+}
+
+void Voice::setQuiet(bool isQuiet)
+{
+    quiet = isQuiet;
+    if (awakeMask == nullptr)
+        return;
+    if (isQuiet)
+        *awakeMask &= ~awakeBit;
+    else
+        *awakeMask |= awakeBit;
 }
 
 void Voice::resetToInitialState()
 {
-    quiet = false;
+    setQuiet(false);
     cutoffsSettled = false;
     instrument->cutoffsSettled = false;
     slotHoldsZeros[0] = slotHoldsZeros[1] = false;

@@ -76,6 +76,8 @@ public:
     bool isQuiet() const { return quiet; }
     // Back into the mix; the Synth's operator switches take the engine's, which moved on meanwhile.
     void wake();
+    // The pool's mask of voices that are not quiet and this voice's bit in it: the mix visits only those.
+    void trackAwakeIn(uint32_t* mask, uint32_t bit);
     // Called by the mix after an inactive voice's sample: goes quiet when skipping changes nothing.
     void restIfSilent();
 
@@ -114,5 +116,8 @@ private:
     VxFilter* filters[numFilterSlots][2] = {};
     float mappedCutoffUnits[numFilterSlots] = {-1.0f, -1.0f};
     float mappedCutoffHz[numFilterSlots] = {};
+    void setQuiet(bool isQuiet);
     bool quiet = false;
+    uint32_t* awakeMask = nullptr;
+    uint32_t awakeBit = 0;
 };
