@@ -289,7 +289,16 @@ public:
 
 private:
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
-    void smoothFilterCutoffs();
+    // Every sample; returns at once while the cutoff parameters hold and every voice's filters are settled
+    // at them.
+    void smoothFilterCutoffs()
+    {
+        if (!cutoffsSettled || filterCutoffUnits[0] != mappedCutoffUnits[0] ||
+            filterCutoffUnits[1] != mappedCutoffUnits[1] || settledCutoffHz[0] != mappedCutoffHz[0] ||
+            settledCutoffHz[1] != mappedCutoffHz[1])
+            updateFilterCutoffs();
+    }
+    void updateFilterCutoffs();
     void smoothDistortionDrive();
     // The effects' share of the sample-rate set-up.
     void prepareEffects(double sampleRate);

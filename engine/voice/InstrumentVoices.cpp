@@ -259,7 +259,7 @@ void Instrument::setFilterResonance(int slot, float value)
             voicePool.getSlot(v)->getFilter(slot, c)->setResonance(filterResonance[slot], rate);
 }
 
-void Instrument::smoothFilterCutoffs()
+void Instrument::updateFilterCutoffs()
 {
     const double rate = app->sampleRate;
     float parameterHz[2];

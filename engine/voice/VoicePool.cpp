@@ -169,7 +169,7 @@ void VoicePool::resetAll()
     active.clearQuick();
 }
 
-void VoicePool::removeInactive()
+void VoicePool::removeFinishedVoices()
 {
     Voice* kept[maxVoices];
     int count = 0;

@@ -30,7 +30,11 @@ public:
     void releaseAllActive();
     void fadeOutAll();
     void resetAll();
-    void removeInactive();
+    void removeInactive()
+    {
+        if (!active.isEmpty())
+            removeFinishedVoices();
+    }
     bool contains(const Voice* voice) const;
 
     // A rebuild takes the first polyphony voices back in their initial state and drops the rest from the
@@ -52,6 +56,8 @@ public:
     const VoiceList& getActiveVoices() const { return active; }
 
 private:
+    void removeFinishedVoices();
+
     Instrument* owner;
     std::unique_ptr<Voice> voices[maxVoices];
     Voice* slots[maxVoices] = {};

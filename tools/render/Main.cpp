@@ -236,9 +236,11 @@ int run(const Options& options)
     else
         events = testPhrase();
 
+    // Render time is the plug-in's blocks alone: its preparation happens once, not per block.
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto audio = render(*plugin, events, options.settings);
-    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    double elapsedSeconds = 0.0;
+    const auto audio = render(*plugin, events, options.settings, &elapsedSeconds);
+    const auto totalSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const auto audioSeconds = audio.getNumSamples() / options.settings.sampleRate;
     const auto peak = audio.getMagnitude(0, audio.getNumSamples());
     std::cout << "rendered: " << audio.getNumSamples() << " samples at " << options.settings.sampleRate
@@ -246,6 +248,8 @@ int run(const Options& options)
               << std::endl;
     std::cout << "render time: " << elapsedSeconds << " s for " << audioSeconds << " s of audio ("
               << (elapsedSeconds > 0.0 ? audioSeconds / elapsedSeconds : 0.0) << " x real time)" << std::endl;
+    std::cout << "preparation and release: " << juce::jmax(0.0, totalSeconds - elapsedSeconds) << " s"
+              << std::endl;
 
     if (options.out)
     {

@@ -176,7 +176,7 @@ bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequenc
 }
 
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
-                                const RenderSettings& settings)
+                                const RenderSettings& settings, double* blockSeconds)
 {
     const auto rate = settings.sampleRate;
     const auto blockSize = settings.blockSize;
@@ -200,6 +200,7 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
     juce::MidiBuffer midi;
 
     int nextEvent = 0;
+    double blockMs = 0.0;
     for (int position = 0; position < totalSamples; position += blockSize)
     {
         const auto numSamples = std::min(blockSize, totalSamples - position);
@@ -218,7 +219,9 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
         }
 
         playHead.setSamplePosition(position);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         plugin.processBlock(block, midi);
+        blockMs += juce::Time::getMillisecondCounterHiRes() - started;
 
         for (int channel = 0; channel < 2; ++channel)
             result.copyFrom(channel, position, block, std::min(channel, outputs - 1), 0, numSamples);
@@ -226,6 +229,8 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
+    if (blockSeconds != nullptr)
+        *blockSeconds = blockMs / 1000.0;
     return result;
 }
 

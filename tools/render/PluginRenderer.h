@@ -79,9 +79,10 @@ juce::MidiMessageSequence testPhrase();
 bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequence& result,
                   juce::String& error);
 
-// Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled).
+// Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled). When
+// blockSeconds is given it receives the time spent in the plug-in's blocks, without its preparation.
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
-                                const RenderSettings& settings);
+                                const RenderSettings& settings, double* blockSeconds = nullptr);
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
               int bitsPerSample, juce::String& error);
