@@ -2,8 +2,10 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/filter/SvfPairs.h"
 #include "engine/voice/VelocityCurves.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -40,14 +42,15 @@ struct VoiceMix
     bool series;
 };
 
-// One voice's share of one engine sample of the mix: the terms it adds to each side, in the order they
-// are added (operators routed straight out, then the filters); returns how many.
+// One voice's operators on one engine sample, routed: the terms they add straight to each side (returns
+// how many) and the inputs of the two filter slots.
 template <int outputStride, int termStride>
-[[gnu::always_inline]] inline int mixVoiceSample(Voice& voice, const VoiceMix& mix, const float* outputs,
-                                                 float velocityGain, const float* panL, const float* panR,
-                                                 float* termsL, float* termsR)
+[[gnu::always_inline]] inline int routeVoiceSample(const VoiceMix& mix, const float* outputs,
+                                                   float velocityGain, const float* panL, const float* panR,
+                                                   float* termsL, float* termsR, float& in1L, float& in1R,
+                                                   float& in2L, float& in2R)
 {
-    float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+    in1L = in1R = in2L = in2R = 0.0f;
     int terms = 0;
     for (int k = 0; k < 4; ++k)
     {
@@ -69,19 +72,31 @@ template <int outputStride, int termStride>
             break;
         }
     }
+    return terms;
+}
+
+// One voice's share of one engine sample of the mix: the terms it adds to each side, in the order they
+// are added (operators routed straight out, then the filters); returns how many.
+[[gnu::always_inline]] inline int mixVoiceSample(Voice& voice, const VoiceMix& mix, const float* outputs,
+                                                 float velocityGain, const float* panL, const float* panR,
+                                                 float* termsL, float* termsR)
+{
+    float in1L, in1R, in2L, in2R;
+    const int terms = routeVoiceSample<1, 1>(mix, outputs, velocityGain, panL, panR, termsL, termsR, in1L,
+                                             in1R, in2L, in2R);
     float f1L, f1R, f2L, f2R;
     filterPair(voice, 0, in1L, in1R, f1L, f1R);
     if (!mix.series)
     {
         filterPair(voice, 1, in2L, in2R, f2L, f2R);
-        termsL[terms * termStride] = f1L + f2L;
-        termsR[terms * termStride] = f1R + f2R;
+        termsL[terms] = f1L + f2L;
+        termsR[terms] = f1R + f2R;
     }
     else
     {
         filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
-        termsL[terms * termStride] = f2L;
-        termsR[terms * termStride] = f2R;
+        termsL[terms] = f2L;
+        termsR[terms] = f2R;
     }
     return terms + 1;
 }
@@ -342,7 +357,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
             float termsL[Voice::maxMixTerms], termsR[Voice::maxMixTerms];
             const int terms =
-                mixVoiceSample<1, 1>(voice, voiceMix, S.outputs, S.velocityGain, panL, panR, termsL, termsR);
+                mixVoiceSample(voice, voiceMix, S.outputs, S.velocityGain, panL, panR, termsL, termsR);
             for (int t = 0; t < terms; ++t)
             {
                 L += termsL[t];
@@ -595,15 +610,18 @@ void Instrument::mixAhead(int length)
 
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         voicePool.getSlot(v)->mixedAhead = false;
+    Voice* ahead[VoicePool::maxVoices];
+    int numAhead = 0;
     for (auto* v : voicePool.getActiveVoices())
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
         // Filters that nothing moves during the segment, and pans at rest.
         if (voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting || voice.slots[2].enabled ||
-            voice.slots[3].enabled)
+            voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
             continue;
         voice.mixedAhead = true;
+        ahead[numAhead++] = &voice;
 
         float panL[4], panR[4];
         for (int k = 0; k < 4; ++k)
@@ -612,19 +630,101 @@ void Instrument::mixAhead(int length)
             panR[k] = S.pans[k][1].state;
         }
         constexpr int termStride = operator_lanes::maxSegment;
+        auto& in = voice.filterIn;
+        int terms = 0;
         if (S.laneGroup >= 0)
         {
             const operator_lanes::State& lanes = laneStates[S.laneGroup];
             constexpr int laneStride = operator_lanes::maxSegment * operator_lanes::maxLanes;
             for (int j = 0; j < length; ++j)
-                voice.mixTerms = mixVoiceSample<laneStride, termStride>(
-                    voice, voiceMix, &lanes.out[0][j][S.laneIndex], S.velocityGain, panL, panR,
-                    &voice.mixLeft[0][j], &voice.mixRight[0][j]);
+                terms = routeVoiceSample<laneStride, termStride>(
+                    voiceMix, &lanes.out[0][j][S.laneIndex], S.velocityGain, panL, panR, &voice.mixLeft[0][j],
+                    &voice.mixRight[0][j], in[0][0][j], in[0][1][j], in[1][0][j], in[1][1][j]);
         }
         else
             for (int j = 0; j < length; ++j)
-                voice.mixTerms =
-                    mixVoiceSample<1, termStride>(voice, voiceMix, S.segmentOutputs[j], S.velocityGain, panL,
-                                                  panR, &voice.mixLeft[0][j], &voice.mixRight[0][j]);
+                terms = routeVoiceSample<1, termStride>(voiceMix, S.segmentOutputs[j], S.velocityGain, panL,
+                                                        panR, &voice.mixLeft[0][j], &voice.mixRight[0][j],
+                                                        in[0][0][j], in[0][1][j], in[1][0][j], in[1][1][j]);
+        voice.mixTerms = terms + 1;
     }
+
+    // Each filter slot for the whole segment, the first before the second (series routing feeds it).
+    const bool series = voiceMix.series;
+    filterAhead(ahead, numAhead, 0, length, false);
+    filterAhead(ahead, numAhead, 1, length, series);
+    for (int i = 0; i < numAhead; ++i)
+    {
+        Voice& voice = *ahead[i];
+        const auto& out = voice.filterOut;
+        float* termL = voice.mixLeft[voice.mixTerms - 1];
+        float* termR = voice.mixRight[voice.mixTerms - 1];
+        if (series)
+            for (int j = 0; j < length; ++j)
+            {
+                termL[j] = out[1][0][j];
+                termR[j] = out[1][1][j];
+            }
+        else
+            for (int j = 0; j < length; ++j)
+            {
+                termL[j] = out[0][0][j] + out[1][0][j];
+                termR[j] = out[0][1][j] + out[1][1][j];
+            }
+    }
+}
+
+void Instrument::filterAhead(Voice* const* voices, int count, int slot, int length, bool series)
+{
+    // A slot waits for a partner of its filters' kind to share the lanes with.
+    constexpr int numKinds = 2;
+    svf_pairs::Slot waiting[numKinds] = {};
+    bool isWaiting[numKinds] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        Voice& voice = *voices[i];
+        float* inL = voice.filterIn[slot][0];
+        float* inR = voice.filterIn[slot][1];
+        float* outL = voice.filterOut[slot][0];
+        float* outR = voice.filterOut[slot][1];
+        if (series)
+            for (int j = 0; j < length; ++j)
+            {
+                inL[j] = voice.filterOut[0][0][j] + inL[j];
+                inR[j] = voice.filterOut[0][1][j] + inR[j];
+            }
+
+        // A slot that holds zeros and takes only zeros gives zeros and stays as it is.
+        if (voice.slotHoldsZeros[slot])
+        {
+            bool takesZeros = true;
+            for (int j = 0; j < length && takesZeros; ++j)
+                takesZeros = inL[j] == 0.0f && inR[j] == 0.0f;
+            if (takesZeros)
+            {
+                std::fill(outL, outL + length, 0.0f);
+                std::fill(outR, outR + length, 0.0f);
+                continue;
+            }
+        }
+
+        VxFilter* left = voice.getFilter(slot, 0);
+        VxFilter* right = voice.getFilter(slot, 1);
+        if (left->kind == right->kind && svf_pairs::runs(left->kind))
+        {
+            const int k = left->kind == VxFilter::Kind::trapezoidalSvf ? 0 : 1;
+            const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
+            if (isWaiting[k])
+                svf_pairs::process(waiting[k], pair, length);
+            else
+                waiting[k] = pair;
+            isWaiting[k] = !isWaiting[k];
+        }
+        else
+            for (int j = 0; j < length; ++j)
+                filterPair(voice, slot, inL[j], inR[j], outL[j], outR[j]);
+    }
+    for (int k = 0; k < numKinds; ++k)
+        if (isWaiting[k])
+            svf_pairs::process(waiting[k], waiting[k], length);
 }

@@ -324,6 +324,9 @@ private:
     void takeSegmentOutputs(int offset, bool last);
     // The mix's share of a segment for steady voices, computed ahead (see Voice::mixedAhead).
     void mixAhead(int length);
+    // One filter slot of the voices mixed ahead, over the segment: from their filterIn to their filterOut.
+    // With series routing the second slot's input first takes the first slot's output.
+    void filterAhead(Voice* const* voices, int count, int slot, int length, bool series);
     void designDecimators();
     std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
     operator_lanes::ProgramCache programCache;

@@ -2,6 +2,11 @@
 
 #include "engine/filter/VxFilter.h"
 
+namespace svf_pairs
+{
+struct StateVariableLanes;
+} // namespace svf_pairs
+
 namespace stmlib
 {
 // Zero-delay-feedback state-variable filter with a polynomial tangent. The resonance range 1/sqrt(2) to 6
@@ -42,6 +47,9 @@ protected:
     void design() override;
 
 private:
+    // Runs several of these filters side by side with the arithmetic of process.
+    friend struct svf_pairs::StateVariableLanes;
+
     // Start values: the coarse tangent at f = 0.01, a light damping, Q 0.5.
     float g = 0.0314275f;
     float r = 0.01f;

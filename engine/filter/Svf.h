@@ -2,6 +2,11 @@
 
 #include "engine/filter/VxFilter.h"
 
+namespace svf_pairs
+{
+struct TrapezoidalLanes;
+} // namespace svf_pairs
+
 // Trapezoidal state-variable filter with an exact tangent: what a voice holds until its filter types are
 // set. The resonance is the Q (k = 1/resonance).
 class Svf final : public VxFilter
@@ -37,6 +42,9 @@ protected:
     void design() override;
 
 private:
+    // Runs several of these filters side by side with the arithmetic of process.
+    friend struct svf_pairs::TrapezoidalLanes;
+
     float ic1eq = 0.0f, ic2eq = 0.0f;
     float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 };

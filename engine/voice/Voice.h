@@ -94,6 +94,9 @@ public:
     int mixTerms = 0;
     float mixLeft[maxMixTerms][operator_lanes::maxSegment];
     float mixRight[maxMixTerms][operator_lanes::maxSegment];
+    // The filter slots' inputs and outputs over the segment: [slot][channel][sample].
+    float filterIn[numFilterSlots][2][operator_lanes::maxSegment];
+    float filterOut[numFilterSlots][2][operator_lanes::maxSegment];
 
     int32_t legatoMark = 0;
     Instrument* instrument;
