@@ -6,11 +6,12 @@
 # not their loading and preparation): real-time factor, nanoseconds
 # per output sample and per voice-sample, and Torvex's speed as a ratio of amsynth's.
 #   bench/render-plugin.sh [BUILD_DIR]          RUNS=7 CPU=3 SECONDS_PER_RUN=4 bench/render-plugin.sh
+# TORVEX_PLUGIN names another Torvex.so to measure (an older build, say) with this build's renderer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${TORVEX_BUILD_DIR:-$root/build}}"
 tool="$build/tools/render/torvex-render"
-torvex="$build/plugin/Torvex_artefacts/Release/VST/Torvex.so"
+torvex="${TORVEX_PLUGIN:-$build/plugin/Torvex_artefacts/Release/VST/Torvex.so}"
 amsynth="/usr/lib/vst/amsynth_vst.so"
 runs="${RUNS:-7}"
 cpu="${CPU:-$(($(nproc) - 1))}"

@@ -44,34 +44,38 @@ struct VoiceMix
 
 // One voice's operators on one engine sample, routed: the terms they add straight to each side (returns
 // how many) and the inputs of the two filter slots.
-template <int outputStride, int termStride>
 [[gnu::always_inline]] inline int routeVoiceSample(const VoiceMix& mix, const float* outputs,
                                                    float velocityGain, const float* panL, const float* panR,
                                                    float* termsL, float* termsR, float& in1L, float& in1R,
                                                    float& in2L, float& in2R)
 {
-    in1L = in1R = in2L = in2R = 0.0f;
+    // Summed in locals and stored once: the compiler cannot keep sums in memory that may alias the terms.
+    float sum1L = 0.0f, sum1R = 0.0f, sum2L = 0.0f, sum2R = 0.0f;
     int terms = 0;
     for (int k = 0; k < 4; ++k)
     {
-        const float x = outputs[k * outputStride] * velocityGain * mix.gains[k];
+        const float x = outputs[k] * velocityGain * mix.gains[k];
         switch (mix.routes[k])
         {
         case 0:
-            in1L += panL[k] * x;
-            in1R += panR[k] * x;
+            sum1L += panL[k] * x;
+            sum1R += panR[k] * x;
             break;
         case 2:
-            in2L += panL[k] * x;
-            in2R += panR[k] * x;
+            sum2L += panL[k] * x;
+            sum2R += panR[k] * x;
             break;
         default:
-            termsL[terms * termStride] = panL[k] * x;
-            termsR[terms * termStride] = panR[k] * x;
+            termsL[terms] = panL[k] * x;
+            termsR[terms] = panR[k] * x;
             ++terms;
             break;
         }
     }
+    in1L = sum1L;
+    in1R = sum1R;
+    in2L = sum2L;
+    in2R = sum2R;
     return terms;
 }
 
@@ -82,8 +86,8 @@ template <int outputStride, int termStride>
                                                  float* termsL, float* termsR)
 {
     float in1L, in1R, in2L, in2R;
-    const int terms = routeVoiceSample<1, 1>(mix, outputs, velocityGain, panL, panR, termsL, termsR, in1L,
-                                             in1R, in2L, in2R);
+    const int terms =
+        routeVoiceSample(mix, outputs, velocityGain, panL, panR, termsL, termsR, in1L, in1R, in2L, in2R);
     float f1L, f1R, f2L, f2R;
     filterPair(voice, 0, in1L, in1R, f1L, f1R);
     if (!mix.series)
@@ -629,23 +633,56 @@ void Instrument::mixAhead(int length)
             panL[k] = S.pans[k][0].state;
             panR[k] = S.pans[k][1].state;
         }
-        constexpr int termStride = operator_lanes::maxSegment;
-        auto& in = voice.filterIn;
-        int terms = 0;
+        // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
+        // them.
+        const float* outputs;
+        int step;
         if (S.laneGroup >= 0)
         {
-            const operator_lanes::State& lanes = laneStates[S.laneGroup];
-            constexpr int laneStride = operator_lanes::maxSegment * operator_lanes::maxLanes;
-            for (int j = 0; j < length; ++j)
-                terms = routeVoiceSample<laneStride, termStride>(
-                    voiceMix, &lanes.out[0][j][S.laneIndex], S.velocityGain, panL, panR, &voice.mixLeft[0][j],
-                    &voice.mixRight[0][j], in[0][0][j], in[0][1][j], in[1][0][j], in[1][1][j]);
+            outputs = &laneStates[S.laneGroup].out[0][0][S.laneIndex];
+            step = operator_lanes::maxLanes;
         }
         else
-            for (int j = 0; j < length; ++j)
-                terms = routeVoiceSample<1, termStride>(voiceMix, S.segmentOutputs[j], S.velocityGain, panL,
-                                                        panR, &voice.mixLeft[0][j], &voice.mixRight[0][j],
-                                                        in[0][0][j], in[0][1][j], in[1][0][j], in[1][1][j]);
+        {
+            outputs = &S.segmentOutputs[0][0];
+            step = Synth::numOperators;
+        }
+        for (auto& slot : voice.filterIn)
+            for (auto& channel : slot)
+                std::fill(channel, channel + length, 0.0f);
+        const float velocityGain = S.velocityGain;
+        int terms = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* o = S.laneGroup >= 0
+                                 ? outputs + k * operator_lanes::maxSegment * operator_lanes::maxLanes
+                                 : outputs + k;
+            const float gain = g[k], left = panL[k], right = panR[k];
+            const int route = routes[k];
+            if (route == 0 || route == 2)
+            {
+                float* inL = voice.filterIn[route / 2][0];
+                float* inR = voice.filterIn[route / 2][1];
+                for (int j = 0; j < length; ++j)
+                {
+                    const float x = o[j * step] * velocityGain * gain;
+                    inL[j] += left * x;
+                    inR[j] += right * x;
+                }
+            }
+            else
+            {
+                float* termL = voice.mixLeft[terms];
+                float* termR = voice.mixRight[terms];
+                for (int j = 0; j < length; ++j)
+                {
+                    const float x = o[j * step] * velocityGain * gain;
+                    termL[j] = left * x;
+                    termR[j] = right * x;
+                }
+                ++terms;
+            }
+        }
         voice.mixTerms = terms + 1;
     }
 
