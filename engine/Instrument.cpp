@@ -320,23 +320,36 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (int k = 0; k < 4; ++k)
             routes[k] = operatorRoutes[k];
 
-        float L = 0.0f, R = 0.0f;
+        float mixL = 0.0f, mixR = 0.0f;
         const VoiceMix voiceMix{routes, g, filterSeries != 0};
         // Quiet voices would add exact zeros; the rest in slot order, as the sums were always made. Read per
         // sample: a MIDI event of this block may have changed the number of voices.
-        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0;)
         {
-            Voice& voice = *voicePool.getSlot(std::countr_zero(awake));
-            if (segmented && voice.mixedAhead)
+            if (segmented)
             {
+                // A run of voices mixed ahead adds its terms in a loop without calls, so the sums stay in
+                // registers.
                 const int j = s - segmentStart;
-                for (int t = 0; t < voice.mixTerms; ++t)
+                float runL = mixL, runR = mixR;
+                for (; awake != 0; awake &= awake - 1)
                 {
-                    L += voice.mixLeft[t][j];
-                    R += voice.mixRight[t][j];
+                    const Voice& ahead = *voicePool.getSlot(std::countr_zero(awake));
+                    if (!ahead.mixedAhead)
+                        break;
+                    for (int t = 0; t < ahead.mixTerms; ++t)
+                    {
+                        runL += ahead.mixLeft[t][j];
+                        runR += ahead.mixRight[t][j];
+                    }
                 }
-                continue;
+                mixL = runL;
+                mixR = runR;
+                if (awake == 0)
+                    break;
             }
+            Voice& voice = *voicePool.getSlot(std::countr_zero(awake));
+            awake &= awake - 1;
             Synth& S = *voice.synth;
             if (!voice.active)
                 for (auto& o : S.outputs)
@@ -364,13 +377,14 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 mixVoiceSample(voice, voiceMix, S.outputs, S.velocityGain, panL, panR, termsL, termsR);
             for (int t = 0; t < terms; ++t)
             {
-                L += termsL[t];
-                R += termsR[t];
+                mixL += termsL[t];
+                mixR += termsR[t];
             }
             if (!voice.active)
                 voice.restIfSilent();
         }
 
+        float L = mixL, R = mixR;
         applyEffects(L, R, stereo);
 
         masterGain.target = masterVolume;
