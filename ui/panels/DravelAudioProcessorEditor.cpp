@@ -404,8 +404,23 @@ void DravelAudioProcessorEditor::refreshAllControls()
 
 void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
 {
-    // The sequencer modulators' step patterns are not built yet: nothing to fill.
-    juce::ignoreUnused(modSequencer);
+    if (modSequencer < 0 || modSequencer >= 8)
+        return;
+    // Every mod sequencer plays its row of the first note sequencer's grid, whichever one is active.
+    auto& engine = pluginProcessor->instrument;
+    auto& row = engine.sequencers[0]->getMap().seqMod[(size_t)modSequencer];
+    // Only the steps it plays: the rest of the row keeps its values.
+    const int steps = juce::jlimit(0, DvSeqMap::maxSteps, engine.modSequencers[modSequencer]->getNumSteps());
+    juce::Random random;
+    for (int s = 0; s < steps; ++s)
+        row[(size_t)s] = random.nextFloat();
+}
+
+void DravelAudioProcessorEditor::randomizePreset() {}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    juce::ignoreUnused(modulator);
 }
 
 // Synth page: operator panels.

@@ -130,6 +130,11 @@ public:
     void updateSwingDependentTabs() override;
     void showParameterText(const juce::String& text) override;
 
+    // The RANDOM menu's random sound and random curve of modulator 0 to 7. The random preparation that
+    // draws them is not built yet: they change nothing.
+    void randomizePreset();
+    void randomizeModulators(int modulator);
+
     // The folder the LOAD chooser opens in: the folder of the last file loaded, else the preset folder.
     juce::File loadStartFolder() const;
 
