@@ -2,8 +2,9 @@
 # The engine benchmark's cases through the built plug-in binary and through amsynth's Debian plug-in
 # (/usr/lib/vst/amsynth_vst.so), as a host runs them: torvex-render at 44.1 kHz in 512-sample blocks,
 # held notes, Torvex at polyphony 24 and 2x oversampling. Each case runs RUNS times (default 7) pinned to
-# one processor (CPU, default the last one) and the median is printed (time in the plug-ins' blocks,
-# not their loading and preparation): real-time factor, nanoseconds
+# one processor (CPU, default the last one) and the median is printed (time in the plug-ins' blocks after
+# a first untimed second, not their loading, preparation and first touch of their memory): real-time
+# factor, nanoseconds
 # per output sample and per voice-sample, and Torvex's speed as a ratio of amsynth's.
 #   bench/render-plugin.sh [BUILD_DIR]          RUNS=7 CPU=3 SECONDS_PER_RUN=4 bench/render-plugin.sh
 # TORVEX_PLUGIN names another Torvex.so to measure (an older build, say) with this build's renderer.
@@ -55,7 +56,8 @@ median_speed() {
     shift 2
     local speeds=()
     for _ in $(seq "$runs"); do
-        speeds+=("$("${pin[@]}" "$tool" --plugin "$plugin" --midi "$work/held-$notes.mid" --seconds "$seconds" \
+        speeds+=("$("${pin[@]}" "$tool" --plugin "$plugin" --midi "$work/held-$notes.mid" --untimed 1 \
+            --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 1 }')" \
             "$@" 2>/dev/null | sed -n 's/^render time:.*(\([0-9.e+-]*\) x real time)$/\1/p')")
     done
     printf '%s\n' "${speeds[@]}" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'

@@ -261,8 +261,10 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
         if (sequencerOn && sequencers[activeSequencer]->isRunning())
             sequencers[activeSequencer]->tick();
+        // A stopped clock's tick does nothing: not called, it costs no virtual call.
         for (auto* m : modSequencers)
-            m->tick();
+            if (m->isRunning())
+                m->tick();
         if (snapshot.isMotionEnabled())
             snapshot.tick();
 

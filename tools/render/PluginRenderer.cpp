@@ -201,6 +201,7 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
 
     int nextEvent = 0;
     double blockMs = 0.0;
+    const auto untimedSamples = (int)std::ceil(juce::jmax(0.0, settings.untimedSeconds) * rate);
     for (int position = 0; position < totalSamples; position += blockSize)
     {
         const auto numSamples = std::min(blockSize, totalSamples - position);
@@ -221,7 +222,8 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
         playHead.setSamplePosition(position);
         const auto started = juce::Time::getMillisecondCounterHiRes();
         plugin.processBlock(block, midi);
-        blockMs += juce::Time::getMillisecondCounterHiRes() - started;
+        if (position >= untimedSamples)
+            blockMs += juce::Time::getMillisecondCounterHiRes() - started;
 
         for (int channel = 0; channel < 2; ++channel)
             result.copyFrom(channel, position, block, std::min(channel, outputs - 1), 0, numSamples);

@@ -66,6 +66,9 @@ struct RenderSettings
     int blockSize = 512;
     double tempo = 120.0;
     double seconds = 0.0; // 0: the last event plus a tail
+    // Blocks that start before this point are rendered but not timed: a plug-in's first blocks touch its
+    // memory for the first time.
+    double untimedSeconds = 0.0;
     bool playing = true;
 };
 
@@ -80,7 +83,7 @@ bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequenc
                   juce::String& error);
 
 // Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled). When
-// blockSeconds is given it receives the time spent in the plug-in's blocks, without its preparation.
+// blockSeconds is given it receives the time spent in the plug-in's timed blocks, without its preparation.
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
                                 const RenderSettings& settings, double* blockSeconds = nullptr);
 
