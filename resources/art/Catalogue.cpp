@@ -11,6 +11,7 @@ void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
 void addMorphPanelArt(ArtSet&);
+void addBrowserArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
@@ -21,6 +22,7 @@ ArtSet buildCatalogue()
     addSynthPageArt(set);
     addSequencerPageArt(set);
     addMorphPanelArt(set);
+    addBrowserArt(set);
     return set;
 }
 } // namespace art
