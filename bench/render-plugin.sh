@@ -2,8 +2,8 @@
 # The engine benchmark's cases through the built plug-in binary and through amsynth's Debian plug-in
 # (/usr/lib/vst/amsynth_vst.so), as a host runs them: torvex-render at 44.1 kHz in 512-sample blocks,
 # held notes, Torvex at polyphony 24 and 2x oversampling. Each case runs RUNS times (default 7) pinned to
-# one processor (CPU, default the last one) and the median is printed (time in the plug-ins' blocks after
-# a first untimed second, not their loading, preparation and first touch of their memory): real-time
+# one processor (CPU, default the last one) and the median is printed (processor time after a first
+# untimed second, not the plug-ins' loading, preparation and first touch of their memory): real-time
 # factor, nanoseconds
 # per output sample and per voice-sample, and Torvex's speed as a ratio of amsynth's.
 #   bench/render-plugin.sh [BUILD_DIR]          RUNS=7 CPU=3 SECONDS_PER_RUN=4 bench/render-plugin.sh

@@ -242,7 +242,7 @@ int run(const Options& options)
     else
         events = testPhrase();
 
-    // Render time is the plug-in's blocks alone: its preparation happens once, not per block.
+    // Render time is the processor time of the plug-in's blocks alone: its preparation happens once.
     const auto started = juce::Time::getMillisecondCounterHiRes();
     double elapsedSeconds = 0.0;
     const auto audio = render(*plugin, events, options.settings, &elapsedSeconds);

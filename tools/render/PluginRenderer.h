@@ -83,7 +83,8 @@ bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequenc
                   juce::String& error);
 
 // Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled). When
-// blockSeconds is given it receives the time spent in the plug-in's timed blocks, without its preparation.
+// blockSeconds is given it receives the processor time from the first timed block to the last, without
+// the plug-in's preparation.
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
                                 const RenderSettings& settings, double* blockSeconds = nullptr);
 
