@@ -60,6 +60,39 @@ const char* const namesTheEditorLoads[] = {
     "background_with_labels.png",
     "Seq/background_with_labels.png",
     "vastrel_logo.png",
+    "OP/OP_screen.png",
+    "OP/OP1_controls_background_with_labels.png",
+    "OP/OP1_bypass_on.png",
+    "OP/OP1_bypass_off.png",
+    "OP/OP1_point_selector.png",
+    "OP/OP1_sync_dropdown.png",
+    "OP/OP1_btn_on.png",
+    "OP/OP1_btn_off.png",
+    "OP/OP2_controls_background_with_labels.png",
+    "OP/OP2_bypass_on.png",
+    "OP/OP2_bypass_off.png",
+    "OP/OP2_point_selector.png",
+    "OP/OP2_sync_dropdown.png",
+    "OP/OP2_btn_on.png",
+    "OP/OP2_btn_off.png",
+    "OP/OP3_controls_background_with_labels.png",
+    "OP/OP3_bypass_on.png",
+    "OP/OP3_bypass_off.png",
+    "OP/OP3_point_selector.png",
+    "OP/OP3_sync_dropdown.png",
+    "OP/OP3_btn_on.png",
+    "OP/OP3_btn_off.png",
+    "OP/OP4_controls_background_with_labels.png",
+    "OP/OP4_bypass_on.png",
+    "OP/OP4_bypass_off.png",
+    "OP/OP4_point_selector.png",
+    "OP/OP4_sync_dropdown.png",
+    "OP/OP4_btn_on.png",
+    "OP/OP4_btn_off.png",
+    "Mod/modulation_background_with_labels.png",
+    "Mod/modulation_screen.png",
+    "Mod/keyswitch_btn_on.png",
+    "Mod/keyswitch_btn_off.png",
 };
 
 // WCAG contrast ratio of two opaque colours.
@@ -249,6 +282,43 @@ TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
             for (int x = 0; x < on.getWidth() && !differs; ++x)
                 differs = on.getPixelAt(x, y) != off.getPixelAt(x, y);
         EXPECT_TRUE(differs) << stem;
+    }
+}
+
+TEST(Art, ThePointLfoAndModulatorPicturesKeepTheTextDrawnOverThemReadable)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const juce::Colour listText =
+        DvSyncLookAndFeelOP1::getInstance()->findColour(juce::ComboBox::textColourId);
+    const juce::Colour switchText =
+        DvModulatorLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    const juce::Colour selectorText =
+        DvCtrlPtLfoButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    const struct
+    {
+        juce::String path;
+        juce::Colour text;
+        juce::Point<int> at; // where the text goes, 1x; the middle when zero
+    } cases[] = {
+        {"OP/OP1_sync_dropdown.png", listText, {}},
+        {"OP/OP4_sync_dropdown.png", listText, {}},
+        {"OP/OP2_btn_on.png", switchText, {}},
+        {"OP/OP2_btn_off.png", switchText, {}},
+        {"OP/OP3_point_selector.png", selectorText, {}},
+        // A selector that is off shows the panel under it.
+        {"OP/OP3_controls_background_with_labels.png", selectorText, {99, 15}},
+        {"OP/OP1_controls_background_with_labels.png", selectorText, {197, 15}},
+        {"Mod/keyswitch_btn_on.png", switchText, {}},
+        {"Mod/keyswitch_btn_off.png", switchText, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const art::Picture* picture = set.find(c.path);
+        ASSERT_NE(picture, nullptr) << c.path;
+        const juce::Point<int> at =
+            c.at.isOrigin() ? juce::Point<int>(picture->width / 2, picture->height / 2) : c.at;
+        const juce::Colour under = art::render(*picture, 2).getPixelAt(2 * at.x, 2 * at.y);
+        EXPECT_GE(contrast(under, c.text), 4.5) << c.path << " at " << at.toString();
     }
 }
 
