@@ -18,6 +18,7 @@
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DisplayScale.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/ModulatorMap.h"
 #include "ui/toolkit/VxAlertRunner.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxControlMouseListener.h"
@@ -406,6 +407,21 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
 {
     // The sequencer modulators' step patterns are not built yet: nothing to fill.
     juce::ignoreUnused(modSequencer);
+}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    auto* target = modulator >= 0 && modulator < 8
+                       ? pluginProcessor->instrument.modulatorBank.getModulator(modulator)
+                       : nullptr;
+    if (target == nullptr)
+        return;
+    std::vector<CurveShape::Point> points;
+    std::vector<float> ratios;
+    ModulatorMap::randomCurve(juce::Random::getSystemRandom(), points, ratios);
+    target->setDragPoints(points, ratios, -1, -1);
+    if (synthPage != nullptr)
+        synthPage->modulatorsPage->modulatorMaps[(size_t)modulator]->reloadFromListener();
 }
 
 // Synth page: operator panels.

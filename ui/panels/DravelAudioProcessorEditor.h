@@ -130,6 +130,9 @@ public:
     void updateSwingDependentTabs() override;
     void showParameterText(const juce::String& text) override;
 
+    // A random curve for modulator 0 to 7 (the curve editor's "Random"), shown in its editor.
+    void randomizeModulators(int modulator);
+
     // The folder the LOAD chooser opens in: the folder of the last file loaded, else the preset folder.
     juce::File loadStartFolder() const;
 
