@@ -362,3 +362,23 @@ TEST_F(ModulatorsPage, RandomGivesTheModulatorANewCurveFromEndToEndAndShowsIt)
         EXPECT_NEAR((float)shown[i].y, (1.0f - stored[i].y) * 142.0f, 1.0f) << i;
     EXPECT_EQ(processor.instrument.modulatorBank.getModulator(1)->getLoopStart(), -1);
 }
+
+TEST_F(ModulatorsPage, AKeyLearntByTheEngineIsShownInTheListOfItsModulator)
+{
+    auto& p = page();
+    click(p.modulatorTabs[1]);
+    p.keySwitchNoteList->setSelectedId(2, juce::sendNotificationSync);
+
+    // The host plays C#3 on the audio thread: the engine learns it and tells the editor.
+    processor.prepareToPlay(44100.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), 0);
+    processor.processBlock(buffer, midi);
+    processor.releaseResources();
+    settle();
+    EXPECT_EQ(processor.instrument.keySwitchNotes[1], 61);
+    EXPECT_EQ(units(modId(1, "Dynamic Note")), 3.0f);
+    EXPECT_EQ(p.keySwitchNoteList->getText(), "C#3");
+    EXPECT_EQ(p.keySwitchNoteList->getSelectedId(), 3);
+}

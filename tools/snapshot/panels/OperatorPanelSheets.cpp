@@ -10,6 +10,20 @@
 
 namespace snapshot
 {
+namespace
+{
+// The engine builds an operator's table as it renders: one block of silence, as a host plays it, so
+// the wave screen shows the table of the present settings.
+void renderOneBlock(DravelAudioProcessor& processor)
+{
+    processor.prepareToPlay(44100.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    processor.releaseResources();
+}
+} // namespace
+
 void addOperatorPanelSheets(Registry& r)
 {
     for (int op = 0; op < 4; ++op)
@@ -27,6 +41,7 @@ void addOperatorPanelSheets(Registry& r)
                   [op](DravelAudioProcessorEditor& e) -> juce::Component*
                   {
                       auto* panel = e.getSynthPage()->operatorPanels[(size_t)op];
+                      renderOneBlock(*e.pluginProcessor);
                       auto* screen =
                           new CtrlPtWtComponent(e.pluginProcessor->instrument.getTemplateOperator(op), panel);
                       panel->addAndMakeVisible(screen);
