@@ -87,7 +87,8 @@ void DravelAudioProcessor::readPlayHead()
         if (!std::isfinite(ppq))
             ppq = 0.0;
         instrument.songPosition = ppq;
-        instrument.sequencers[juce::jlimit(0, 3, (int)instrument.activeSequencer)]->syncTo(ppq);
+        const juce::ScopedLock sl(instrument.engineLock); // the active sequencer may be switched meanwhile
+        instrument.getActiveSequencerUnlocked().syncTo(ppq);
     }
     else
         instrument.songPosition = 0.0;
@@ -279,7 +280,9 @@ void DravelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
 {
     const juce::ScopedLock sl(instrument.engineLock);
-    return std::make_unique<juce::XmlElement>("Dv_State");
+    auto state = std::make_unique<juce::XmlElement>("Dv_State");
+    state->addChildElement(createSeqStateXml().release());
+    return state;
 }
 
 void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
@@ -295,8 +298,14 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         instrument.snapshot.clearForStateLoad();
         resetParameters(false);
         instrument.snapshot.captureMorphableParameters();
-        juce::ignoreUnused(state);
-        if (state == nullptr)
+        instrument.resetSequencerPatterns();
+        seqPresetFilePath = {};
+        if (state != nullptr)
+        {
+            if (auto* sequencers = state->getChildByName("Dv_Seq_State"))
+                restoreSeqStateFromXml(*sequencers);
+        }
+        else
             presetFilePath = {};
     }
     if (presetFilePath.isEmpty())

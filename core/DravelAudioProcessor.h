@@ -119,6 +119,9 @@ public:
     // the sound came from before.
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
+    // The sequencers' element of the state document ("Dv_Seq_State") and its reader.
+    std::unique_ptr<juce::XmlElement> createSeqStateXml();
+    void restoreSeqStateFromXml(const juce::XmlElement& element);
     // Brings the open editor in line with a new state: at once on the message thread, otherwise
     // posted there (a host may restore a state on any thread).
     void refreshAfterStateLoad();
@@ -134,6 +137,8 @@ private:
 public:
     juce::CriticalSection editorLock;
     juce::String presetFilePath;
+    // Kept for the sequencer element alone: read from a state and written back.
+    juce::String seqPresetFilePath;
     juce::MidiKeyboardState keyboardState;
     Instrument instrument;
     int hostType = 0;

@@ -481,6 +481,69 @@ void masterEntry(const Context& c)
     }
 }
 
+// Note sequencers (424 + 7s) and mod sequencers (452 + 4m).
+void sequencerEntry(const Context& c)
+{
+    Instrument& e = c.engine;
+    if (c.index < firstSeqModIndex)
+    {
+        const int s = (c.index - firstSequencerIndex) / sequencerBlockSize;
+        DvSequencer& sequencer = *e.sequencers[s];
+        switch ((c.index - firstSequencerIndex) % sequencerBlockSize)
+        {
+        case 0: // Rate, while synced
+            if ((int)c.unitsOf(c.index + 5) == 1)
+                sequencer.setSyncedRate(c.item() - 1);
+            return;
+        case 1: // Quantize Time, while free
+            if ((int)c.unitsOf(c.index + 4) == 0)
+                e.setSequencerTime(s, c.v);
+            return;
+        case 2:
+            e.setSequencerSwing(s, c.v);
+            return;
+        case 3:
+            sequencer.setDirection(c.item() - 1);
+            return;
+        case 4:
+            e.setSequencerSteps(s, c.i());
+            return;
+        case 5: // Sync Switch
+            c.reapply(c.on() ? c.index - 5 : c.index - 4);
+            return;
+        default: // Switch: the four form a radio group
+            if (c.i() != 1)
+                return;
+            e.selectSequencer(s);
+            for (int other = 0; other < 4; ++other)
+                if (other != s)
+                    if (auto* p =
+                            c.processor.getDvParameter(firstSequencerIndex + sequencerBlockSize * other + 6))
+                        p->setValue(0.0f);
+            return;
+        }
+    }
+
+    const int m = (c.index - firstSeqModIndex) / seqModBlockSize;
+    switch ((c.index - firstSeqModIndex) % seqModBlockSize)
+    {
+    case 0: // Rate, while synced
+        if ((int)c.unitsOf(c.index + 3) == 1)
+            e.setModSequencerSyncedRate(m, c.item() - 1);
+        return;
+    case 1: // Quantize Time, while free
+        if ((int)c.unitsOf(c.index + 2) == 0)
+            e.setModSequencerTime(m, c.v);
+        return;
+    case 2:
+        e.setModSequencerSteps(m, c.i());
+        return;
+    default: // Sync Switch
+        c.reapply(c.on() ? c.index - 3 : c.index - 2);
+        return;
+    }
+}
+
 void dispatch(DvParameter& parameter)
 {
     auto* processor = dynamic_cast<DravelAudioProcessor*>(parameter.owner);
@@ -499,6 +562,8 @@ void dispatch(DvParameter& parameter)
         effectEntry(c);
     else if (c.index < firstMasterIndex)
         modulatorEntry(c);
+    else if (c.index >= firstSequencerIndex && c.index < firstMorphIndex)
+        sequencerEntry(c);
     else
         masterEntry(c);
 }

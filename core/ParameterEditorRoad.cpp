@@ -3,12 +3,11 @@
 
 #include "core/DravelAudioProcessor.h"
 
+#include "core/StateText.h"
 #include "core/parameters/ParameterTable.h"
 
 #include <bitset>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
 namespace
 {
@@ -29,8 +28,10 @@ std::bitset<PluginApp::numParameters> makeListParameters()
         for (int j : {41, 42, 44, 45, 50}) // wave types, interpolation types, phase-map wave
             set.set((size_t)(base + j));
     }
-    for (int i : {286, 289, 322, 323, 408, 409, 415, 427, 428, 434, 435,
-                  441, 442, 448, 449, 485, 486, 487, 492, 493, 501})
+    // 417 and 418 (the pitch-bend range) are lists on the SYNTH page too: without the mark their lists
+    // would never show a value from the host or a state load.
+    for (int i : {286, 289, 322, 323, 408, 409, 415, 417, 418, 427, 428, 434,
+                  435, 441, 442, 448, 449, 485, 486, 487, 492, 493, 501})
         set.set((size_t)i);
     for (int m = 0; m < 8; ++m)
         set.set((size_t)(333 + 10 * m)); // dynamic note
@@ -42,10 +43,7 @@ std::bitset<PluginApp::numParameters> makeListParameters()
 // Up to 20 significant digits, as numbers are written into state documents.
 juce::String formatNumber(double v)
 {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(20) << v;
-    return juce::String(out.str());
+    return state_text::number(v);
 }
 
 void addCacheChild(juce::XmlElement& cache, const VxParameter& p)

@@ -43,9 +43,13 @@ Instrument::Instrument(PluginApp* a)
     voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
 
     for (int k = 0; k < 4; ++k)
-        sequencers.add(new DvSequencer());
+        sequencers.add(new DvSequencer(this));
+    // Every mod sequencer steps through a row of the first note sequencer's grid.
     for (int k = 0; k < 8; ++k)
-        modSequencers.add(new DvModSequencer(this, k));
+    {
+        modSequencers.add(new DvModSequencer(this, &sequencers[0]->getMap()));
+        modSequencers[k]->setPattern(k);
+    }
 
     for (int id = 0; id < modulation_destinations::numDestinations; ++id)
         if (auto* slot = getGlobalSlot(id))
@@ -117,12 +121,13 @@ void Instrument::tempoChanged()
     for (int k = 0; k < 4; ++k)
     {
         app->reapplyParameter(429 + 7 * k);
-        sequencers[k]->clockIncrement = app->beatsPerSample;
+        sequencers[k]->increment = app->beatsPerSample;
+        sequencers[k]->updateRateLabels(app->timeSigDenominator);
     }
     for (int k = 0; k < 8; ++k)
     {
         app->reapplyParameter(455 + 4 * k);
-        modSequencers[k]->clockIncrement = app->beatsPerSample;
+        modSequencers[k]->increment = app->beatsPerSample;
     }
     snapshot.increment = app->beatsPerSample;
     reapply({morphSync, delayLeftSync, delayRightSync});

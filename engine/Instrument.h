@@ -5,7 +5,6 @@
 #include "core/PluginApp.h"
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
-#include "engine/StandIns.h"
 #include "engine/fx/FxBiquad.h"
 #include "engine/fx/FxChorus.h"
 #include "engine/fx/FxDelay.h"
@@ -15,6 +14,8 @@
 #include "engine/modulation/ModulationDestinations.h"
 #include "engine/modulation/ModulatorBank.h"
 #include "engine/modulation/SlotList.h"
+#include "engine/sequencer/DvModSequencer.h"
+#include "engine/sequencer/DvSequencer.h"
 #include "engine/morph/Snapshot.h"
 #include "engine/voice/NoteTracker.h"
 #include "engine/voice/Synth.h"
@@ -241,9 +242,19 @@ public:
     void setPitchBendRatio(float ratio);
     void setMasterVolume(float volume);
     void setConcertPitch(int hz);
+    // Sequencers (engine/sequencer/InstrumentSequencers.cpp). Indices outside 0..3 (note sequencers),
+    // 0..7 (mod sequencers) and 0..6 (synced rates) are ignored.
     void setSequencerEnabled(bool on);
     void setSequencerHold(bool on);
     void setSequencerInputQuantize(bool on);
+    void selectSequencer(int index);
+    void setSequencerSteps(int index, int steps);
+    void setSequencerSwing(int index, float swing);
+    void setSequencerTime(int index, float units);
+    void setModSequencerSteps(int index, int steps);
+    void setModSequencerTime(int index, float units);
+    void setModSequencerSyncedRate(int index, int rate);
+    void resetSequencerPatterns();
     void setVelocityModAttack(float t);
     void setVelocityModRelease(float t);
     void setVelocityModReverse(bool on);

@@ -252,34 +252,6 @@ void Instrument::setConcertPitch(int hz)
     concertPitchRatio = std::pow(2.0f, (float)concertPitchCents(hz) / 100.0f / 12.0f);
 }
 
-void Instrument::setSequencerEnabled(bool on)
-{
-    const juce::ScopedLock sl(engineLock);
-    sequencerOn = on;
-    if (on)
-        return;
-    // Switched off: nothing may keep sounding from the sequencer's notes.
-    getActiveSequencerUnlocked().stop();
-    noteTracker.releaseAll();
-}
-
-void Instrument::setSequencerHold(bool on)
-{
-    const juce::ScopedLock sl(engineLock);
-    sequencerHold = on;
-    if (on)
-        return;
-    // Released from the hold: the latched keys and everything they play let go.
-    noteTracker.releaseAll();
-    noteTracker.clearPressed();
-    getActiveSequencerUnlocked().stop();
-}
-
-void Instrument::setSequencerInputQuantize(bool on)
-{
-    sequencerInputQuantize = on;
-}
-
 void Instrument::setVelocityModAttack(float t)
 {
     modulatorBank.getVelocityModulator().setAttack(t);

@@ -21,6 +21,14 @@ constexpr skew::Range envelope[5] = {{0.001f, 8.0f, 0.3f},
                                      {-99.0f, 0.0f, 10.0f},
                                      {0.01f, 20.0f, 0.3f}};
 
+// "Seq Seq1 Quantize Time" and "Seq Mod1 Quantize Time" and their sisters; "Seq Mod3 Quantize Time"
+// reaches 8 s.
+constexpr skew::Range sequencerTime{0.03f, 4.0f, 0.52f};
+constexpr skew::Range seqModTime{0.03f, 4.0f, 0.52f};
+constexpr skew::Range longSeqModTime{0.03f, 8.0f, 0.52f};
+constexpr int longSeqMod = 2;
+constexpr int sequencerTimeIndex = 425, seqModTimeIndex = 453;
+
 constexpr int pointLfoSpeedIndex = 0, fmAmountIndex = 268, filterCutoffIndex = 284, glideIndex = 414,
               envelopeIndex = 52, fxDistIndex = 305, phaserRateIndex = 311, delayLoCutIndex = 317,
               delayHiCutIndex = 318, modulatorLengthTimeIndex = 328;

@@ -353,6 +353,15 @@ bool NoteTracker::hasPressedKeys() const
     return !pressed.empty();
 }
 
+int NoteTracker::copyPressedNotes(int* notes, int capacity) const
+{
+    const juce::ScopedLock sl(lock);
+    const int n = std::min(capacity, (int)pressed.size());
+    for (int i = 0; i < n; ++i)
+        notes[i] = pressed[(size_t)i].note;
+    return n;
+}
+
 std::vector<HeldNote> NoteTracker::getPressed() const
 {
     const juce::ScopedLock sl(lock);

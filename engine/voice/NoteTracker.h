@@ -43,6 +43,9 @@ public:
     // Locked reads for the engine's end-of-block release rule and for tests.
     bool isIdle() const;
     bool hasPressedKeys() const;
+    // The held keys' notes, ascending, into notes (at most capacity); returns their count. No allocation:
+    // the note sequencer reads them on the audio thread.
+    int copyPressedNotes(int* notes, int capacity) const;
     std::vector<HeldNote> getPressed() const;
     std::vector<HeldNote> getPlayed() const;
     int getSerial() const { return serial; }

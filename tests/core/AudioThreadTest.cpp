@@ -20,6 +20,13 @@ juce::MidiBuffer chordOn(int first, int count, int sample)
     return midi;
 }
 
+// A host's transport that a test moves block by block.
+struct ChangingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
 juce::MidiBuffer chordOff(int first, int count, int sample)
 {
     juce::MidiBuffer midi;
@@ -123,11 +130,7 @@ TEST(AudioThread, HostTempoChangesAllocateNothing)
     if (!allocation_counter::available())
         GTEST_SKIP() << "the sanitizer owns the allocator";
 
-    struct ChangingPlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    } head;
+    ChangingPlayHead head;
     DravelAudioProcessor p;
     p.prepareToPlay(48000.0, blockSize);
     p.setPlayHead(&head);
@@ -147,6 +150,70 @@ TEST(AudioThread, HostTempoChangesAllocateNothing)
         p.processBlock(buffer, none);
     }
     EXPECT_EQ(scope.count(), 0);
+    p.setPlayHead(nullptr);
+}
+
+TEST(AudioThread, PlayingSequencersAllocateNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator";
+
+    ChangingPlayHead head;
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    p.setPlayHead(&head);
+    head.info.setIsPlaying(true);
+    const auto set = [&p](int index, float units)
+    { p.setParameter(index, p.getDvParameter(index)->normalise(units)); };
+    set(421, 1.0f); // "Seq Switch"
+    set(429, 0.0f); // "Seq Seq1 Sync Switch" off: tempo changes rebuild the pattern on this thread
+    set(425, 0.2f);
+    set(436, 1.0f); // sequencer 2 synced, eight steps, downward
+    set(435, 8.0f);
+    set(434, 2.0f);
+    // Learned controllers edit the patterns and switch sequencers from inside the render.
+    p.instrument.controllerMap[20] = 428; // "Seq Seq1 Steps"
+    p.instrument.controllerMap[21] = 437; // "Seq Seq2 Switch"
+    p.instrument.controllerMap[22] = 430; // "Seq Seq1 Switch"
+    p.instrument.controllerMap[23] = 426; // "Seq Seq1 Swing"
+    // Two mod sequencers drive a filter and a global destination.
+    p.instrument.assignMacroControl(9, 0, true, 0.4f, false, 0);
+    p.instrument.assignMacroControl(9, 44, true, 0.4f, false, 3);
+    for (int s = 0; s < 32; ++s)
+        p.instrument.sequencers[0]->getMap().seqMod[3][(size_t)s] = (float)(s % 5) / 4.0f;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer none;
+    auto chord = chordOn(50, 4, 3);
+    auto release = chordOff(50, 4, 9);
+    juce::MidiBuffer controllers;
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 20, 30), 5);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 23, 60), 40);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 90);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 20, 90), 120);
+    controllers.addEvent(juce::MidiMessage::controllerEvent(1, 22, 127), 200);
+    // Make every lazily built table before counting.
+    p.processBlock(buffer, chord);
+    p.processBlock(buffer, release);
+
+    const int serial = p.instrument.noteTracker.getSerial();
+    const allocation_counter::Scope scope;
+    double ppq = 0.0;
+    for (int round = 0; round < 3; ++round)
+    {
+        p.processBlock(buffer, chord);
+        for (int b = 0; b < 40; ++b)
+        {
+            head.info.setBpm(b % 10 == 9 ? 131.0 : 120.0);
+            head.info.setPpqPosition(ppq);
+            ppq += blockSize / 48000.0 * 2.0;
+            p.processBlock(buffer, b == 12 ? controllers : none);
+        }
+        p.processBlock(buffer, release);
+    }
+    EXPECT_EQ(scope.count(), 0);
+    // Besides the twelve keys, the sequencers played notes of their own.
+    EXPECT_GT(p.instrument.noteTracker.getSerial() - serial, 12 + 10);
+    EXPECT_TRUE(p.instrument.modSequencers[3]->hasTargets());
     p.setPlayHead(nullptr);
 }
 

@@ -174,7 +174,12 @@ TEST(ParameterDispatch, EngineRangesMatchTheParameterTable)
                           {envelopeIndex + 1, envelope[1]},
                           {envelopeIndex + 2, envelope[2]},
                           {envelopeIndex + 3, envelope[3]},
-                          {envelopeIndex + 4 + 67 * 2, envelope[4]}};
+                          {envelopeIndex + 4 + 67 * 2, envelope[4]},
+                          {sequencerTimeIndex, sequencerTime},
+                          {sequencerTimeIndex + 7 * 3, sequencerTime},
+                          {seqModTimeIndex, seqModTime},
+                          {seqModTimeIndex + 4 * longSeqMod, longSeqModTime},
+                          {seqModTimeIndex + 4 * 7, seqModTime}};
     for (const auto& c : cases)
     {
         const DvParameter& param = *p.getDvParameter(c.index);

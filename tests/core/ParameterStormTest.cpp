@@ -114,6 +114,19 @@ TEST(ParameterStorm, EveryParameterFromAnotherThreadWhileTheAudioThreadRenders)
                     p.instrument.setPhaseMapPoints(
                         op, {{0.0f, unit(random)}, {unit(random), unit(random)}, {1.0f, 1.0f}},
                         {1.0f, 2.0f * unit(random), 1.0f});
+                // The sequencer page draws on the grids and rebuilds while the patterns play.
+                for (auto* sequencer : p.instrument.sequencers)
+                {
+                    auto& grid = sequencer->getMap();
+                    for (int step = 0; step < DvSeqMap::maxSteps; ++step)
+                    {
+                        grid.setNormalisedValue((int)(unit(random) * DvSeqMap::numRows), step, unit(random));
+                        grid.onOff[(size_t)step] = unit(random) < 0.8f;
+                        grid.link[(size_t)step] = unit(random) < 0.2f;
+                    }
+                    sequencer->rebuildEvents();
+                    sequencer->collectPlayedNotes();
+                }
                 // The morph panel between state loads: corners, the path and the lists, while the host's
                 // automation moves the main point and switches the motion and its hold.
                 Snapshot& snapshot = p.instrument.snapshot;

@@ -66,9 +66,9 @@ TEST(Instrument, TempoChangeGivesClocksTheNewBeatsPerSample)
     app.setTempo(90.0, 4);
     engine.tempoChanged();
     for (auto* s : engine.sequencers)
-        EXPECT_DOUBLE_EQ(s->clockIncrement, 1.5 / 44100.0);
+        EXPECT_DOUBLE_EQ(s->increment.get(), 1.5 / 44100.0);
     for (auto* s : engine.modSequencers)
-        EXPECT_DOUBLE_EQ(s->clockIncrement, 1.5 / 44100.0);
+        EXPECT_DOUBLE_EQ(s->increment.get(), 1.5 / 44100.0);
 }
 
 TEST(PitchTables, CentsTableReferenceEntries)

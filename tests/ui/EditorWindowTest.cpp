@@ -296,6 +296,27 @@ TEST_F(EditorWindowTest, TheProcessorsNotificationsReachThePanelsOnlyWhileTheEdi
     settle();
 }
 
+TEST_F(EditorWindowTest, RandomSeqModStepsFillTheRowTheModSequencerPlays)
+{
+    auto& e = open();
+    setUnits("Seq Seq3 Switch", 1.0f); // another sequencer plays: the mod sequencers still read the first
+    auto& grid = processor.instrument.sequencers[0]->getMap();
+    e.randomizeSeqModSteps(4);
+    e.randomizeSeqModSteps(8); // no such mod sequencer
+    e.randomizeSeqModSteps(-1);
+    int distinct = 0;
+    for (int s = 0; s < DvSeqMap::maxSteps; ++s)
+    {
+        const float v = grid.seqMod[4][(size_t)s];
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LT(v, 1.0f);
+        distinct += s > 0 && v != grid.seqMod[4][(size_t)s - 1] ? 1 : 0;
+        EXPECT_EQ(grid.seqMod[3][(size_t)s], 0.0f);
+        EXPECT_EQ(processor.instrument.sequencers[2]->getMap().seqMod[4][(size_t)s], 0.0f);
+    }
+    EXPECT_GT(distinct, 20);
+}
+
 TEST_F(EditorWindowTest, AStateLoadRefreshesEveryKnobOfTheEditor)
 {
     auto& e = open();

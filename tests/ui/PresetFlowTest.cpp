@@ -215,7 +215,8 @@ TEST_F(PresetFlows, LoadOfAFileThatIsNoPresetChangesNothingAndSaysSo)
 
 TEST_F(PresetFlows, WhatLoadRestoresIsTheSoundThatWasSaved)
 {
-    if (processor.createStateXml()->getNumChildElements() == 0)
+    // The sequencers' element alone is not the sound: the parameters are.
+    if (processor.createStateXml()->getChildByName("Parameter") == nullptr)
         GTEST_SKIP() << "the plug-in state document does not hold the sound yet";
 
     auto& e = open();

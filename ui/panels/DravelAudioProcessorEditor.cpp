@@ -405,9 +405,16 @@ void DravelAudioProcessorEditor::refreshAllControls()
 
 void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
 {
-    // The sequencer modulators' step patterns are not built yet: nothing to fill.
-    juce::ignoreUnused(modSequencer);
+    if (modSequencer < 0 || modSequencer >= 8)
+        return;
+    // Every mod sequencer plays its row of the first note sequencer's grid, whichever one is active.
+    auto& row = pluginProcessor->instrument.sequencers[0]->getMap().seqMod[(size_t)modSequencer];
+    juce::Random random;
+    for (auto& value : row)
+        value = random.nextFloat();
 }
+
+void DravelAudioProcessorEditor::randomizePreset() {}
 
 void DravelAudioProcessorEditor::randomizeModulators(int modulator)
 {

@@ -130,7 +130,11 @@ public:
     void updateSwingDependentTabs() override;
     void showParameterText(const juce::String& text) override;
 
-    // A random curve for modulator 0 to 7 (the curve editor's "Random"), shown in its editor.
+    // The RANDOM menu's random sound: the random preparation that draws it is not built yet, so it
+    // changes nothing.
+    void randomizePreset();
+    // A random curve for modulator 0 to 7 (the curve editor's "Random", the RANDOM menu's "Random
+    // Current Modulator"), shown in its editor.
     void randomizeModulators(int modulator);
 
     // The folder the LOAD chooser opens in: the folder of the last file loaded, else the preset folder.

@@ -75,6 +75,8 @@ public:
     bool isEditingDepth() const { return editState == modulationDepthEdit || editState == macroDepthEdit; }
     int getModulationSource() const { return modulationSource; }
     int getDestinationId() const { return destinationId; }
+    const juce::Image& getKnobImage() const { return knobImage; }
+    const juce::Image& getDepthImage() const { return depthImage; }
     double getDepth() const { return depth; }
     double getNormalisedPosition() const { return normalisedPosition; }
     double getShownModulationValue() const { return shownModulationValue; }

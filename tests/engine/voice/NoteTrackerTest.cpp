@@ -235,10 +235,10 @@ TEST_F(MidiFixture, FirstKeyStartsAnIdleSequencerAndPlaysNothing)
     DvSequencer& seq = *engine().sequencers[0];
 
     h.noteOn(60);
-    EXPECT_EQ(seq.starts, 1);
     EXPECT_TRUE(seq.isRunning());
+    seq.position = 5.0; // a second start would move the clock back to the song position
     h.noteOn(64);
-    EXPECT_EQ(seq.starts, 1);
+    EXPECT_EQ(seq.position, 5.0);
     EXPECT_EQ(notesOf(tracker().getPressed()), (std::vector<int>{60, 64}));
     EXPECT_TRUE(tracker().getPlayed().empty());
     EXPECT_TRUE(engine().voicePool.getActiveVoices().isEmpty());
