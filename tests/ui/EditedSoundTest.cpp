@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 #include "engine/operator/CtrlPtWavetable.h"
 #include "ui/panels/CtrlPtWtComponent.h"
+#include "ui/panels/FilterComponent.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/panels/ModComponent.h"
 #include "ui/panels/SynthComponent.h"
@@ -134,11 +135,10 @@ TEST_F(EditedSound, AHandleDraggedOnTheWaveScreenChangesTheTableTheEnginePlays)
 
 TEST_F(EditedSound, AModulatorDraggedOntoACutoffKnobModulatesItInTheRenderedSound)
 {
-    // The first filter's cutoff knob, as the filter strip makes it: destination 0.
-    WritingPanel strip(processor);
-    VxSlider cutoff(&processor, editor.get(), indexOf("FX Filter1 Cutoff"), 1.0, {}, {}, &strip, 0);
-    editor->addAndMakeVisible(cutoff);
-    cutoff.setBounds(10, 600, 39, 39);
+    // The first filter strip's cutoff knob: destination 0.
+    auto& cutoff = *editor->getSynthPage()->filterStrips[0]->cutoffKnob;
+    ASSERT_EQ(cutoff.getDestinationId(), 0);
+    ASSERT_EQ(cutoff.getParameterIndex(), indexOf("FX Filter1 Cutoff"));
 
     // Filters in series, the first one low-passing far below the note (C6, 1047 Hz): the knob's
     // 6410 is about 150 Hz.
