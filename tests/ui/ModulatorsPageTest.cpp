@@ -19,8 +19,6 @@ protected:
 
     ModComponent& page() { return *editor->getSynthPage()->modulatorsPage; }
     ModulatorMap& map(int m) { return *page().modulatorMaps[(size_t)m]; }
-    float units(const juce::String& id) { return param(id.toRawUTF8()).value; }
-    void set(const juce::String& id, float v) { setUnits(id.toRawUTF8(), v); }
     // A change as a host automates it: the processor sets it and asks the bound control to refresh.
     void automate(const juce::String& id, float v)
     {

@@ -27,16 +27,6 @@ protected:
         }
         return *own;
     }
-    float units(const juce::String& id) { return param(id.toRawUTF8()).value; }
-    void set(const juce::String& id, float v) { setUnits(id.toRawUTF8(), v); }
-    std::vector<MenuLine> rightClick(juce::Component& c, int choose = 0)
-    {
-        menus.choose(choose);
-        const mouse_buttons::ScopedOverride right{
-            juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)};
-        c.mouseDown(mouseEventAt(c, {3.0f, 3.0f}, juce::ModifierKeys::rightButtonModifier));
-        return menus.shown.empty() ? std::vector<MenuLine>{} : menus.shown.back().lines;
-    }
 
     std::unique_ptr<CtrlPtLfoComponent> own;
 };

@@ -38,8 +38,6 @@ protected:
         }
         return *own;
     }
-    float units(const juce::String& id) { return param(id.toRawUTF8()).value; }
-    void set(const juce::String& id, float v) { setUnits(id.toRawUTF8(), v); }
 
     // Mouse over handle k, then a drag to each screen position in turn, then the release.
     void drag(int k, std::initializer_list<juce::Point<float>> to)
@@ -51,14 +49,6 @@ protected:
         for (auto p : to)
             h->mouseDrag(mouseEventAt(s, p, juce::ModifierKeys::leftButtonModifier));
         h->mouseUp(mouseEventAt(*h, {5.0f, 5.0f}));
-    }
-    std::vector<MenuLine> rightClick(juce::Component& c, int choose = 0)
-    {
-        menus.choose(choose);
-        const mouse_buttons::ScopedOverride right{
-            juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)};
-        c.mouseDown(mouseEventAt(c, {3.0f, 3.0f}, juce::ModifierKeys::rightButtonModifier));
-        return menus.shown.empty() ? std::vector<MenuLine>{} : menus.shown.back().lines;
     }
 
     const mouse_buttons::ScopedOverride leftButton{

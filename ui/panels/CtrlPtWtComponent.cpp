@@ -5,6 +5,7 @@
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/GenericDragPointMap.h"
 #include "ui/toolkit/MouseButtons.h"
 #include "ui/toolkit/VxMenuRunner.h"
 
@@ -22,7 +23,6 @@ constexpr int operatorBlock = 67;
 constexpr int nominalWidth = 269, nominalHeight = 97;
 
 constexpr juce::uint32 handleOutline = 0xff464646;
-constexpr juce::uint32 handleDot = 0xff585554;
 
 float parameterUnits(DravelAudioProcessor& p, int index)
 {
@@ -171,15 +171,7 @@ void CtrlPtComponent::paint(juce::Graphics& g)
     const float s = size;
     if (highlighted)
     {
-        const float r = (s + 1.0f) / 2.0f;
-        g.setGradientFill(
-            juce::ColourGradient(owner->getCurveColour(), r, r, owner->getFillColour(), 0.0f, r, true));
-        g.fillEllipse(0.0f, 0.0f, s, s);
-        g.setColour(juce::Colour(handleOutline));
-        g.drawEllipse(0.0f, 0.0f, s, s, 1.0f);
-        const float d = (s - 1.0f) / 2.0f - 1.5f;
-        g.setColour(juce::Colour(handleDot));
-        g.fillEllipse(d, d, 4.0f, 4.0f);
+        GenericDragPointMap::DragPoint::paintLit(g, (int)s, owner->getCurveColour(), owner->getFillColour());
         return;
     }
     g.setColour(juce::Colours::white);
