@@ -359,6 +359,21 @@ TEST_F(ModulatorsPage, RandomGivesTheModulatorANewCurveFromEndToEndAndShowsIt)
     for (size_t i = 0; i < stored.size(); ++i)
         EXPECT_NEAR((float)shown[i].y, (1.0f - stored[i].y) * 142.0f, 1.0f) << i;
     EXPECT_EQ(processor.instrument.modulatorBank.getModulator(1)->getLoopStart(), -1);
+
+    // The SYNTH page's "Random Current Modulator" draws the shown modulator anew, and no other.
+    click(page().modulatorTabs[4]);
+    const auto untouched = processor.instrument.modulatorBank.getModulator(1)->getDragPoints();
+    const auto before = processor.instrument.modulatorBank.getModulator(4)->getDragPoints();
+    menus.answerAtOnce = true;
+    menus.choose(2);
+    click(editor->getSynthPage()->randomButton);
+    settle();
+    const auto after = processor.instrument.modulatorBank.getModulator(4)->getDragPoints();
+    EXPECT_TRUE(after.size() != before.size() ||
+                !std::equal(after.begin(), after.end(), before.begin(),
+                            [](auto a, auto b) { return a.x == b.x && a.y == b.y; }));
+    EXPECT_EQ(map(4).getMapPoints().size(), after.size());
+    EXPECT_EQ(processor.instrument.modulatorBank.getModulator(1)->getDragPoints().size(), untouched.size());
 }
 
 TEST_F(ModulatorsPage, AKeyLearntByTheEngineIsShownInTheListOfItsModulator)
