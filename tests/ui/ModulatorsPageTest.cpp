@@ -109,6 +109,14 @@ TEST_F(ModulatorsPage, GridLinesAndSnappedPointsAreDrawnInOneColumn)
     // The centre line is the row of a point snapped to the value 0.
     dragTo(0, 1, 81, 70);
     EXPECT_EQ(e.getDragPoint(1)->getBounds().getY() + 5, (int)e.displayY(e.centreRow()));
+    // Any size draws.
+    for (const auto size : {juce::Point<int>(0, 0), {1, 1}, {12, 12}, {13, 142}, {328, 11}})
+    {
+        e.setSize(size.x, size.y);
+        juce::Image image(juce::Image::ARGB, 400, 200, true);
+        juce::Graphics g(image);
+        e.paintEntireComponent(g, true);
+    }
 }
 
 TEST_F(ModulatorsPage, ThePlayheadFollowsTheNewestPlayingNoteAndRefreshesOnlyWhileShown)
