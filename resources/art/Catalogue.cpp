@@ -11,6 +11,7 @@ void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
 void addPointsAndModulatorsArt(ArtSet&);
+void addMorphPanelArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
@@ -21,6 +22,7 @@ ArtSet buildCatalogue()
     addSynthPageArt(set);
     addSequencerPageArt(set);
     addPointsAndModulatorsArt(set);
+    addMorphPanelArt(set);
     return set;
 }
 } // namespace art

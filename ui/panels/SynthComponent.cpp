@@ -80,16 +80,6 @@ private:
     DravelAudioProcessor& processor;
 };
 
-// The sequencer modulator the sequencer page shows, 0 while the page does not tell (its panel is not
-// built yet).
-template <typename Page> int shownSeqModOf(const Page& page)
-{
-    if constexpr (requires { page.selectedSeqMod; })
-        return juce::jlimit(0, 7, (int)page.selectedSeqMod);
-    else
-        return 0;
-}
-
 } // namespace
 
 const std::array<SynthComponent::ListItem, 13> SynthComponent::delaySyncItems = {{{"1 / 1", 1},
@@ -440,7 +430,7 @@ void SynthComponent::runRandomChoice(int item)
         break;
     case randomSeqModItem:
         if (auto* sequencerPage = editor->getSequencerPage())
-            editor->randomizeSeqModSteps(shownSeqModOf(*sequencerPage));
+            editor->randomizeSeqModSteps(sequencerPage->getSelectedSeqMod());
         break;
     default:
         break;
