@@ -342,46 +342,41 @@ TEST_F(ModulatorsPage, TheKeySwitchShowsItsModulatorOnlyWhenThatOneTakesPart)
     EXPECT_EQ(page().currentModulator, 4);
 }
 
-TEST_F(ModulatorsPage, RandomGivesTheModulatorANewCurveFromEndToEndAndShowsIt)
+TEST_F(ModulatorsPage, RandomGivesTheModulatorANewCurveAndTheEditorShowsIt)
 {
-    auto& e = map(1);
-    juce::Random random(7);
-    for (int round = 0; round < 50; ++round)
+    auto& bank = processor.instrument.modulatorBank;
+    const auto same = [](const std::vector<CurveShape::Point>& a, const std::vector<CurveShape::Point>& b)
     {
-        std::vector<CurveShape::Point> points;
-        std::vector<float> ratios;
-        ModulatorMap::randomCurve(random, points, ratios);
-        ASSERT_GE(points.size(), 3u);
-        EXPECT_EQ(points.front().x, 0.0f);
-        EXPECT_EQ(points.back().x, 1.0f);
-        EXPECT_EQ(points.back().y, points.front().y);
-        EXPECT_EQ(ratios.size(), points.size());
-        for (size_t i = 1; i < points.size(); ++i)
-            EXPECT_GT(points[i].x, points[i - 1].x);
-    }
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [](auto p, auto q) { return p.x == q.x && p.y == q.y; });
+    };
+    const auto expectShown = [&](int m)
+    {
+        const auto stored = bank.getModulator(m)->getDragPoints();
+        const auto shown = map(m).getMapPoints();
+        ASSERT_EQ(shown.size(), stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            EXPECT_NEAR((float)shown[i].y, (1.0f - stored[i].y) * 142.0f, 1.0f) << m << ": " << i;
+    };
 
-    e.randomise();
-    const auto stored = processor.instrument.modulatorBank.getModulator(1)->getDragPoints();
-    const auto shown = e.getMapPoints();
-    ASSERT_EQ(shown.size(), stored.size());
-    for (size_t i = 0; i < stored.size(); ++i)
-        EXPECT_NEAR((float)shown[i].y, (1.0f - stored[i].y) * 142.0f, 1.0f) << i;
-    EXPECT_EQ(processor.instrument.modulatorBank.getModulator(1)->getLoopStart(), -1);
+    // "Random" in the curve editor's menu.
+    const auto first = bank.getModulator(1)->getDragPoints();
+    map(1).randomise();
+    EXPECT_FALSE(same(bank.getModulator(1)->getDragPoints(), first));
+    expectShown(1);
+    EXPECT_EQ(bank.getModulator(1)->getLoopStart(), -1);
 
     // The SYNTH page's "Random Current Modulator" draws the shown modulator anew, and no other.
     click(page().modulatorTabs[4]);
-    const auto untouched = processor.instrument.modulatorBank.getModulator(1)->getDragPoints();
-    const auto before = processor.instrument.modulatorBank.getModulator(4)->getDragPoints();
+    const auto untouched = bank.getModulator(1)->getDragPoints();
+    const auto before = bank.getModulator(4)->getDragPoints();
     menus.answerAtOnce = true;
     menus.choose(2);
     click(editor->getSynthPage()->randomButton);
     settle();
-    const auto after = processor.instrument.modulatorBank.getModulator(4)->getDragPoints();
-    EXPECT_TRUE(after.size() != before.size() ||
-                !std::equal(after.begin(), after.end(), before.begin(),
-                            [](auto a, auto b) { return a.x == b.x && a.y == b.y; }));
-    EXPECT_EQ(map(4).getMapPoints().size(), after.size());
-    EXPECT_EQ(processor.instrument.modulatorBank.getModulator(1)->getDragPoints().size(), untouched.size());
+    EXPECT_FALSE(same(bank.getModulator(4)->getDragPoints(), before));
+    expectShown(4);
+    EXPECT_TRUE(same(bank.getModulator(1)->getDragPoints(), untouched));
 }
 
 TEST_F(ModulatorsPage, AKeyLearntByTheEngineIsShownInTheListOfItsModulator)

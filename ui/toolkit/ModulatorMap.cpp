@@ -3,9 +3,6 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace
 {
 // The modulator's parameters: ten from 327 + 10 m.
@@ -59,29 +56,6 @@ bool ModulatorMap::snapOn() const
 void ModulatorMap::randomise()
 {
     editor->randomizeModulators(modulatorIndex);
-}
-
-void ModulatorMap::randomCurve(juce::Random& random, std::vector<Point>& points, std::vector<float>& ratios)
-{
-    const int count = 3 + random.nextInt(6);
-    std::vector<float> xs{0.0f, 1.0f};
-    while ((int)xs.size() < count)
-    {
-        // Inner points at least a hundredth apart, so every segment has a width.
-        const float x = 0.01f * (float)(1 + random.nextInt(99));
-        if (std::find(xs.begin(), xs.end(), x) == xs.end())
-            xs.push_back(x);
-    }
-    std::sort(xs.begin(), xs.end());
-    points.clear();
-    ratios.clear();
-    for (float x : xs)
-    {
-        points.push_back({x, random.nextFloat()});
-        // Bends from a quarter to four, as often flatter as steeper than straight.
-        ratios.push_back(std::pow(4.0f, random.nextFloat() * 2.0f - 1.0f));
-    }
-    points.back().y = points.front().y;
 }
 
 //==============================================================================

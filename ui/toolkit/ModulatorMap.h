@@ -51,10 +51,6 @@ public:
     static constexpr juce::uint32 centreColour = 0xcc5d5d5d;
     static constexpr juce::uint32 playheadColour = 0xff3e3e3e;
 
-    // A random curve: three to eight points from x 0 to x 1 in rising order, the last at the first's
-    // height (so the curve loops without a jump), random bends, no loop.
-    static void randomCurve(juce::Random&, std::vector<Point>& points, std::vector<float>& ratios);
-
 private:
     // The modulator's Grid (1 to 16) and SnapToGrid parameters.
     int gridDivisions() const;
