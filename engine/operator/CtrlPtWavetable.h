@@ -119,6 +119,9 @@ public:
     // What the editor's wave screen shows of the template operator: the points the table is built
     // from now (the fixed ends, the four control points moved by their LFOs), a copy.
     CurvePointList getControlPoints();
+    // The wave screen's copy of displayTable (N values), taken only while no build holds the table:
+    // false, with out untouched, while one does. The render never waits for it.
+    bool copyDisplayTable(float* out);
 
     // ---- phase-distortion map ----
     void setPhaseMapMode(int mode);

@@ -106,7 +106,14 @@ void drawPdScreen(juce::Graphics& g, juce::Rectangle<float> b)
 {
     drawScreen(g, b);
     const auto inner = b.reduced(5.0f);
-    drawQuarterGrid(g, inner, juce::Colour(0x16ffffff));
+    g.setColour(juce::Colour(0x16ffffff));
+    for (int i = 1; i < 4; ++i)
+    {
+        const float x = inner.getX() + inner.getWidth() * (float)i / 4.0f;
+        const float y = inner.getY() + inner.getHeight() * (float)i / 4.0f;
+        g.fillRect(x, inner.getY(), 1.0f, inner.getHeight());
+        g.fillRect(inner.getX(), y, inner.getWidth(), 1.0f);
+    }
     g.setColour(juce::Colour(0x22ffffff));
     const float dash[] = {2.0f, 3.0f};
     g.drawDashedLine({inner.getBottomLeft(), inner.getTopRight()}, dash, 2, 1.0f);
@@ -165,14 +172,6 @@ void addOperatorPanelArt(ArtSet& set)
         { drawDropdown(g, b, DropdownLook::forOperator(op)); };
         set.add(stem + "_wave_dropdown.png", 30, 14, field);
         set.add(stem + "_interp_dropdown.png", 62, 20, field);
-
-        // PHASE and POINT (dark text in both states): light at rest, the operator's light colour when on.
-        ButtonLook light = ButtonLook::light();
-        light.faceOn = colour(palette::operatorLight[op]);
-        light.glowOn = light.faceOn.brighter(0.4f);
-        set.addPair(stem + "_btn", 43, 20,
-                    [light](juce::Graphics& g, juce::Rectangle<float> b, bool on)
-                    { drawButtonFace(g, b, on, light); });
     }
 }
 } // namespace art

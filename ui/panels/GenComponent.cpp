@@ -1,6 +1,8 @@
 #include "ui/panels/GenComponent.h"
 
 #include "core/DravelAudioProcessor.h"
+#include "ui/panels/CtrlPtLfoComponent.h"
+#include "ui/panels/CtrlPtWtComponent.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/EnvelopePanel.h"
 #include "ui/panels/PanelWrites.h"
@@ -21,14 +23,6 @@ namespace
 const char* const tabNames[4] = {"tune", "wave", "pd", "amp"};
 const char* const tabTexts[4] = {"TUNE", "WAVE", "PD", "AMP"};
 
-// Stands in for the wave screen and the point-LFO panel until they are built: it takes their place
-// and draws nothing, so the panel's picture shows the empty screen and plate.
-class StandIn : public juce::Component
-{
-public:
-    StandIn() { setInterceptsMouseClicks(false, false); }
-};
-
 bool doubleLayout()
 {
     return display_scale::wantsDoubleImages(display_scale::current());
@@ -41,8 +35,9 @@ GenComponent::GenComponent(DravelAudioProcessorEditor& e, int op) : editor(e), o
 
     // The wave screen on the template operator (the one the editor shows), this panel hearing which
     // handle is pressed.
-    waveScreen = new StandIn();
+    waveScreen = new CtrlPtWtComponent(editor.pluginProcessor->instrument.getTemplateOperator(op), this);
     addAndMakeVisible(waveScreen);
+    waveScreen->addChangeListener(this);
 
     for (int t = 0; t < 4; ++t)
     {
@@ -62,8 +57,9 @@ GenComponent::GenComponent(DravelAudioProcessorEditor& e, int op) : editor(e), o
     knobTrack = editor.loadImage(set + "_with_track.png");
     knobMod = editor.loadImage(set + "_mod.png");
 
-    pointLfoPanel = new StandIn();
+    pointLfoPanel = new CtrlPtLfoComponent(this);
     addAndMakeVisible(pointLfoPanel);
+    pointLfoPanel->addChangeListener(this);
     tuningPanel = new TuningPanel(this);
     addAndMakeVisible(tuningPanel);
     envelopePanel = new EnvelopePanel(this);
@@ -95,6 +91,8 @@ GenComponent::GenComponent(DravelAudioProcessorEditor& e, int op) : editor(e), o
 GenComponent::~GenComponent()
 {
     cancelPendingUpdate();
+    waveScreen->removeChangeListener(this);
+    pointLfoPanel->removeChangeListener(this);
     deleteAllChildren();
 }
 
@@ -192,46 +190,37 @@ void GenComponent::sliderValueChanged(juce::Slider* s)
 //==============================================================================
 // The wave screen and the point LFOs.
 
-void GenComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+void GenComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    // Where the wave screen's pressed handle selects its point in the point-LFO panel, and the
-    // point-LFO panel's selection highlights its handle, once both panels exist.
+    // A pressed handle selects its point in the point-LFO panel; the panel's selection highlights the
+    // handle (a selection sends a change back, which highlights the handle already lit).
+    if (source == waveScreen)
+    {
+        const int k = waveScreen->getPressedHandle();
+        if (k >= 0)
+            pointLfoPanel->selectPoint(k);
+    }
+    else if (source == pointLfoPanel)
+    {
+        waveScreen->highlightPoint(pointLfoPanel->getSelectedPoint());
+    }
 }
 
 void GenComponent::refreshPointHandles()
 {
-    // The wave screen refreshes its handles' visibility and transparency here, once it exists.
+    waveScreen->refreshPointHandles();
 }
 
 void GenComponent::randomizeControlPoints()
 {
-    auto& processor = getProcessor();
-    auto& instrument = processor.instrument;
-    constexpr int points = 4, firstX = 33, firstY = 37;
-    juce::Random random;
-    std::array<float, points> xs{};
-    for (auto& x : xs)
-        x = random.nextFloat();
-    // Sorted, so the points keep their order; the engine stores them as they are while the bulk flag
-    // is up, even two that come out equal.
-    std::sort(xs.begin(), xs.end());
-    instrument.bulkPointUpdate = true;
-    for (int k = 0; k < points; ++k)
-        processor.setParameterFromEditor(parameterIndex(firstX + k), xs[(size_t)k]);
-    instrument.bulkPointUpdate = false;
-    for (int k = 0; k < points; ++k)
-        processor.setParameterFromEditor(parameterIndex(firstY + k), random.nextFloat() * 2.0f - 1.0f);
-    // The handles bound to these parameters follow.
-    for (int k = 0; k < points; ++k)
-    {
-        processor.refreshParameterControl(parameterIndex(firstX + k));
-        processor.refreshParameterControl(parameterIndex(firstY + k));
-    }
+    waveScreen->randomizePointsX();
+    waveScreen->randomizePointsY();
 }
 
 void GenComponent::handleAsyncUpdate()
 {
-    waveScreen->repaint();
+    // The handles take the points the morph or the engine set, and the screen redraws.
+    waveScreen->handleAsyncUpdate();
 }
 
 //==============================================================================
@@ -240,7 +229,7 @@ void GenComponent::handleAsyncUpdate()
 void GenComponent::refreshFromParameters()
 {
     refreshPointHandles();
-    // The point-LFO panel updates which of its controls apply here, once it exists.
+    pointLfoPanel->updateEnablement();
     wavePanel->showWaveTypes();
 }
 

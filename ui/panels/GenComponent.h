@@ -4,6 +4,8 @@
 
 #include <array>
 
+class CtrlPtLfoComponent;
+class CtrlPtWtComponent;
 class DravelAudioProcessor;
 class DravelAudioProcessorEditor;
 class EnvelopePanel;
@@ -78,11 +80,10 @@ public:
     DravelAudioProcessorEditor& editor;
     const int operatorIndex;
 
-    // Children, all owned by the panel (deleted with it, last first).
-    // The wave screen (CtrlPtWtComponent, built on the engine's template operator of this index) and
-    // the point-LFO panel (CtrlPtLfoComponent): stand-ins that draw nothing until those panels exist.
-    juce::Component* waveScreen = nullptr;
-    juce::Component* pointLfoPanel = nullptr;
+    // Children, all owned by the panel (deleted with it, last first). The wave screen is built on the
+    // engine's template operator of this index (the operator the editor shows).
+    CtrlPtWtComponent* waveScreen = nullptr;
+    CtrlPtLfoComponent* pointLfoPanel = nullptr;
     TuningPanel* tuningPanel = nullptr;
     EnvelopePanel* envelopePanel = nullptr;
     PDPanel* pdPanel = nullptr;

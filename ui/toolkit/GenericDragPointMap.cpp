@@ -790,20 +790,26 @@ GenericDragPointMap::DragPoint::~DragPoint()
     removeMouseListener(&editor);
 }
 
+void GenericDragPointMap::DragPoint::paintLit(juce::Graphics& g, int size, juce::Colour centre,
+                                              juce::Colour rim)
+{
+    const float w = (float)size;
+    const float c = (float)((size + 1) / 2);
+    g.setGradientFill(juce::ColourGradient(centre, c, c, rim, 0.0f, c, true));
+    g.fillEllipse(0.0f, 0.0f, w, w);
+    g.setColour(juce::Colour(outlineColour));
+    g.drawEllipse(0.0f, 0.0f, w, w, 1.0f);
+    const float d = (w - 1.0f) / 2.0f - 1.5f;
+    g.setColour(juce::Colour(hoverDot));
+    g.fillEllipse(d, d, 4.0f, 4.0f);
+}
+
 void GenericDragPointMap::DragPoint::paint(juce::Graphics& g)
 {
     const float w = (float)getWidth();
     if (hover)
     {
-        const float c = (float)((getWidth() + 1) / 2);
-        g.setGradientFill(
-            juce::ColourGradient(juce::Colour(hoverInner), c, c, juce::Colour(hoverOuter), 0.0f, c, true));
-        g.fillEllipse(0.0f, 0.0f, w, w);
-        g.setColour(juce::Colour(outlineColour));
-        g.drawEllipse(0.0f, 0.0f, w, w, 1.0f);
-        const float d = (w - 1.0f) / 2.0f - 1.5f;
-        g.setColour(juce::Colour(hoverDot));
-        g.fillEllipse(d, d, 4.0f, 4.0f);
+        paintLit(g, getWidth(), juce::Colour(hoverInner), juce::Colour(hoverOuter));
         return;
     }
     // Loop points are marked from the loop indices, so a rebuilt or shifted loop shows at once.

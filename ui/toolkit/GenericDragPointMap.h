@@ -207,6 +207,10 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
 
+    // A lit point of size x size pixels: a ball from centre to rim colour, an outline and a dark dot in
+    // the middle. The wave screen's selected handle is drawn the same way.
+    static void paintLit(juce::Graphics&, int size, juce::Colour centre, juce::Colour rim);
+
     static constexpr juce::uint32 hoverInner = 0xfffb4e50;
     static constexpr juce::uint32 hoverOuter = 0xffff6060;
     static constexpr juce::uint32 hoverDot = 0xff585554;

@@ -14,10 +14,7 @@ PDMap::PDMap(PDPanel* o, DragPointMapListener* l, int width)
     setLoopEditable(false);
 }
 
-PDMap::~PDMap()
-{
-    stopTimer();
-}
+PDMap::~PDMap() = default;
 
 Instrument& PDMap::instrument() const
 {
@@ -66,20 +63,11 @@ void PDMap::mouseDown(const juce::MouseEvent& e)
         showEditorMenu();
 }
 
-void PDMap::visibilityChanged()
-{
-    if (isVisible())
-        startTimer(refreshMs);
-    else
-        stopTimer();
-}
-
-void PDMap::timerCallback()
+void PDMap::refresh()
 {
     // The type can change without the list reporting it (automation, a paste, a reset).
     owner->followTypeParameter();
-    if (isShowing())
-        repaint();
+    repaint();
 }
 
 void PDMap::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/GenericDragPointMap.h"
+#include "ui/toolkit/VxShownTimer.h"
 
 class PDPanel;
 class Instrument;
@@ -9,7 +10,7 @@ class Instrument;
 // types ("1/4 Cosine", "Sine") it only shows the operator's effective phase mapping; for "Customize"
 // it is a breakpoint editor over the operator's drawn map (values 0 to 1024, the ends fixed, no loop),
 // with the effective mapping drawn over it. Edits reach the operator in every voice at once.
-class PDMap : public GenericDragPointMap, private juce::Timer
+class PDMap : public GenericDragPointMap
 {
 public:
     // listener: the template operator's drawn map; width: chosen by the panel for the display scale.
@@ -25,7 +26,6 @@ public:
     void reloadFromListener() override;
 
     void mouseDown(const juce::MouseEvent&) override;
-    void visibilityChanged() override;
     void paint(juce::Graphics&) override;
     void resized() override;
 
@@ -33,13 +33,15 @@ public:
     static constexpr juce::uint32 mappingColour = 0xffc6babb;
     static constexpr int mapHeight = 92;
     static constexpr int refreshMs = 30;
+    // Whether the drawing follows the engine now (only while the map is shown, tab and page included).
+    bool isRefreshRunning() const { return refreshTimer.isRunning(); }
 
 protected:
     // Reset gives the diagonal: the identity map.
     float resetPointValue(int index) const override { return (float)index * 0.5f; }
 
 private:
-    void timerCallback() override;
+    void refresh();
     Instrument& instrument() const;
     // Depth x table + (1 - depth) x p at the phase fraction p, as a fraction.
     float mapping(const float* table, float depth, float p) const;
@@ -47,6 +49,7 @@ private:
 
     PDPanel* const owner;
     float mappingTable[curveTableSize] = {};
+    VxShownTimer refreshTimer{*this, refreshMs, [this] { refresh(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PDMap)
 };
