@@ -446,32 +446,34 @@ TEST(Art, TheOperatorPanelsKeepTheTextDrawnOverThemReadable)
             EXPECT_GE(contrast(under, c.text), 4.5) << c.path;
         }
     }
-    TEST(Art, ThePointLfoAndModulatorPicturesKeepTheTextDrawnOverThemReadable)
-    {
-        const art::ArtSet set = art::buildCatalogue();
-        const juce::Colour listText =
-            DvSyncLookAndFeelOP1::getInstance()->findColour(juce::ComboBox::textColourId);
-        const juce::Colour switchText =
-            DvModulatorLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
-        const juce::Colour selectorText =
-            DvCtrlPtLfoButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
-        expectTextReadable(set, {
-                                    {"OP/OP1_sync_dropdown.png", listText, {}},
-                                    {"OP/OP4_sync_dropdown.png", listText, {}},
-                                    {"OP/OP2_btn_on.png", switchText, {}},
-                                    {"OP/OP2_btn_off.png", switchText, {}},
-                                    {"OP/OP3_point_selector.png", selectorText, {}},
-                                    // A selector that is off shows the panel under it.
-                                    {"OP/OP3_controls_background_with_labels.png", selectorText, {99, 15}},
-                                    {"OP/OP1_controls_background_with_labels.png", selectorText, {197, 15}},
-                                    {"Mod/keyswitch_btn_on.png", switchText, {}},
-                                    {"Mod/keyswitch_btn_off.png", switchText, {}},
-                                });
-    }
+}
 
-    TEST(Art, MissingNamesGiveNullImages)
-    {
-        const VxImageFolder folder = VxImageFolder::forScale(1.0f);
-        EXPECT_FALSE(folder.load("Knobs/Top/knob_top_small_dirty.png").isValid());
-        EXPECT_FALSE(folder.load("Knobs").isValid());
-    }
+TEST(Art, ThePointLfoAndModulatorPicturesKeepTheTextDrawnOverThemReadable)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const juce::Colour listText =
+        DvSyncLookAndFeelOP1::getInstance()->findColour(juce::ComboBox::textColourId);
+    const juce::Colour switchText =
+        DvModulatorLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    const juce::Colour selectorText =
+        DvCtrlPtLfoButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    expectTextReadable(set, {
+                                {"OP/OP1_sync_dropdown.png", listText, {}},
+                                {"OP/OP4_sync_dropdown.png", listText, {}},
+                                {"OP/OP2_btn_on.png", switchText, {}},
+                                {"OP/OP2_btn_off.png", switchText, {}},
+                                {"OP/OP3_point_selector.png", selectorText, {}},
+                                // A selector that is off shows the panel under it.
+                                {"OP/OP3_controls_background_with_labels.png", selectorText, {99, 15}},
+                                {"OP/OP1_controls_background_with_labels.png", selectorText, {197, 15}},
+                                {"Mod/keyswitch_btn_on.png", switchText, {}},
+                                {"Mod/keyswitch_btn_off.png", switchText, {}},
+                            });
+}
+
+TEST(Art, MissingNamesGiveNullImages)
+{
+    const VxImageFolder folder = VxImageFolder::forScale(1.0f);
+    EXPECT_FALSE(folder.load("Knobs/Top/knob_top_small_dirty.png").isValid());
+    EXPECT_FALSE(folder.load("Knobs").isValid());
+}
