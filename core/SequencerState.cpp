@@ -68,12 +68,14 @@ void DravelAudioProcessor::restoreSeqStateFromXml(const juce::XmlElement& elemen
 {
     seqPresetFilePath = element.getStringAttribute("SeqPresetFilePath");
 
+    bool read[4] = {};
     for (auto* seqMap : element.getChildWithTagNameIterator("SeqMap"))
     {
-        // A sequencer that does not exist is skipped, not guessed.
-        const int k = seqMap->getIntAttribute("SeqIndex");
-        if (k < 0 || k >= 4)
+        // A sequencer that does not exist is skipped, not guessed; each is read once.
+        const int k = state_text::readInteger(*seqMap, "SeqIndex");
+        if (k < 0 || k >= 4 || read[k])
             continue;
+        read[k] = true;
 
         if (auto* steps = getDvParameter(parameterOf(k, stepsOffset)))
         {
@@ -92,7 +94,7 @@ void DravelAudioProcessor::restoreSeqStateFromXml(const juce::XmlElement& elemen
         for (auto* step : seqMap->getChildIterator())
         {
             // The grid's storage is fixed: steps it does not have are ignored.
-            const int s = step->getIntAttribute("Step");
+            const int s = state_text::readInteger(*step, "Step");
             if (!DvSeqMap::isStep(s))
                 continue;
             map.onOff[(size_t)s] = state_text::readFlag(*step, "OnOff");

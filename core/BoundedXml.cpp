@@ -1,0 +1,227 @@
+#include "core/BoundedXml.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace bounded_xml
+{
+namespace
+{
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Anything that can continue a name as far as JUCE's parser could read it (it stops earlier on some
+// of these, and then refuses the markup).
+bool isNameChar(char c)
+{
+    return !isSpace(c) && c != '=' && c != '<' && c != '>' && c != '/' && c != '"' && c != '\'' && c != '?' &&
+           c != '!' && c != '&' && c != 0;
+}
+
+class Scanner
+{
+public:
+    Scanner(const char* t, size_t n, const Limits& l) : text(t), size(n), limits(l)
+    {
+        names.reserve(256);
+        childCounts.reserve((size_t)limits.maxDepth + 1);
+    }
+
+    bool run()
+    {
+        if (size > limits.maxBytes)
+            return false;
+        childCounts.push_back(0); // the document itself holds the root
+        while (pos < size)
+        {
+            if (text[pos] != '<')
+            {
+                if (!characterData())
+                    return false;
+                continue;
+            }
+            if (!markup())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool startsWith(const char* s) const
+    {
+        const size_t n = std::strlen(s);
+        return size - pos >= n && std::memcmp(text + pos, s, n) == 0;
+    }
+
+    // Moves past the next occurrence of end; false when there is none.
+    bool skipPast(const char* end)
+    {
+        const std::string_view rest(text + pos, size - pos);
+        const size_t at = rest.find(end);
+        if (at == std::string_view::npos)
+            return false;
+        pos += at + std::strlen(end);
+        return true;
+    }
+
+    bool addChild()
+    {
+        return ++childCounts.back() <= limits.maxChildrenPerElement;
+    }
+
+    // A run of character data: one text child when it holds more than white space.
+    bool characterData()
+    {
+        bool content = false;
+        while (pos < size && text[pos] != '<')
+            content = content || !isSpace(text[pos++]);
+        return !content || addChild();
+    }
+
+    bool markup()
+    {
+        if (startsWith("<!--"))
+            return skipPast("-->");
+        if (startsWith("<![CDATA["))
+            return addChild() && skipPast("]]>");
+        if (startsWith("<!")) // a DTD and its entities are never part of our documents
+            return false;
+        if (startsWith("<?"))
+            return skipPast("?>");
+        if (startsWith("</"))
+        {
+            if (!skipPast(">"))
+                return false;
+            if (childCounts.size() > 1)
+                childCounts.pop_back();
+            return true;
+        }
+        return startTag();
+    }
+
+    void skipSpace()
+    {
+        while (pos < size && isSpace(text[pos]))
+            ++pos;
+    }
+
+    bool startTag()
+    {
+        ++pos; // '<'
+        skipSpace();
+        const size_t nameStart = pos;
+        while (pos < size && isNameChar(text[pos]))
+            ++pos;
+        // The element's own nesting level, counted for empty elements too.
+        if (pos == nameStart || ++elements > limits.maxElements || !addChild() ||
+            (int)childCounts.size() > limits.maxDepth)
+            return false;
+
+        int attributes = 0;
+        for (;;)
+        {
+            skipSpace();
+            if (pos >= size)
+                return false;
+            const char c = text[pos];
+            if (c == '/')
+            {
+                pos += 1;
+                return pos < size && text[pos++] == '>';
+            }
+            if (c == '>')
+            {
+                ++pos;
+                childCounts.push_back(0);
+                return true;
+            }
+            if (!attribute())
+                return false;
+            if (++attributes > limits.maxAttributesPerElement || ++totalAttributes > limits.maxAttributes)
+                return false;
+        }
+    }
+
+    bool attribute()
+    {
+        const size_t nameStart = pos;
+        while (pos < size && isNameChar(text[pos]))
+            ++pos;
+        if (pos == nameStart)
+            return false;
+        names.insert(std::string_view(text + nameStart, pos - nameStart));
+        if ((int)names.size() > limits.maxDistinctAttributeNames)
+            return false;
+        skipSpace();
+        if (pos >= size || text[pos] != '=')
+            return false;
+        ++pos;
+        skipSpace();
+        if (pos >= size || (text[pos] != '"' && text[pos] != '\''))
+            return false;
+        const char quote = text[pos++];
+        const void* end = std::memchr(text + pos, quote, size - pos);
+        if (end == nullptr)
+            return false;
+        pos = (size_t)((const char*)end - text) + 1;
+        return true;
+    }
+
+    const char* const text;
+    const size_t size;
+    const Limits& limits;
+    size_t pos = 0;
+    int elements = 0;
+    int totalAttributes = 0;
+    std::vector<int> childCounts;
+    std::unordered_set<std::string_view> names;
+};
+} // namespace
+
+bool fitsLimits(const char* text, size_t size, const Limits& limits)
+{
+    if (text == nullptr)
+        return false;
+    // JUCE reads the text up to its first NUL.
+    if (const void* nul = std::memchr(text, 0, size))
+        size = (size_t)((const char*)nul - text);
+    return Scanner(text, size, limits).run();
+}
+
+std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits)
+{
+    if (text == nullptr)
+        return nullptr;
+    if (const void* nul = std::memchr(text, 0, size))
+        size = (size_t)((const char*)nul - text);
+    if (size == 0 || !fitsLimits(text, size, limits))
+        return nullptr;
+    return juce::XmlDocument::parse(juce::String::fromUTF8(text, (int)size));
+}
+
+std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes, const Limits& limits)
+{
+    // JUCE's block: a magic number, the text's length (both 32-bit little-endian), the text, a NUL.
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magic)
+        return nullptr;
+    const juce::uint32 declared = juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    const size_t available = (size_t)sizeInBytes - 8;
+    const size_t length = juce::jmin(available, (size_t)declared);
+    return parse(static_cast<const char*>(data) + 8, length, limits);
+}
+
+std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits)
+{
+    if (!file.existsAsFile() || file.getSize() > (juce::int64)limits.maxBytes)
+        return nullptr;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return nullptr;
+    return parse(static_cast<const char*>(bytes.getData()), bytes.getSize(), limits);
+}
+} // namespace bounded_xml
