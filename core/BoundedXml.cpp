@@ -68,17 +68,15 @@ private:
         return true;
     }
 
-    bool addChild()
-    {
-        return ++childCounts.back() <= limits.maxChildrenPerElement;
-    }
+    bool addChild() { return ++childCounts.back() <= limits.maxChildrenPerElement; }
 
     // A run of character data: one text child when it holds more than white space.
     bool characterData()
     {
         bool content = false;
-        while (pos < size && text[pos] != '<')
-            content = content || !isSpace(text[pos++]);
+        for (; pos < size && text[pos] != '<'; ++pos)
+            if (!isSpace(text[pos]))
+                content = true;
         return !content || addChild();
     }
 

@@ -31,7 +31,8 @@ bool fitsLimits(const char* text, size_t size, const Limits& limits = {});
 std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits = {});
 
 // The document in a JUCE binary XML block (what getStateInformation writes), or null.
-std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes, const Limits& limits = {});
+std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes,
+                                                   const Limits& limits = {});
 
 // A file's document, or null when it is missing, too large or not well-formed within the limits.
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits = {});

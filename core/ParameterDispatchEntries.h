@@ -16,11 +16,11 @@ inline constexpr int opStride = operatorBlockSize;
 
 // Point-LFO sync divisors and delay sync divisors, by list item - 1.
 inline constexpr float pointLfoDivisors[12] = {0.25f, 0.5f,  1.0f,  2.0f,  4.0f, 8.0f,
-                                        12.0f, 16.0f, 24.0f, 32.0f, 3.0f, 6.0f};
+                                               12.0f, 16.0f, 24.0f, 32.0f, 3.0f, 6.0f};
 inline constexpr float delayDivisors[13] = {1.0f,  2.0f,       4.0f, 8.0f,       12.0f, 16.0f,     24.0f,
-                                     32.0f, 1.3333334f, 3.0f, 2.6666667f, 6.0f,  5.3333335f};
+                                            32.0f, 1.3333334f, 3.0f, 2.6666667f, 6.0f,  5.3333335f};
 inline constexpr float motionDivisors[13] = {0.25f, 0.5f,  1.0f,  2.0f,  4.0f, 8.0f, 12.0f,
-                                      16.0f, 24.0f, 32.0f, 64.0f, 3.0f, 6.0f};
+                                             16.0f, 24.0f, 32.0f, 64.0f, 3.0f, 6.0f};
 
 template <typename Engine> struct Context
 {
@@ -548,7 +548,8 @@ template <typename Engine> void sequencerEntry(const Context<Engine>& c)
 } // namespace entries
 
 // Runs parameter's entry on engine; the parameter belongs to processor.
-template <typename Engine> void dispatchTo(DravelAudioProcessor& processor, Engine& engine, DvParameter& parameter)
+template <typename Engine>
+void dispatchTo(DravelAudioProcessor& processor, Engine& engine, DvParameter& parameter)
 {
     using namespace entries;
     const Context<Engine> c{processor, engine, parameter, parameter.getParameterIndex(), parameter.value};

@@ -55,8 +55,8 @@ void writeDragPoints(juce::XmlElement& element, const std::vector<GenericDragPoi
 }
 
 // Every child counts as a point, whatever its tag; at most maxPoints are taken.
-void readDragPoints(const juce::XmlElement& element, int maxPoints, std::vector<GenericDragPointMap::Point>& points,
-                    std::vector<float>& ratios)
+void readDragPoints(const juce::XmlElement& element, int maxPoints,
+                    std::vector<GenericDragPointMap::Point>& points, std::vector<float>& ratios)
 {
     for (auto* child : element.getChildIterator())
     {
@@ -317,8 +317,9 @@ private:
         const float n = state_document::readParameterValue(e, *p);
         // Hosts JUCE does not recognise (and old Live versions) take a VST 2 plug-in's automation badly
         // while it loads: there every value is set directly.
-        const bool direct = !p->automatable || (processor.wrapperType == juce::AudioProcessor::wrapperType_VST &&
-                                                processor.hostType >= 0 && processor.hostType <= 3);
+        const bool direct =
+            !p->automatable || (processor.wrapperType == juce::AudioProcessor::wrapperType_VST &&
+                                processor.hostType >= 0 && processor.hostType <= 3);
         if (direct)
             p->setValue(n);
         else
@@ -432,7 +433,8 @@ private:
         const int count = juce::jlimit(0, Snapshot::maxMorphParameters, readInteger(e, "NumMorphParams"));
         for (int i = 0; i < count; ++i)
         {
-            const int index = processor.getParameterIndexByName(e.getStringAttribute("ParameterName" + juce::String(i)));
+            const int index =
+                processor.getParameterIndexByName(e.getStringAttribute("ParameterName" + juce::String(i)));
             if (index < 0)
                 continue;
             const double v = readNumber(e, "Parameter" + juce::String(i) + "StateValue", 0.5);
@@ -467,7 +469,8 @@ private:
     {
         for (auto* entry : e.getChildIterator())
             if (entry->hasAttribute("NoteNumber"))
-                engine.setKeySwitchNote(readInteger(*entry, "ModulatorIndex", -1), readInteger(*entry, "NoteNumber", -1));
+                engine.setKeySwitchNote(readInteger(*entry, "ModulatorIndex", -1),
+                                        readInteger(*entry, "NoteNumber", -1));
     }
 
     DravelAudioProcessor& processor;

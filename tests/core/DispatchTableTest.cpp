@@ -33,10 +33,10 @@ struct Recorder
     }
 };
 
-#define RECORDED(name)                                                                                            \
-    template <typename... Args> void name(Args... args)                                                          \
-    {                                                                                                             \
-        record(#name, args...);                                                                                   \
+#define RECORDED(name)                                                                                       \
+    template <typename... Args> void name(Args... args)                                                      \
+    {                                                                                                        \
+        record(#name, args...);                                                                              \
     }
 
 struct RecordingBank : Recorder
@@ -224,7 +224,8 @@ public:
 private:
     static void record(DvParameter& p)
     {
-        if (auto* processor = dynamic_cast<DravelAudioProcessor*>(p.owner); processor != nullptr && active != nullptr)
+        if (auto* processor = dynamic_cast<DravelAudioProcessor*>(p.owner);
+            processor != nullptr && active != nullptr)
             parameter_dispatch::dispatchTo(*processor, *active, p);
     }
     static inline RecordingEngine* active = nullptr;
@@ -258,8 +259,10 @@ void addOperatorRows(std::vector<Row>& t, int k)
         t.push_back({b + 8 + p, 6.5f, "setPointLfoSpeed 1 " + K + " " + P + " 6.5"});
         t.push_back({b + 12 + p, 0.25f, "setPointLfoRange 1 " + K + " " + P + " 0.25"});
         // A sync switch re-sends its sync value: item 6 is 8 beats at 120 bpm in 4/4, 4 Hz.
-        t.push_back({b + 17 + p, 1, "setPointLfoSync 0 " + K + " " + P + " 1; setPointLfoSpeed 0 " + K + " " + P + " 4"});
-        t.push_back({b + 21 + p, 1, "setPointLfoSync 1 " + K + " " + P + " 1; setPointLfoSpeed 1 " + K + " " + P + " 4"});
+        t.push_back({b + 17 + p, 1,
+                     "setPointLfoSync 0 " + K + " " + P + " 1; setPointLfoSpeed 0 " + K + " " + P + " 4"});
+        t.push_back({b + 21 + p, 1,
+                     "setPointLfoSync 1 " + K + " " + P + " 1; setPointLfoSpeed 1 " + K + " " + P + " 4"});
         t.push_back({b + 25 + p, 3, "setPointLfoSpeed 0 " + K + " " + P + " 0.5", {{b + 17 + p, 1}}});
         t.push_back({b + 29 + p, 3, "setPointLfoSpeed 1 " + K + " " + P + " 0.5", {{b + 21 + p, 1}}});
         t.push_back({b + 33 + p, 0.5f, "setControlPointPosition 0 " + K + " " + str(p + 1) + " 0.5"});
@@ -312,7 +315,11 @@ std::vector<Row> dispatchTable()
         {288, 3, "setFilterResonance 1 3"},
         {289, 5, "setFilterType 1 4"},
         {290, 1, "setFilterSeries 0"},
-        {291, 1, "setFilterSeries 1", {}, [](DravelAudioProcessor& p) { EXPECT_EQ(p.getParameterUnits(290), 0.0f); }},
+        {291,
+         1,
+         "setFilterSeries 1",
+         {},
+         [](DravelAudioProcessor& p) { EXPECT_EQ(p.getParameterUnits(290), 0.0f); }},
         {292, 1, "setEffectEnabled 1 6"},
         {293, 12, "setEqBand 1 0 12"},
         {294, 12, "setEqBand 1 1 12"},
@@ -352,7 +359,10 @@ std::vector<Row> dispatchTable()
         {407, 3, "bank.selectKeySwitchModulator 3"},
         {408, 2, "setVoiceMode 2; setUnison 0 1"},
         {409, 12, "setPolyphony 12"},
-        {410, 1, "setVoiceMode 2; setUnison 0 1; setLegato 1", {},
+        {410,
+         1,
+         "setVoiceMode 2; setUnison 0 1; setLegato 1",
+         {},
          [](DravelAudioProcessor& p) { EXPECT_EQ(p.getParameterUnits(408), 2.0f); }},
         {411, 4, "setUnison 0 4"},
         {412, 50, "setUnison 1 50"},
@@ -368,7 +378,10 @@ std::vector<Row> dispatchTable()
         {421, 1, "setSequencerEnabled 1"},
         {422, 1, "setSequencerHold 1"},
         {423, 1, "setSequencerInputQuantize 1"},
-        {444, 1, "selectSequencer 2", {},
+        {444,
+         1,
+         "selectSequencer 2",
+         {},
          [](DravelAudioProcessor& p)
          {
              for (int other : {430, 437, 451})
@@ -388,7 +401,10 @@ std::vector<Row> dispatchTable()
         {492, 2, "setCcLearnTarget 490"},
         {494, 0, "snapshot.setRetrigger 0"},
         {495, 1, "snapshot.setHold 1"},
-        {496, 0, "setVelocityModAttack 0", {},
+        {496,
+         0,
+         "setVelocityModAttack 0",
+         {},
          [](DravelAudioProcessor&) { EXPECT_EQ(AtkRlsModulator::coefficientFor(0.0f), 1.0f); }},
         {497, 3, "setVelocityModRelease 3"},
         {498, 1, "setVelocityModReverse 1"},

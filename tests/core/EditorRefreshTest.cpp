@@ -46,11 +46,11 @@ std::vector<std::string> stateLoadCalls(int shownModulator)
     std::vector<std::string> c{"curves"};
     for (int op = 0; op < 4; ++op)
         c.push_back("phaseMap " + std::to_string(op));
-    for (const std::string& s : {std::string("refreshAll"), "showModulator " + std::to_string(shownModulator),
-                                 std::string("seqSelectors"), std::string("swingTabs"), std::string("learn 0 -2"),
-                                 std::string("learn 1 -2"), std::string("motion"), std::string("corners"),
-                                 std::string("delayTime"), std::string("monoPoly"), std::string("speed"),
-                                 std::string("text ")})
+    for (const std::string& s :
+         {std::string("refreshAll"), "showModulator " + std::to_string(shownModulator),
+          std::string("seqSelectors"), std::string("swingTabs"), std::string("learn 0 -2"),
+          std::string("learn 1 -2"), std::string("motion"), std::string("corners"), std::string("delayTime"),
+          std::string("monoPoly"), std::string("speed"), std::string("text ")})
         c.push_back(s);
     for (int op = 0; op < 4; ++op)
         c.push_back("operator " + std::to_string(op));

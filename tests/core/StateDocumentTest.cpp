@@ -108,9 +108,9 @@ TEST(StateDocument, ADefaultInstanceWritesEveryPartInOrder)
     {
         const char* tag;
         int count;
-    } parts[] = {{"Parameter", 503}, {"ModulatorMap", 8}, {"PDMap", 4},   {"Dv_Seq_State", 1},
-                 {"SnapshotOsc", 4}, {"Snapshot", 4},     {"Motion", 1},  {"MidiCC", 1},
-                 {"ModKeySwitch", 1}};
+    } parts[] = {{"Parameter", 503},  {"ModulatorMap", 8}, {"PDMap", 4},
+                 {"Dv_Seq_State", 1}, {"SnapshotOsc", 4},  {"Snapshot", 4},
+                 {"Motion", 1},       {"MidiCC", 1},       {"ModKeySwitch", 1}};
     int position = 0;
     for (const auto& part : parts)
     {
@@ -120,9 +120,14 @@ TEST(StateDocument, ADefaultInstanceWritesEveryPartInOrder)
     }
     EXPECT_EQ(state->getNumChildElements(), position) << "no modulation is assigned";
 
-    const juce::StringArray parameterOrder{"Name",        "NormedValue", "DenormedValue",
-                                           "MacroControlIndex", "MacroControlDepth",
-                                           "MacroControlMidNormedValue", "IsInXYMorph", "Skew"};
+    const juce::StringArray parameterOrder{"Name",
+                                           "NormedValue",
+                                           "DenormedValue",
+                                           "MacroControlIndex",
+                                           "MacroControlDepth",
+                                           "MacroControlMidNormedValue",
+                                           "IsInXYMorph",
+                                           "Skew"};
     const auto* first = state->getChildByName("Parameter");
     for (int a = 0; a < parameterOrder.size(); ++a)
         EXPECT_EQ(first->getAttributeName(a), parameterOrder[a]);
@@ -295,14 +300,14 @@ TEST(StateDocument, ThePartsEdgeCases)
              for (int c = 0; c < 4; ++c)
                  EXPECT_TRUE(p.instrument.snapshot.isCornerStored(c));
          }},
-        {"sentinel value", [&](juce::XmlElement& d)
-         { parameter(d, "FX Reverb Mix").setAttribute("DenormedValue", "-777777"); },
+        {"sentinel value",
+         [&](juce::XmlElement& d) { parameter(d, "FX Reverb Mix").setAttribute("DenormedValue", "-777777"); },
          [](DravelAudioProcessor& p) { EXPECT_FLOAT_EQ(p.getParameterUnits(reverbMix), 0.2f); }},
-        {"a boolean at 0.49", [&](juce::XmlElement& d)
-         { parameter(d, "FX Dist Switch").setAttribute("DenormedValue", "0.49"); },
+        {"a boolean at 0.49",
+         [&](juce::XmlElement& d) { parameter(d, "FX Dist Switch").setAttribute("DenormedValue", "0.49"); },
          [](DravelAudioProcessor& p) { EXPECT_EQ(p.getParameterUnits(299), 0.0f); }},
-        {"a boolean at 0.5", [&](juce::XmlElement& d)
-         { parameter(d, "FX Dist Switch").setAttribute("DenormedValue", "0.5"); },
+        {"a boolean at 0.5",
+         [&](juce::XmlElement& d) { parameter(d, "FX Dist Switch").setAttribute("DenormedValue", "0.5"); },
          [](DravelAudioProcessor& p) { EXPECT_EQ(p.getParameterUnits(299), 1.0f); }},
         {"saved with skew 1, loaded with skew 0.4",
          [&](juce::XmlElement& d)
@@ -311,8 +316,10 @@ TEST(StateDocument, ThePartsEdgeCases)
              e.setAttribute("DenormedValue", "6.5");
              e.setAttribute("Skew", "1");
          },
-         [](DravelAudioProcessor& p)
-         { EXPECT_NEAR(p.getDvParameter(0)->getValue(), std::pow(0.5f, 0.4f), 1e-6f) << "the same real value"; }},
+         [](DravelAudioProcessor& p) {
+             EXPECT_NEAR(p.getDvParameter(0)->getValue(), std::pow(0.5f, 0.4f), 1e-6f)
+                 << "the same real value";
+         }},
         {"a corner value of a parameter not in the morph",
          [&](juce::XmlElement& d)
          {
@@ -506,8 +513,8 @@ TEST(StateDocument, TamperedDocumentsKeepTheDefaults)
              {
                  // A two-state value of 1e30 is simply on: huge values go to the others.
                  const bool twoState = fresh.getDvParameter(i)->isBooleanValued();
-                 const char* bad[] = {"nan", "inf", "-inf", twoState ? "x" : "1e30", "-777777", "", "x",
-                                      twoState ? "" : "-1e30"};
+                 const char* bad[] = {"nan",     "inf", "-inf", twoState ? "x" : "1e30",
+                                      "-777777", "",    "x",    twoState ? "" : "-1e30"};
                  p->setAttribute("DenormedValue", bad[i++ % 8]);
                  p->setAttribute("Skew", i % 3 == 0 ? "nan" : (i % 3 == 1 ? "0" : "-2"));
                  p->setAttribute("MacroControlIndex", i % 2 == 0 ? "5" : "-7");
@@ -606,7 +613,9 @@ TEST(StateDocument, AChunkThatIsNoStateLeavesTheSoundAsItIs)
         {"an empty chunk", juce::MemoryBlock()},
         {"random bytes", random},
         {"a header without text", juce::MemoryBlock(valid.getData(), 8)},
-        {"a length beyond the chunk", [&] {
+        {"a length beyond the chunk",
+         [&]
+         {
              juce::MemoryBlock b(valid);
              static_cast<juce::uint32*>(b.getData())[1] = 0xffffffffu;
              b.setSize(b.getSize() / 3);
@@ -615,7 +624,8 @@ TEST(StateDocument, AChunkThatIsNoStateLeavesTheSoundAsItIs)
         {"200,000 attributes on one element", textBlock(manyAttributes)},
         {"27,000 nested elements", textBlock(deep)},
         {"a document type with entities",
-         textBlock("<!DOCTYPE d [<!ENTITY e \"<Parameter/>\">]><Dv_State LegitSaveFlag=\"1\">&e;</Dv_State>")},
+         textBlock(
+             "<!DOCTYPE d [<!ENTITY e \"<Parameter/>\">]><Dv_State LegitSaveFlag=\"1\">&e;</Dv_State>")},
     };
     for (const auto& c : cases)
     {
@@ -663,10 +673,14 @@ TEST(StateDocument, TheMeasureRefusesWhatTheParserCannotAffordAndPassesWhatWeWri
         const char* text;
         bool fits;
     } bounded[] = {
-        {"<a><b><c/></b></a>", true},       {"<a><b><c><d/></c></b></a>", false},
-        {"<a><b/><c/></a>", true},          {"<a><b/><c/><d/></a>", false},
-        {"<a><b/>text<c/></a>", false},     {"<a x='1' y='2'/>", true},
-        {"<a x='1' y='2' z='3'/>", false},  {"<a w='1'><b x='1'/><c y='1' z='1'/></a>", false},
+        {"<a><b><c/></b></a>", true},
+        {"<a><b><c><d/></c></b></a>", false},
+        {"<a><b/><c/></a>", true},
+        {"<a><b/><c/><d/></a>", false},
+        {"<a><b/>text<c/></a>", false},
+        {"<a x='1' y='2'/>", true},
+        {"<a x='1' y='2' z='3'/>", false},
+        {"<a w='1'><b x='1'/><c y='1' z='1'/></a>", false},
         {"<a><b/><b/></a><c/><d/><e/>", false},
     };
     for (const auto& c : bounded)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+
 using namespace torvex::render;
 
 namespace
@@ -48,11 +51,30 @@ juce::AudioBuffer<float> play(juce::AudioPluginInstance& plugin)
     return render(plugin, events, settings);
 }
 
-// Every step of sequencer 1 in a chunk gets its own length and transposition.
-juce::MemoryBlock withEditedGrid(const juce::MemoryBlock& chunk)
+// The host keeps a VST 2 plug-in's chunk inside a bank ("CcnK" ... "FBCh"): big-endian sizes of the
+// whole bank (at byte 4) and of the chunk (just before it), the chunk last. The plug-in's own chunk is
+// JUCE's binary XML block, which starts with its magic number.
+size_t chunkOffset(const juce::MemoryBlock& bank)
 {
-    auto state = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int)chunk.getSize());
+    const juce::uint8 magic[] = {0x56, 0x43, 0x32, 0x21};
+    const auto* bytes = static_cast<const juce::uint8*>(bank.getData());
+    for (size_t i = 8; i + 4 <= bank.getSize(); ++i)
+        if (std::memcmp(bytes + i, magic, 4) == 0)
+            return i;
+    return 0;
+}
+
+// Every step of sequencer 1 gets its own length and transposition, and every third step is off.
+juce::MemoryBlock withEditedGrid(const juce::MemoryBlock& bank)
+{
+    const size_t offset = chunkOffset(bank);
+    EXPECT_GT(offset, 8u);
+    EXPECT_EQ(offset % 4, 0u);
+    auto state = juce::AudioProcessor::getXmlFromBinary(juce::addBytesToPointer(bank.getData(), offset),
+                                                        (int)(bank.getSize() - offset));
     EXPECT_NE(state, nullptr);
+    if (state == nullptr)
+        return bank;
     auto* sequencers = state->getChildByName("Dv_Seq_State");
     EXPECT_NE(sequencers, nullptr);
     for (auto* map : sequencers->getChildWithTagNameIterator("SeqMap"))
@@ -64,8 +86,14 @@ juce::MemoryBlock withEditedGrid(const juce::MemoryBlock& chunk)
                 step->setAttribute("Transpose", (s * 5) % 12);
                 step->setAttribute("OnOff", s % 3 == 2 ? "0" : "1");
             }
-    juce::MemoryBlock edited;
-    juce::AudioProcessor::copyXmlToBinary(*state, edited);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*state, chunk);
+
+    juce::MemoryBlock edited(bank.getData(), offset);
+    edited.append(chunk.getData(), chunk.getSize());
+    auto* out = static_cast<juce::uint32*>(edited.getData());
+    out[1] = juce::ByteOrder::swapIfLittleEndian((juce::uint32)(edited.getSize() - 8));
+    out[offset / 4 - 1] = juce::ByteOrder::swapIfLittleEndian((juce::uint32)chunk.getSize());
     return edited;
 }
 } // namespace
@@ -79,21 +107,21 @@ TEST(PluginState, AChunkSetIntoAFreshInstancePlaysTheSameSound)
 
     // Parameters: a saw on operator 1, a darker, resonant filter, chorus and reverb on, the
     // sequencer on with 12 steps.
-    setParameter(a, 41, 0.75f);  // "Osc1 Wave Type"
-    setParameter(a, 284, 0.6f);  // "FX Filter1 Cutoff"
-    setParameter(a, 285, 0.3f);  // "FX Filter1 Resonance"
-    setParameter(a, 301, 1.0f);  // "FX Chorus Switch"
-    setParameter(a, 304, 1.0f);  // "FX Reverb Switch"
-    setParameter(a, 421, 1.0f);  // "Seq Switch"
+    setParameter(a, 41, 0.75f);          // "Osc1 Wave Type"
+    setParameter(a, 284, 0.6f);          // "FX Filter1 Cutoff"
+    setParameter(a, 285, 0.3f);          // "FX Filter1 Resonance"
+    setParameter(a, 301, 1.0f);          // "FX Chorus Switch"
+    setParameter(a, 304, 1.0f);          // "FX Reverb Switch"
+    setParameter(a, 421, 1.0f);          // "Seq Switch"
     setParameter(a, 428, 12.0f / 32.0f); // "Seq Seq1 Steps"
 
     // Modulations: modulator 1 on the first filter's cutoff, mod sequencer 3 on the chorus mix, and
     // macro 1 over operator 2's mix.
-    ASSERT_EQ(vendorCall(a, vendor_calls::assignModulation, vendor_calls::packModulation(0, 0, true, false, 0),
-                         0.4f),
+    ASSERT_EQ(vendorCall(a, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(0, 0, true, false, 0), 0.4f),
               1);
-    ASSERT_EQ(vendorCall(a, vendor_calls::assignModulation, vendor_calls::packModulation(9, 9, true, false, 2),
-                         0.5f),
+    ASSERT_EQ(vendorCall(a, vendor_calls::assignModulation,
+                         vendor_calls::packModulation(9, 9, true, false, 2), 0.5f),
               1);
     ASSERT_EQ(vendorCall(a, vendor_calls::assignMacro, vendor_calls::packMacro(131, 0, false), 0.3f), 1);
     setParameter(a, 499, 0.8f); // "Macro 1"
@@ -126,13 +154,18 @@ TEST(PluginState, AChunkSetIntoAFreshInstancePlaysTheSameSound)
     EXPECT_GT(expected.getMagnitude(0, 0, expected.getNumSamples()), 0.01f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ(restored.getSample(ch, i), expected.getSample(ch, i)) << "channel " << ch << " sample " << i;
+            ASSERT_EQ(restored.getSample(ch, i), expected.getSample(ch, i))
+                << "channel " << ch << " sample " << i;
 
     // Without the chunk the fresh instance sounds otherwise.
     bool differs = false;
     for (int i = 0; i < expected.getNumSamples() && !differs; ++i)
         differs = untouched.getSample(0, i) != expected.getSample(0, i);
     EXPECT_TRUE(differs);
+
+    // The grid edit travelled with the chunk.
+    const std::string_view bytes(static_cast<const char*>(chunk.getData()), chunk.getSize());
+    EXPECT_NE(bytes.find("Transpose=\"5\""), std::string_view::npos);
 
     // The restored instance saves the same chunk again.
     const juce::MemoryBlock again = chunkOf(*fresh);
