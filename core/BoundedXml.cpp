@@ -22,6 +22,51 @@ bool isNameChar(char c)
            c != '!' && c != '&' && c != 0;
 }
 
+// Strict UTF-8: JUCE's parser steps through text by decoding it, and a malformed sequence (a lone lead
+// byte, a missing continuation byte) can make it step past the end of the text.
+bool isValidUtf8(const unsigned char* s, size_t n)
+{
+    size_t i = 0;
+    while (i < n)
+    {
+        const unsigned char c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t length;
+        unsigned char low = 0x80, high = 0xbf; // the allowed range of the second byte
+        if (c >= 0xc2 && c <= 0xdf)
+            length = 2;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            length = 3;
+            if (c == 0xe0)
+                low = 0xa0; // no overlong forms
+            else if (c == 0xed)
+                high = 0x9f; // no surrogates
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            length = 4;
+            if (c == 0xf0)
+                low = 0x90;
+            else if (c == 0xf4)
+                high = 0x8f; // nothing above U+10FFFF
+        }
+        else
+            return false;
+        if (n - i < length || s[i + 1] < low || s[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if ((s[i + k] & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
 class Scanner
 {
 public:
@@ -33,7 +78,7 @@ public:
 
     bool run()
     {
-        if (size > limits.maxBytes)
+        if (size > limits.maxBytes || !isValidUtf8(reinterpret_cast<const unsigned char*>(text), size))
             return false;
         childCounts.push_back(0); // the document itself holds the root
         while (pos < size)

@@ -23,8 +23,8 @@ struct Limits
 };
 
 // Whether text (UTF-8, up to size bytes or the first NUL) stays within the limits. Counts are upper
-// bounds of what JUCE's parser would build; markup it would reject (a DTD, an unquoted attribute, an
-// unterminated tag or comment) is refused here.
+// bounds of what JUCE's parser would build; text that is not strict UTF-8 and markup the parser would
+// reject (a DTD, an unquoted attribute, an unterminated tag or comment) are refused here.
 bool fitsLimits(const char* text, size_t size, const Limits& limits = {});
 
 // The document element of text, or null when it exceeds the limits or does not parse.

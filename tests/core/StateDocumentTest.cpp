@@ -658,6 +658,11 @@ TEST(StateDocument, TheMeasureRefusesWhatTheParserCannotAffordAndPassesWhatWeWri
         {"<a b=\"1\" b=\"2\" c>", false},
         {"< >", false},
         {"<a></a></a></a><b/>", true},
+        {"<a t=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9\"/>", true},
+        {"<a>\xff\xff</a>", false},
+        {"<a></a\xe2\x82>", false},
+        {"<a>\xc0\xaf</a>", false},
+        {"<a>\xed\xa0\x80</a>", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bounded_xml::fitsLimits(c.text, std::strlen(c.text)), c.fits) << c.text;

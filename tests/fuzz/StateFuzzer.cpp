@@ -24,14 +24,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (size_t)std::numeric_limits<int>::max())
         return 0;
 
-    p.setStateInformation(data, (int)size);
-    if (auto document = bounded_xml::parse(reinterpret_cast<const char*>(data), size))
+    bool loaded = false;
+    if (auto chunk = bounded_xml::parseBinaryBlock(data, (int)size);
+        chunk != nullptr && chunk->hasTagName("Dv_State"))
+    {
+        p.setStateInformation(data, (int)size);
+        loaded = true;
+    }
+    else if (auto document = bounded_xml::parse(reinterpret_cast<const char*>(data), size))
+    {
         if (document->hasTagName("Dv_State"))
+        {
             p.restoreStateFromXml(document.get());
+            loaded = true;
+        }
+    }
+    else
+        p.setStateInformation(data, (int)size); // refused: the chunk entry's own checks
 
-    juce::MemoryBlock written;
-    p.getStateInformation(written);
-    if (written.getSize() < 9)
-        __builtin_trap();
+    if (loaded)
+    {
+        juce::MemoryBlock written;
+        p.getStateInformation(written);
+        if (written.getSize() < 9)
+            __builtin_trap();
+    }
     return 0;
 }
