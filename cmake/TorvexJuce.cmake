@@ -76,10 +76,12 @@ macro(torvex_add_plugin_juce_libraries)
         MODULES juce_core juce_audio_basics
         LINK)
 
+    # The plug-in's recorder writes WAV only: no FLAC or Ogg codecs to link.
     torvex_add_juce_library(torvex_juce_plugin
         MODULES ${TORVEX_PLUGIN_MODULES}
         AVAILABLE juce_core juce_audio_basics
         DEFINITIONS JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_VST3=0 JUCE_MODAL_LOOPS_PERMITTED=0
+                    JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
         PRIVATE_DEFINITIONS JUCE_STANDALONE_APPLICATION=0
         LINK torvex_juce_base juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endmacro()

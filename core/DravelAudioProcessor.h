@@ -8,6 +8,7 @@
 #include "core/parameters/ControlRefreshQueue.h"
 #include "core/parameters/DvParameter.h"
 #include "core/presets/PresetDatabase.h"
+#include "core/recorder/AudioRecorder.h"
 #include "engine/Instrument.h"
 
 #include <array>
@@ -78,6 +79,10 @@ public:
     EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
     float stepParameterSmoother(int index) override;
 
+    // Moves the presets of older versions into the preset folder (once) and installs the shipped
+    // factory presets there.
+    static void migratePresetFolders();
+
     void setPresetFilePath(const juce::String& path);
     juce::String getPresetFilePath() const;
 
@@ -136,6 +141,16 @@ private:
     ControlRefreshQueue controlRefreshes;
     std::atomic<bool> stateLoadRefreshPending{false};
 
+    // The current preset record belongs to the message thread (the editor reads it there): a state
+    // restored on a host's own thread has the record follow it there.
+    struct PresetRecordRefresh : juce::AsyncUpdater
+    {
+        explicit PresetRecordRefresh(PresetDatabase& d) : database(d) {}
+        void handleAsyncUpdate() override { database.refreshCurrent(); }
+        PresetDatabase& database;
+    };
+    void refreshPresetRecord();
+
 public:
     juce::CriticalSection editorLock;
     juce::String presetFilePath;
@@ -145,6 +160,13 @@ public:
     Instrument instrument;
     int hostType = 0;
     PresetDatabase presetDatabase{this};
+
+private:
+    PresetRecordRefresh presetRecordRefresh{presetDatabase};
+
+public:
+    // Made last in the constructor and deleted first in the destructor.
+    std::unique_ptr<AudioRecorder> recorder;
     // The preset browser's row in its list; kept here so that it outlives each editor.
     int presetBrowserRow = -1;
     std::unique_ptr<juce::XmlElement> operatorCache;

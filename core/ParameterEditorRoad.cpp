@@ -26,8 +26,10 @@ std::bitset<PluginApp::numParameters> makeListParameters()
         for (int j : {41, 42, 44, 45, 50}) // wave types, interpolation types, phase-map wave
             set.set((size_t)(base + j));
     }
-    for (int i : {286, 289, 322, 323, 408, 409, 415, 427, 428, 434, 435,
-                  441, 442, 448, 449, 485, 486, 487, 492, 493, 501})
+    // 417 and 418 (the pitch-bend range) are lists on the SYNTH page too: without the mark their lists
+    // would never show a value from the host or a state load.
+    for (int i : {286, 289, 322, 323, 408, 409, 415, 417, 418, 427, 428, 434,
+                  435, 441, 442, 448, 449, 485, 486, 487, 492, 493, 501})
         set.set((size_t)i);
     for (int m = 0; m < 8; ++m)
         set.set((size_t)(333 + 10 * m)); // dynamic note

@@ -553,8 +553,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
             applyStateDocument(*state);
         refreshEngineAfterStateLoad();
     }
-    if (presetFilePath.isEmpty())
-        presetDatabase.getCurrentRecord().clear();
+    refreshPresetRecord();
     refreshEditorAfterStateLoad();
     // Resumed only once the engine lock is released: the audio thread takes the callback lock before the
     // engine lock, so taking them the other way round here could deadlock with it.

@@ -10,6 +10,8 @@ void addControlArt(ArtSet&);
 void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
+void addMorphPanelArt(ArtSet&);
+void addBrowserArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
@@ -19,6 +21,8 @@ ArtSet buildCatalogue()
     addEditorArt(set);
     addSynthPageArt(set);
     addSequencerPageArt(set);
+    addMorphPanelArt(set);
+    addBrowserArt(set);
     return set;
 }
 } // namespace art

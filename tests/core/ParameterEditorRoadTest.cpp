@@ -164,19 +164,20 @@ TEST(ParameterLookup, ListParameters)
         bool list;
     };
     const Case cases[] = {
-        {25, true},   {32, true},   {33, false},  {41, true},   {44, true},   {47, false},  {50, true},
-        {51, false},  {92, true},   {117, true},  {242, true},  {286, true},  {287, false}, {289, true},
-        {322, true},  {327, false}, {333, true},  {334, false}, {403, true},  {408, true},  {409, true},
-        {410, false}, {415, true},  {424, false}, {427, true},  {428, true},  {449, true},  {452, false},
-        {454, true},  {482, true},  {485, true},  {487, true},  {488, false}, {492, true},  {493, true},
-        {501, true},  {502, false}, {-1, false},  {503, false},
+        {25, true},   {32, true},   {33, false},  {41, true},   {44, true},  {47, false},  {50, true},
+        {51, false},  {92, true},   {117, true},  {242, true},  {286, true}, {287, false}, {289, true},
+        {322, true},  {327, false}, {333, true},  {334, false}, {403, true}, {408, true},  {409, true},
+        {410, false}, {415, true},  {416, false}, {417, true},  {418, true}, {419, false}, {424, false},
+        {427, true},  {428, true},  {449, true},  {452, false}, {454, true}, {482, true},  {485, true},
+        {487, true},  {488, false}, {492, true},  {493, true},  {501, true}, {502, false}, {-1, false},
+        {503, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DravelAudioProcessor::isListParameter(c.index), c.list) << c.index;
     int count = 0;
     for (int i = 0; i < 503; ++i)
         count += DravelAudioProcessor::isListParameter(i) ? 1 : 0;
-    EXPECT_EQ(count, 89);
+    EXPECT_EQ(count, 91);
 }
 
 TEST_F(EditorRoad, ParametersTheHostDoesNotAutomateAreSetDirectly)

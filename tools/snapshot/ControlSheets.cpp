@@ -4,6 +4,7 @@
 #include "ControlSheets.h"
 
 #include "ArtStyle.h"
+#include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxComboBox.h"
@@ -202,20 +203,10 @@ public:
             bendDown.push_back({juce::String(1 - i), i});
         list("Master Pitch Bend Bottom", bend, {216, 10, 42, 19}, "bend down", bendDown,
              DvPitchBendComboBoxLookAndFeel::getInstance());
-        list("FX Delay Time Left SyncValue", small, {276, 10, 43, 20}, "delay sync",
-             {{"1 / 1", 1},
-              {"1 / 2D", 9},
-              {"1 / 2", 2},
-              {"1 / 2T", 10},
-              {"1 / 4D", 11},
-              {"1 / 4", 3},
-              {"1 / 4T", 12},
-              {"1 / 8D", 13},
-              {"1 / 8", 4},
-              {"1 / 8T", 5},
-              {"1 / 16", 6},
-              {"1 / 16T", 7},
-              {"1 / 32", 8}},
+        std::vector<std::pair<juce::String, int>> delaySync;
+        for (const auto& item : SynthComponent::delaySyncItems)
+            delaySync.push_back({item.text, item.id});
+        list("FX Delay Time Left SyncValue", small, {276, 10, 43, 20}, "delay sync", delaySync,
              DvDelaySyncLookAndFeel::getInstance());
         list("Seq Seq1 Direction", seq, {10, 56, 61, 19}, "direction",
              {{"UP", 1}, {"DOWN", 2}, {"UP+DOWN", 3}, {"DOWN+UP", 4}, {"CUSTOM", 5}});

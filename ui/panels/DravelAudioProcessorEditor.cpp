@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
+#include "core/random/RandomPreparation.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 #include "ui/panels/DvAboutPanel.h"
@@ -280,9 +281,10 @@ void DravelAudioProcessorEditor::stepPreset(bool previous)
 //==============================================================================
 // Presets from the preset bar.
 
-bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
+bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file, const PresetEntry* record)
 {
-    auto document = pluginProcessor->presetDatabase.createPresetXml();
+    auto document =
+        record != nullptr ? record->createPresetXml() : pluginProcessor->presetDatabase.createPresetXml();
     bool written = false;
     if (document != nullptr && file != juce::File())
     {
@@ -299,6 +301,23 @@ bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
         return false;
     }
     pluginProcessor->setPresetFilePath(file.getFullPathName());
+    // The preset list shows the saved file: its entry takes the record, or the file joins the list.
+    auto& database = pluginProcessor->presetDatabase;
+    auto& current = database.getCurrentRecord();
+    if (record != nullptr && record != &current)
+    {
+        current.name = record->name;
+        current.author = record->author;
+        current.description = record->description;
+        current.bankName = record->bankName;
+        current.type = record->type;
+        current.characterNames = record->characterNames;
+        current.tagNames = record->tagNames;
+        current.favourite = record->favourite;
+        current.likeState = record->likeState;
+    }
+    current.filePath = file.getFullPathName();
+    database.updateEntry();
     return true;
 }
 
@@ -354,16 +373,42 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
                                "OK", juce::MessageBoxIconType::WarningIcon);
         return false;
     }
-    // A moved or renamed file names where it is now; the file itself is not touched.
-    if (document->getStringAttribute("PresetFilePath") != file.getFullPathName())
-        document->setAttribute("PresetFilePath", file.getFullPathName());
-    pluginProcessor->restoreStateFromXml(document.get());
-    pluginProcessor->setPresetFilePath(file.getFullPathName());
+    // Through the preset list's load: the sound, the current record from the file's "Meta", and the
+    // path where the file lies now (the file itself is only read).
+    PresetEntry entry(&pluginProcessor->presetDatabase);
+    entry.filePath = file.getFullPathName();
+    pluginProcessor->presetDatabase.loadPreset(entry);
     if (paramDisplay != nullptr)
         paramDisplay->showText({});
+    // Previous and next go on from the loaded preset when the browser shows it.
+    if (presetBrowser != nullptr)
+        presetBrowser->followCurrentPreset();
     SettingsStore::setValue(settingsFile(SettingsStore::programGroup), "LastOpenedPresetDir",
                             file.getParentDirectory().getFullPathName());
     return true;
+}
+
+//==============================================================================
+// Random sounds.
+
+namespace
+{
+void showRandomMessage(const juce::String& text)
+{
+    vx_alerts::showMessage(maker, text, "OK", juce::MessageBoxIconType::NoIcon);
+}
+} // namespace
+
+void DravelAudioProcessorEditor::randomizePreset()
+{
+    juce::Random random;
+    random_preparation::randomizePreset(*pluginProcessor, random, showRandomMessage);
+}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    juce::Random random;
+    random_preparation::randomizeModulator(*pluginProcessor, modulator, random, showRandomMessage);
 }
 
 //==============================================================================
@@ -407,10 +452,13 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
     if (modSequencer < 0 || modSequencer >= 8)
         return;
     // Every mod sequencer plays its row of the first note sequencer's grid, whichever one is active.
-    auto& row = pluginProcessor->instrument.sequencers[0]->getMap().seqMod[(size_t)modSequencer];
+    auto& engine = pluginProcessor->instrument;
+    auto& row = engine.sequencers[0]->getMap().seqMod[(size_t)modSequencer];
+    // Only the steps it plays: the rest of the row keeps its values.
+    const int steps = juce::jlimit(0, DvSeqMap::maxSteps, engine.modSequencers[modSequencer]->getNumSteps());
     juce::Random random;
-    for (auto& value : row)
-        value = random.nextFloat();
+    for (int s = 0; s < steps; ++s)
+        row[(size_t)s] = random.nextFloat();
 }
 
 // Synth page: operator panels.

@@ -49,6 +49,9 @@ public:
     void refreshModulationState();
     // Panels that reuse one knob for several destinations call this after rebinding its parameter.
     void setModulationDestination(int destinationId);
+    // Panels that rebind a knob to a parameter of another range: the bound parameter's range with
+    // this step.
+    void setInterval(double step);
     // Sends the shown modulation to the engine again (enable) or switches it off there; for the
     // sequencer source a sequencerIndex other than -1 replaces the slot's own.
     void setModulationEnabled(bool enable, int sequencerIndex);
@@ -72,6 +75,8 @@ public:
     bool isEditingDepth() const { return editState == modulationDepthEdit || editState == macroDepthEdit; }
     int getModulationSource() const { return modulationSource; }
     int getDestinationId() const { return destinationId; }
+    const juce::Image& getKnobImage() const { return knobImage; }
+    const juce::Image& getDepthImage() const { return depthImage; }
     double getDepth() const { return depth; }
     double getNormalisedPosition() const { return normalisedPosition; }
     double getShownModulationValue() const { return shownModulationValue; }
