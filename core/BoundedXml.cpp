@@ -125,16 +125,30 @@ private:
         return !content || addChild();
     }
 
+    // Each search starts where JUCE's parser starts it, so that "<!-->" or "<?>" end where it ends them.
     bool markup()
     {
         if (startsWith("<!--"))
+        {
+            pos += 4;
             return skipPast("-->");
+        }
         if (startsWith("<![CDATA["))
+        {
+            pos += 9;
             return addChild() && skipPast("]]>");
+        }
         if (startsWith("<!")) // a DTD and its entities are never part of our documents
             return false;
         if (startsWith("<?"))
+        {
+            // Only the XML declaration, before anything else: JUCE's parser can take minutes over
+            // processing instructions between elements.
+            if (elements > 0 || !startsWith("<?xml"))
+                return false;
+            pos += 2;
             return skipPast("?>");
+        }
         if (startsWith("</"))
         {
             if (!skipPast(">"))

@@ -651,6 +651,8 @@ TEST(StateDocument, TheMeasureRefusesWhatTheParserCannotAffordAndPassesWhatWeWri
     } cases[] = {
         {"<a b=\"1\" c='2'><d/><!-- <e> --><![CDATA[<f>]]>text</a>", true},
         {"<?xml version=\"1.0\"?><a/>", true},
+        {"<a><?pi?></a>", false},
+        {"<a><!-->--></a>", true},
         {"<a b=1/>", false},
         {"<a b=\"1/>", false},
         {"<a><!-- open", false},
