@@ -79,14 +79,17 @@ void DravelAudioProcessor::restoreSeqStateFromXml(const juce::XmlElement& elemen
 
         if (auto* steps = getDvParameter(parameterOf(k, stepsOffset)))
         {
+            // Set only when it differs from what the document's parameters already gave it.
             const auto v = (float)state_text::readNumber(*seqMap, "NumStepsDenormed");
-            setParameterValue(steps->getParameterIndex(), juce::jlimit(0.0f, 1.0f, steps->normalise(v)),
-                              true);
+            const float n = juce::jlimit(0.0f, 1.0f, steps->normalise(v));
+            if (steps->denormalise(n) != (float)steps->value)
+                setParameterValue(steps->getParameterIndex(), n, true);
         }
         if (auto* direction = getDvParameter(parameterOf(k, directionOffset)))
         {
             const int d = DvSequencer::directionFromName(seqMap->getStringAttribute("DirectionName"));
-            setParameterValue(direction->getParameterIndex(), direction->normalise((float)(d + 1)), true);
+            if ((float)(d + 1) != (float)direction->value)
+                setParameterValue(direction->getParameterIndex(), direction->normalise((float)(d + 1)), true);
         }
 
         DvSequencer& sequencer = *instrument.sequencers[k];

@@ -104,9 +104,13 @@ float readParameterValue(const juce::XmlElement& element, const VxParameter& p)
         n = juce::jlimit(0.0f, 1.0f, (w - p.minValue) / (p.maxValue - p.minValue));
         if (p.skew != 1.0f)
             n = std::pow(n, p.skew);
-        if (!isNormalised(n))
-            return fallback;
+        return isNormalised(n) ? n : fallback;
     }
+    // A stepped value is a band of normalised values: the saved one, when it stands for the same
+    // value, comes back as it was, so a document reads back to itself.
+    const double saved = readNumber(element, "NormedValue", -1.0);
+    if (isNormalised((float)saved) && p.denormalise((float)saved) == p.denormalise(n))
+        return (float)saved;
     return n;
 }
 } // namespace state_document
@@ -348,14 +352,46 @@ private:
         // A parameter in the morph starts with its loaded value at every corner; the "Snapshot"
         // elements that follow give the corners their own values.
         if (readFlag(e, "IsInXYMorph"))
-        {
-            Snapshot::MorphRecord record;
-            record.parameterIndex = index;
-            record.cornerValues.fill(p->getValue());
-            engine.snapshot.addMorphRecord(record);
-        }
+            pendingMorph.push_back({index, p->getValue()});
     }
 
+public:
+    // The morph list in the order the first "Snapshot" element names it (the order it was saved in),
+    // then the rest in parameter order.
+    void addMorphParameters(const juce::XmlElement* corner)
+    {
+        if (once(morphListed))
+            return;
+        auto add = [this](size_t i)
+        {
+            Snapshot::MorphRecord record;
+            record.parameterIndex = pendingMorph[i].first;
+            record.cornerValues.fill(pendingMorph[i].second);
+            engine.snapshot.addMorphRecord(record);
+        };
+        std::vector<bool> added(pendingMorph.size(), false);
+        if (corner != nullptr)
+        {
+            const int count =
+                juce::jlimit(0, Snapshot::maxMorphParameters, readInteger(*corner, "NumMorphParams"));
+            for (int n = 0; n < count; ++n)
+            {
+                const int index = processor.getParameterIndexByName(
+                    corner->getStringAttribute("ParameterName" + juce::String(n)));
+                for (size_t i = 0; i < pendingMorph.size(); ++i)
+                    if (pendingMorph[i].first == index && !added[i])
+                    {
+                        add(i);
+                        added[i] = true;
+                    }
+            }
+        }
+        for (size_t i = 0; i < pendingMorph.size(); ++i)
+            if (!added[i])
+                add(i);
+    }
+
+private:
     void readModulatorMap(const juce::XmlElement& e)
     {
         const int index = readInteger(e, "Index", -1);
@@ -415,6 +451,7 @@ private:
         const int corner = readInteger(e, "ShotIndex", -1);
         if (corner < 0 || corner >= Snapshot::numCorners || cornersRead.test((size_t)corner))
             return;
+        addMorphParameters(&e);
         cornersRead.set((size_t)corner);
 
         Snapshot& snapshot = engine.snapshot;
@@ -480,7 +517,8 @@ private:
     std::bitset<Synth::numOperators> phaseMapsRead;
     std::bitset<modulation_destinations::numDestinations> modulationsRead;
     std::bitset<Snapshot::numCorners> cornersRead;
-    bool sequencersRead = false, motionRead = false;
+    bool sequencersRead = false, motionRead = false, morphListed = false;
+    std::vector<std::pair<int, float>> pendingMorph;
 };
 
 // A preset path from a document is kept only when it names a preset file in the preset folder: SAVE
@@ -540,6 +578,7 @@ void DravelAudioProcessor::applyStateDocument(const juce::XmlElement& state)
     StateReader reader(*this);
     for (auto* child : state.getChildIterator())
         reader.readChild(*child);
+    reader.addMorphParameters(nullptr);
 }
 
 void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)

@@ -172,9 +172,8 @@ TEST(StateDocument, LoadingADefaultDocumentChangesNothingAndTheTextIsAFixpoint)
     const juce::String second = text(b);
     DravelAudioProcessor c;
     c.restoreStateFromXml(parse(second).get());
-    // A stepped parameter's default may be written as another normalised value within its step than
-    // a loaded one, so the text settles from the second save on.
     expectSameText(text(c), second);
+    expectSameText(second, first);
 }
 
 TEST(StateDocument, EveryKindOfChildReachesTheEngine)
