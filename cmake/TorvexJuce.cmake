@@ -64,3 +64,24 @@ function(torvex_target_defaults name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE
         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
 endfunction()
+
+# The JUCE libraries of the engine (torvex_juce_base) and of the plug-in family (torvex_juce_plugin),
+# shared by the main build and the fuzzing build.
+macro(torvex_add_plugin_juce_libraries)
+    set(TORVEX_PLUGIN_MODULES
+        juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+        juce_audio_formats juce_audio_processors)
+
+    torvex_add_juce_library(torvex_juce_base
+        MODULES juce_core juce_audio_basics
+        LINK)
+
+    # The plug-in's recorder writes WAV only: no FLAC or Ogg codecs to link.
+    torvex_add_juce_library(torvex_juce_plugin
+        MODULES ${TORVEX_PLUGIN_MODULES}
+        AVAILABLE juce_core juce_audio_basics
+        DEFINITIONS JUCE_PLUGINHOST_VST=0 JUCE_PLUGINHOST_VST3=0 JUCE_MODAL_LOOPS_PERMITTED=0
+                    JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
+        PRIVATE_DEFINITIONS JUCE_STANDALONE_APPLICATION=0
+        LINK torvex_juce_base juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endmacro()

@@ -123,16 +123,18 @@ public:
     void bindValueNames(const std::array<const juce::String*, 8>& modulatorLengthLabels,
                         const std::array<const juce::String*, 4>& sequencerRateLabels);
 
-    // The state document and its restore. Restoring no document resets the sound to its defaults,
-    // which is no preset file: the preset path goes too, so a later SAVE cannot overwrite the file
-    // the sound came from before.
+    // The state document ("Dv_State") and its restore. Restoring no document resets the sound to its
+    // defaults, which is no preset file: the preset path goes too, so a later SAVE cannot overwrite the
+    // file the sound came from before. A document's preset path is kept only when it names an
+    // existing preset file in the preset folder.
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
     // The sequencers' element of the state document ("Dv_Seq_State") and its reader.
     std::unique_ptr<juce::XmlElement> createSeqStateXml();
     void restoreSeqStateFromXml(const juce::XmlElement& element);
-    // Brings the open editor in line with a new state: at once on the message thread, otherwise
-    // posted there (a host may restore a state on any thread).
+    // Runs the setters that depend on a whole state again (key switch, morph point, voice mode), then
+    // brings the open editor in line: at once on the message thread, otherwise posted there (a host
+    // may restore a state on any thread).
     void refreshAfterStateLoad();
 
 private:
@@ -175,6 +177,12 @@ public:
 
 private:
     void timerCallback() override { deliverToEditor(); }
+    // The restore's steps (StateDocument.cpp): every listed object and parameter to its default, then
+    // the document's parts, then the engine's and the editor's halves of the refresh.
+    void resetForStateLoad();
+    void applyStateDocument(const juce::XmlElement& state);
+    void refreshEngineAfterStateLoad();
+    void refreshEditorAfterStateLoad();
     void applyStateLoadRefresh();
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();

@@ -3,7 +3,7 @@
 
 #include "core/DravelAudioProcessor.h"
 
-#include "core/StateText.h"
+#include "core/StateDocument.h"
 #include "core/parameters/ParameterTable.h"
 
 #include <bitset>
@@ -14,8 +14,6 @@ namespace
 constexpr float fastSmoothing = 0.99965f;
 // Cutoffs, drive, chorus depth, reverb mix and the four phase-distortion depths.
 constexpr int fastSmoothedParameters[] = {284, 287, 305, 309, 326, 51, 118, 185, 252};
-
-constexpr double missingNumber = -777777.0;
 
 std::bitset<PluginApp::numParameters> makeListParameters()
 {
@@ -38,62 +36,6 @@ std::bitset<PluginApp::numParameters> makeListParameters()
     for (int s = 0; s < 8; ++s)
         set.set((size_t)(454 + 4 * s)); // seq-mod steps
     return set;
-}
-
-// Up to 20 significant digits, as numbers are written into state documents.
-juce::String formatNumber(double v)
-{
-    return state_text::number(v);
-}
-
-void addCacheChild(juce::XmlElement& cache, const VxParameter& p)
-{
-    auto* child = cache.createNewChildElement("Parameter");
-    child->setAttribute("Name", p.id);
-    child->setAttribute("NormedValue", formatNumber(p.getValue()));
-    child->setAttribute("DenormedValue", formatNumber(p.value));
-    child->setAttribute("MacroControlIndex", (int)p.macroIndex);
-    child->setAttribute("MacroControlDepth", formatNumber(p.macroDepth));
-    child->setAttribute("MacroControlMidNormedValue", formatNumber(p.macroMid));
-    child->setAttribute("IsInXYMorph", p.inXYMorph ? "1" : "0");
-    child->setAttribute("Skew", formatNumber(p.skew));
-}
-
-bool isNormalised(float p)
-{
-    return p >= 0.0f && p <= 1.0f;
-} // false for NaN
-
-// The normalised value a cached child gives parameter p: its value in units, converted when it was
-// stored under another skew so that the value the engine uses stays the same. Missing or damaged
-// numbers give the default.
-float pastedValue(const juce::XmlElement& child, const VxParameter& p)
-{
-    const float fallback = p.getDefaultValue();
-    const double stored = child.getDoubleAttribute("DenormedValue", missingNumber);
-    if (stored == missingNumber || !std::isfinite(stored))
-        return fallback;
-    float n = p.normalise((float)stored);
-    if (!isNormalised(n))
-        return fallback;
-
-    float storedSkew = p.skew;
-    if (child.hasAttribute("Skew"))
-    {
-        const float s = (float)child.getDoubleAttribute("Skew");
-        if (std::isfinite(s) && s > 0.0f)
-            storedSkew = s;
-    }
-    if (storedSkew != p.skew)
-    {
-        const float w = p.applySkew(p.denormalise(n), storedSkew);
-        n = juce::jlimit(0.0f, 1.0f, (w - p.minValue) / (p.maxValue - p.minValue));
-        if (p.skew != 1.0f)
-            n = std::pow(n, p.skew);
-        if (!isNormalised(n))
-            return fallback;
-    }
-    return n;
 }
 } // namespace
 
@@ -245,7 +187,7 @@ void DravelAudioProcessor::copyOperatorSettings(int op)
     {
         const auto& p = *static_cast<const VxParameter*>(param);
         if (p.id.startsWith(prefix))
-            addCacheChild(*cache, p);
+            state_document::writeParameter(*cache, p);
     }
     operatorCache = std::move(cache);
 }
@@ -272,7 +214,7 @@ void DravelAudioProcessor::pasteOperatorSettings(int op)
         if (p == nullptr)
             continue;
 
-        setParameterInGesture(index, pastedValue(*child, *p));
+        setParameterInGesture(index, state_document::readParameterValue(*child, *p));
 
         // A list selector shows the pasted item at once; widgets change only on the message thread.
         if (isListParameter(index) && juce::MessageManager::existsAndIsCurrentThread())

@@ -68,23 +68,28 @@ void DravelAudioProcessor::restoreSeqStateFromXml(const juce::XmlElement& elemen
 {
     seqPresetFilePath = element.getStringAttribute("SeqPresetFilePath");
 
+    bool read[4] = {};
     for (auto* seqMap : element.getChildWithTagNameIterator("SeqMap"))
     {
-        // A sequencer that does not exist is skipped, not guessed.
-        const int k = seqMap->getIntAttribute("SeqIndex");
-        if (k < 0 || k >= 4)
+        // A sequencer that does not exist is skipped, not guessed; each is read once.
+        const int k = state_text::readInteger(*seqMap, "SeqIndex");
+        if (k < 0 || k >= 4 || read[k])
             continue;
+        read[k] = true;
 
         if (auto* steps = getDvParameter(parameterOf(k, stepsOffset)))
         {
+            // Set only when it differs from what the document's parameters already gave it.
             const auto v = (float)state_text::readNumber(*seqMap, "NumStepsDenormed");
-            setParameterValue(steps->getParameterIndex(), juce::jlimit(0.0f, 1.0f, steps->normalise(v)),
-                              true);
+            const float n = juce::jlimit(0.0f, 1.0f, steps->normalise(v));
+            if (steps->denormalise(n) != (float)steps->value)
+                setParameterValue(steps->getParameterIndex(), n, true);
         }
         if (auto* direction = getDvParameter(parameterOf(k, directionOffset)))
         {
             const int d = DvSequencer::directionFromName(seqMap->getStringAttribute("DirectionName"));
-            setParameterValue(direction->getParameterIndex(), direction->normalise((float)(d + 1)), true);
+            if ((float)(d + 1) != (float)direction->value)
+                setParameterValue(direction->getParameterIndex(), direction->normalise((float)(d + 1)), true);
         }
 
         DvSequencer& sequencer = *instrument.sequencers[k];
@@ -92,7 +97,7 @@ void DravelAudioProcessor::restoreSeqStateFromXml(const juce::XmlElement& elemen
         for (auto* step : seqMap->getChildIterator())
         {
             // The grid's storage is fixed: steps it does not have are ignored.
-            const int s = step->getIntAttribute("Step");
+            const int s = state_text::readInteger(*step, "Step");
             if (!DvSeqMap::isStep(s))
                 continue;
             map.onOff[(size_t)s] = state_text::readFlag(*step, "OnOff");

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace state_text
 {
@@ -16,8 +17,26 @@ double readNumber(const juce::XmlElement& element, const juce::String& name, dou
 {
     if (!element.hasAttribute(name))
         return fallback;
-    const double v = element.getDoubleAttribute(name, fallback);
-    return std::isfinite(v) ? v : fallback;
+    // Parsed in the C locale whatever the host's locale is; text that does not begin with a number
+    // (JUCE would read it as 0) counts as missing, as do NaN and the infinities.
+    const std::string text = element.getStringAttribute(name).trim().toStdString();
+    const char* begin = text.data();
+    if (!text.empty() && text[0] == '+')
+        ++begin;
+    double v = 0.0;
+    const auto result = std::from_chars(begin, text.data() + text.size(), v);
+    if (result.ec != std::errc() || !std::isfinite(v))
+        return fallback;
+    return v;
+}
+
+int readInteger(const juce::XmlElement& element, const juce::String& name, int fallback)
+{
+    // Through the double reader: JUCE's integer reader overflows on long digit strings.
+    const double v = readNumber(element, name, (double)fallback);
+    if (!(v > -2147483648.0 && v < 2147483648.0))
+        return fallback;
+    return (int)v;
 }
 
 bool readFlag(const juce::XmlElement& element, const juce::String& name)

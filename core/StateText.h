@@ -10,8 +10,13 @@ namespace state_text
 // "0.69999998807907104492", -0.0 gives "-0".
 juce::String number(double value);
 
-// A number attribute; missing, not a number or infinite reads as fallback.
+// A number attribute; missing, not a number (text that does not begin with one, NaN) or infinite reads
+// as fallback.
 double readNumber(const juce::XmlElement& element, const juce::String& name, double fallback = 0.0);
+
+// An integer attribute; missing, not a number or outside the int range reads as fallback, other
+// numbers are truncated toward zero.
+int readInteger(const juce::XmlElement& element, const juce::String& name, int fallback = 0);
 
 // A flag attribute: true when its text, after leading white space, begins with 1, t, T, y or Y.
 bool readFlag(const juce::XmlElement& element, const juce::String& name);

@@ -1,5 +1,7 @@
 #include "core/XmlFiles.h"
 
+#include "core/BoundedXml.h"
+
 namespace xml_files
 {
 bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
@@ -29,8 +31,7 @@ bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
 
 std::unique_ptr<juce::XmlElement> read(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return nullptr;
-    return juce::XmlDocument::parse(file);
+    // A file is outside input like a host's chunk: measured before it is parsed.
+    return bounded_xml::parseFile(file);
 }
 } // namespace xml_files

@@ -10,6 +10,7 @@ namespace xml_files
 // made. False when target was not replaced.
 bool writeReplacing(const juce::XmlElement& document, const juce::File& target);
 
-// The document in a file, or null when the file is missing or holds no XML.
+// The document in a file, or null when the file is missing, holds no XML or exceeds the limits of
+// core/BoundedXml.h.
 std::unique_ptr<juce::XmlElement> read(const juce::File& file);
 } // namespace xml_files

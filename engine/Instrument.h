@@ -231,6 +231,10 @@ public:
     // The drawn phase map of the editor and the state reader: every copy stores the points and ratios
     // (under its table lock); the template builds them into its map at the next scheduled chance.
     void setPhaseMapPoints(int op, const CurvePointList& points, const std::vector<float>& curveRatios);
+    // Every operator's drawn phase map back to the straight line (0, 0), (0.5, 0.5), (1, 1).
+    void resetPhaseMapPoints();
+    // Every FM input of every operator copy switched off (the amounts stay).
+    void clearFmInputs();
     void setOperatorPitch(int op, int which, int value);
     void setOperatorContinuous(int op, float value);
     void setOperatorHarmonic(int op, float value);

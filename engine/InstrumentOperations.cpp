@@ -160,6 +160,24 @@ void Instrument::setPhaseMapPoints(int op, const CurvePointList& points,
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setDragPoints(points, curveRatios, -1, -1); });
 }
 
+void Instrument::resetPhaseMapPoints()
+{
+    const CurvePointList straight{{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}};
+    const std::vector<float> ratios{1.0f, 1.0f, 1.0f};
+    for (int op = 0; op < Synth::numOperators; ++op)
+        setPhaseMapPoints(op, straight, ratios);
+}
+
+void Instrument::clearFmInputs()
+{
+    forEachSynth(
+        [](Synth& s)
+        {
+            for (int op = 0; op < Synth::numOperators; ++op)
+                s.getOperator(op)->disableFmInputs();
+        });
+}
+
 void Instrument::setOperatorPitch(int op, int which, int value)
 {
     forEachSynth(

@@ -10,3 +10,5 @@ home="$(mktemp -d /tmp/torvex-home-XXXXXX)"
 trap 'rm -rf "$home"' EXIT
 export HOME="$home"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The state reader's fuzzer (its own clang build) for half a minute from the committed saved states.
+"$root/scripts/fuzz-state.sh" 30

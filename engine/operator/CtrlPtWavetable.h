@@ -136,6 +136,8 @@ public:
 
     CurvePointList getDragPoints() override;
     const std::vector<float>* getCurveRatios() override;
+    // A copy of the ratios, taken under the table lock (the editor may replace them meanwhile).
+    std::vector<float> copyCurveRatios();
     void clearLoop() override {}
     int getLoopStart() override { return -1; }
     int getLoopEnd() override { return -1; }

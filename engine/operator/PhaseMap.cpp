@@ -143,6 +143,12 @@ const std::vector<float>* CtrlPtWavetable::getCurveRatios()
     return &mapCurveRatios;
 }
 
+std::vector<float> CtrlPtWavetable::copyCurveRatios()
+{
+    const juce::ScopedLock tl(tableLock);
+    return mapCurveRatios;
+}
+
 const float* CtrlPtWavetable::getCurveTable()
 {
     return currentMap.get();

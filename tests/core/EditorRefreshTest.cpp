@@ -35,6 +35,7 @@ struct CallLog : EditorServices
     void updateSpeedControl() override { log("speed"); }
     void reloadCurveEditors() override { log("curves"); }
     void updatePhaseMapPanel(int op) override { log("phaseMap " + std::to_string(op)); }
+    void showParameterText(const juce::String& t) override { log("text " + t.toStdString()); }
 
     std::vector<std::string> calls;
     int offMessageThread = 0;
@@ -42,17 +43,19 @@ struct CallLog : EditorServices
 
 std::vector<std::string> stateLoadCalls(int shownModulator)
 {
-    std::vector<std::string> c{"refreshAll", "showModulator " + std::to_string(shownModulator), "delayTime",
-                               "monoPoly"};
+    std::vector<std::string> c{"curves"};
+    for (int op = 0; op < 4; ++op)
+        c.push_back("phaseMap " + std::to_string(op));
+    for (const std::string& s :
+         {std::string("refreshAll"), "showModulator " + std::to_string(shownModulator),
+          std::string("seqSelectors"), std::string("swingTabs"), std::string("learn 0 -2"),
+          std::string("learn 1 -2"), std::string("motion"), std::string("corners"), std::string("delayTime"),
+          std::string("monoPoly"), std::string("speed"), std::string("text ")})
+        c.push_back(s);
     for (int op = 0; op < 4; ++op)
         c.push_back("operator " + std::to_string(op));
     for (int m = 0; m < 8; ++m)
         c.push_back("note " + std::to_string(m) + " -2");
-    for (const char* s :
-         {"seqSelectors", "swingTabs", "learn 0 -2", "learn 1 -2", "motion", "corners", "speed", "curves"})
-        c.push_back(s);
-    for (int op = 0; op < 4; ++op)
-        c.push_back("phaseMap " + std::to_string(op));
     return c;
 }
 } // namespace
@@ -62,7 +65,7 @@ TEST(EditorRefresh, AStateLoadRefreshesEveryPanelInOrder)
     DravelAudioProcessor p;
     CallLog editor;
     p.attachEditor(&editor);
-    p.setStateInformation(nullptr, 0); // on the message thread: at once
+    p.restoreStateFromXml(nullptr); // on the message thread: at once
     EXPECT_EQ(editor.calls, stateLoadCalls(0));
     p.detachEditor(&editor);
 }
@@ -72,7 +75,7 @@ TEST(EditorRefresh, AStateLoadOnAHostThreadReachesTheEditorOnlyOnTheMessageThrea
     DravelAudioProcessor p;
     CallLog editor;
     p.attachEditor(&editor);
-    std::thread host([&p] { p.setStateInformation("junk", 4); });
+    std::thread host([&p] { p.restoreStateFromXml(nullptr); });
     host.join();
     EXPECT_TRUE(editor.calls.empty());
     p.deliverToEditor();
@@ -88,7 +91,7 @@ TEST(EditorRefresh, AStateLoadOnAHostThreadReachesTheEditorOnlyOnTheMessageThrea
 
     // Without an open editor nothing waits for the next one.
     p.detachEditor(&editor);
-    std::thread again([&p] { p.setStateInformation("junk", 4); });
+    std::thread again([&p] { p.restoreStateFromXml(nullptr); });
     again.join();
     p.attachEditor(&editor);
     p.deliverToEditor();

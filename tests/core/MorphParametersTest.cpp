@@ -212,7 +212,7 @@ TEST(MorphParameters, AStateLoadStartsTheMorphAfresh)
     setUnits(p, hold, 1.0f);
     ASSERT_TRUE(s.isMotionRunning());
 
-    p.setStateInformation(nullptr, 0); // the defaults
+    p.restoreStateFromXml(nullptr); // the defaults
     EXPECT_FALSE(s.isMotionRunning());
     EXPECT_FALSE(s.hasStoredSnapshots());
     EXPECT_FALSE(s.isCornerStored(1));

@@ -253,12 +253,14 @@ TEST(State, ChunkIsTheStateElementInJucesBinaryBlock)
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("Dv_State"));
 
-    // Garbage and empty blocks reset to defaults, resume processing and refresh the editor.
+    // Garbage and empty blocks change nothing; a state resumes processing and refreshes the editor.
     const char garbage[] = "not a state";
     p.setStateInformation(garbage, sizeof(garbage));
     p.setStateInformation(nullptr, 0);
+    EXPECT_EQ(std::count(editor.calls.begin(), editor.calls.end(), "refresh"), 0);
+    p.setStateInformation(block.getData(), (int)block.getSize());
     EXPECT_FALSE(p.isSuspended());
-    EXPECT_EQ(std::count(editor.calls.begin(), editor.calls.end(), "refresh"), 2);
+    EXPECT_EQ(std::count(editor.calls.begin(), editor.calls.end(), "refresh"), 1);
     p.detachEditor(&editor);
 }
 

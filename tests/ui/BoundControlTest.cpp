@@ -88,8 +88,8 @@ TEST_F(BoundControls, KnobFollowsHostAutomationStateLoadAndMacroWithoutWritingBa
     EXPECT_EQ(notified.calls, 0);
     EXPECT_EQ(panel.writes, 0);
 
-    // A state load (here a damaged chunk: back to the defaults) from a host thread.
-    std::thread loader([this] { processor.setStateInformation("junk", 4); });
+    // A state load (here no document: back to the defaults) from a host thread.
+    std::thread loader([this] { processor.restoreStateFromXml(nullptr); });
     loader.join();
     settle();
     EXPECT_FLOAT_EQ((float)knob.getValue(), p.defaultValue);

@@ -533,18 +533,26 @@ TEST_F(OperatorPanels, TheTabsShowTheOperatorsParametersAfterAStateLoad)
     EXPECT_TRUE(p.pdPanel->getMap()->getDragPoint(1)->isVisible());
     EXPECT_NEAR(p.panKnob->getValue(), -30.0, 1e-6);
 
-    // A host's state load on this build restores the starting sound: every tab follows it.
-    processor.setStateInformation(nullptr, 0);
+    // The host saves its project, the user changes the sound, the host loads the project again: every
+    // tab shows the saved operator, the drawn phase map included.
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    p.resetAllInOperator();
+    processor.instrument.setPhaseMapPoints(op, {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}},
+                                           {1.0f, 1.0f, 1.0f});
     settle();
-    EXPECT_DOUBLE_EQ(p.tuningPanel->octaveKnob()->getValue(), 0.0);
-    EXPECT_EQ(p.wavePanel->getDestWaveTypeList()->getSelectedId(), (int)at(base + 42).value);
-    EXPECT_TRUE(p.wavePanel->getMixKnob()->isEnabled());
-    EXPECT_FALSE(p.wavePanel->getPhaseToggle()->getToggleState());
-    EXPECT_EQ(p.pdPanel->getTypeList()->getSelectedId(), 1);
-    EXPECT_EQ(p.pdPanel->getType(), PDPanel::quarterCosineType);
-    EXPECT_FALSE(p.pdPanel->getMap()->isEnabled());
-    EXPECT_FALSE(p.pdPanel->getMap()->getDragPoint(1)->isVisible());
-    // The map holds the operator's points, whatever they are after the load.
-    const auto engine = enginePoints(op);
-    ASSERT_EQ((size_t)p.pdPanel->getMap()->getNumDragPoints(), engine.size());
+    ASSERT_DOUBLE_EQ(p.tuningPanel->octaveKnob()->getValue(), 0.0);
+    processor.setStateInformation(saved.getData(), (int)saved.getSize());
+    settle();
+    EXPECT_DOUBLE_EQ(p.tuningPanel->octaveKnob()->getValue(), -1.0);
+    EXPECT_NEAR(p.envelopePanel->getKnobs()[3]->getValue(), -12.0, 1e-3);
+    EXPECT_EQ(p.wavePanel->getDestWaveTypeList()->getText(), "NOI");
+    EXPECT_FALSE(p.wavePanel->getMixKnob()->isEnabled());
+    EXPECT_NEAR(units(base + 43), 0.3f, 1e-6f);
+    EXPECT_TRUE(p.wavePanel->getPhaseToggle()->getToggleState());
+    EXPECT_EQ(p.pdPanel->getType(), PDPanel::customType);
+    EXPECT_TRUE(p.pdPanel->getMap()->isEnabled());
+    EXPECT_EQ(p.pdPanel->getMap()->getMapPoints(),
+              (std::vector<juce::Point<int>>{{0, 92}, {23, 23}, {47, 69}, {94, 0}}));
+    EXPECT_NEAR(p.panKnob->getValue(), -30.0, 1e-6);
 }

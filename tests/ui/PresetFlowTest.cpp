@@ -1,10 +1,13 @@
 #include "EditorTestSupport.h"
 
+#include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
 #include "support/FileSizeLimit.h"
 #include "ui/panels/DvParamDisplayComponent.h"
 #include "ui/panels/DvPresetSavePanel.h"
 #include "ui/toolkit/VxButtons.h"
+
+#include <functional>
 
 namespace
 {
@@ -215,15 +218,10 @@ TEST_F(PresetFlows, LoadOfAFileThatIsNoPresetChangesNothingAndSaysSo)
 
 TEST_F(PresetFlows, WhatLoadRestoresIsTheSoundThatWasSaved)
 {
-    // The sequencers' element alone is not the sound: the parameters are.
-    if (processor.createStateXml()->getChildByName("Parameter") == nullptr)
-        GTEST_SKIP() << "the plug-in state document does not hold the sound yet";
-
     auto& e = open();
     setUnits("FX Reverb Mix", 0.65f);
     setUnits("FX Filter1 Cutoff", 900.0f);
     const auto saved = parameterValues(processor);
-    const auto savedSound = render(processor);
     ASSERT_TRUE(e.savePresetAs(presets.file("Round trip")));
 
     setUnits("FX Reverb Mix", 0.1f);
@@ -231,8 +229,28 @@ TEST_F(PresetFlows, WhatLoadRestoresIsTheSoundThatWasSaved)
     files.answer(presets.file("Round trip.tvxpreset"));
     click(e.getLoadButton());
     EXPECT_EQ(parameterValues(processor), saved);
-    const auto loadedSound = render(processor);
+
+    // The engine carries its oscillators from one phrase into the next, so the sounds are compared
+    // as new instances play them: one set by hand, one loaded from the file. The parameters reach
+    // the engine in another order there, which may leave differences of a few units in the last
+    // place, far below anything audible.
+    auto firstPhrase = [](const std::function<void(DravelAudioProcessor&)>& make)
+    {
+        DravelAudioProcessor p;
+        make(p);
+        return render(p);
+    };
+    const auto savedSound = firstPhrase(
+        [](DravelAudioProcessor& p)
+        {
+            for (auto [index, units] : {std::pair{326, 0.65f}, std::pair{284, 900.0f}})
+                p.getDvParameter(index)->setValue(p.getDvParameter(index)->normalise(units));
+        });
+    const auto loadedSound =
+        firstPhrase([this](DravelAudioProcessor& p)
+                    { p.restoreStateFromXml(xml_files::read(presets.file("Round trip.tvxpreset")).get()); });
+    EXPECT_GT(savedSound.getMagnitude(0, 0, savedSound.getNumSamples()), 0.01f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < savedSound.getNumSamples(); ++i)
-            ASSERT_EQ(loadedSound.getSample(ch, i), savedSound.getSample(ch, i)) << ch << " " << i;
+            ASSERT_NEAR(loadedSound.getSample(ch, i), savedSound.getSample(ch, i), 1e-6f) << ch << " " << i;
 }

@@ -414,7 +414,10 @@ TEST_F(SequencerPageTest, AfterAStateLoadThePageFollowsTheLoadedSequencer)
     // The lower grid keeps the seq-mod its tab shows.
     EXPECT_EQ(modGrid->selectedRow, 12);
     EXPECT_EQ(modGrid->map, &pattern(0));
-    EXPECT_TRUE(host.changes.empty()) << "refreshing the page writes nothing";
+    // The refresh re-sends the voice mode, which tells the host its unison and legato; the page
+    // itself writes nothing.
+    for (const auto& [index, value] : host.changes)
+        EXPECT_TRUE(index == 410 || index == 411) << "refreshing the page wrote parameter " << index;
 
     // The controls now write the third sequencer's parameters.
     page->stepsBox->setSelectedId(9, juce::sendNotificationSync);

@@ -149,18 +149,26 @@ TEST(ModulatorParameters, HostsSeeLengthAndRateLabels)
         EXPECT_EQ(rate->getText(rate->normalise(3.0f), 64), "1/4") << index;
     }
     // A restore resets the parameters and binds the labels again.
-    p.setStateInformation(nullptr, 0);
+    p.restoreStateFromXml(nullptr);
     EXPECT_EQ(p.getDvParameter(327)->getValueText(), "4 Beats");
 }
 
-TEST(ModulatorParameters, RestoringAStateClearsModulations)
+TEST(ModulatorParameters, RestoringAStateReplacesModulations)
 {
+    DravelAudioProcessor fresh;
+    juce::MemoryBlock defaults;
+    fresh.getStateInformation(defaults);
+
     DravelAudioProcessor p;
     p.instrument.assignMacroControl(0, 132, true, 0.5f, false, 0);
     p.instrument.modulatorBank.getModulator(0)->setDragPoints({{0.0f, 1.0f}, {1.0f, 0.0f}}, {1, 1}, -1, -1);
+    // Its own state brings them back; a new instance's state has none.
     juce::MemoryBlock state;
     p.getStateInformation(state);
     p.setStateInformation(state.getData(), (int)state.getSize());
+    EXPECT_TRUE(p.instrument.getGlobalSlot(132)->enabled);
+    EXPECT_EQ(p.instrument.modulatorBank.getModulator(0)->getDragPoints().size(), 2u);
+    p.setStateInformation(defaults.getData(), (int)defaults.getSize());
     EXPECT_FALSE(p.instrument.getGlobalSlot(132)->enabled);
     EXPECT_EQ(p.instrument.modulatorBank.getModulator(0)->getDragPoints().size(), 3u);
 }

@@ -143,7 +143,7 @@ TEST(SequencerState, WrittenElementsReadBackToTheSameSequencers)
     b.instrument.sequencers[3]->getMap().length[0] = 0.1f;
     b.setStateInformation(chunk.getData(), (int)chunk.getSize());
     EXPECT_EQ(text(b), changed);
-    b.setStateInformation(nullptr, 0);
+    b.restoreStateFromXml(nullptr);
     EXPECT_EQ(text(b), fresh);
 }
 

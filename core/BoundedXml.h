@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// XML from outside (a host's chunk, a preset file) is measured before JUCE's parser sees it. The
+// parser recurses once per nesting level and slows down badly on many distinct attribute names, so
+// a hostile document could crash the host or hold it for a minute; one that exceeds any limit here
+// is refused instead. The limits are far above what the plug-in ever writes.
+namespace bounded_xml
+{
+struct Limits
+{
+    size_t maxBytes = 4u << 20;
+    int maxDepth = 16;
+    int maxAttributesPerElement = 2048;
+    int maxChildrenPerElement = 4096;
+    int maxElements = 65536;
+    int maxAttributes = 262144;
+    int maxDistinctAttributeNames = 8192;
+};
+
+// Whether text (UTF-8, up to size bytes or the first NUL) stays within the limits. Counts are upper
+// bounds of what JUCE's parser would build; text that is not strict UTF-8 and markup the parser would
+// reject (a DTD, an unquoted attribute, an unterminated tag or comment) are refused here.
+bool fitsLimits(const char* text, size_t size, const Limits& limits = {});
+
+// The document element of text, or null when it exceeds the limits or does not parse.
+std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits = {});
+
+// The document in a JUCE binary XML block (what getStateInformation writes), or null.
+std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes,
+                                                   const Limits& limits = {});
+
+// A file's document, or null when it is missing, too large or not well-formed within the limits.
+std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits = {});
+} // namespace bounded_xml
