@@ -10,6 +10,7 @@ void addControlArt(ArtSet&);
 void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
+void addUtilityArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
@@ -19,6 +20,7 @@ ArtSet buildCatalogue()
     addEditorArt(set);
     addSynthPageArt(set);
     addSequencerPageArt(set);
+    addUtilityArt(set);
     return set;
 }
 } // namespace art

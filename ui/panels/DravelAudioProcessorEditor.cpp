@@ -16,6 +16,7 @@
 #include "ui/panels/OnboardingComp.h"
 #include "ui/panels/SnapshotComponent.h"
 #include "ui/panels/SynthComponent.h"
+#include "ui/panels/TutorialFiles.h"
 #include "ui/toolkit/DisplayScale.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxAlertRunner.h"
@@ -112,6 +113,7 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
     paramDisplay->showText({});
     creationTime = juce::Time::currentTimeMillis();
 
+    tutorial_files::prepareFirstRun();
     if (isFirstStart())
         utilityPanel->startTutorial(utilityPanel->findTutorial());
     steppingPreset = false;
@@ -122,6 +124,10 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
 
 DravelAudioProcessorEditor::~DravelAudioProcessorEditor()
 {
+    // A tour still running ends as an abort would, so the user's sound comes back; before the lock,
+    // as restoring a sound reaches for it.
+    if (tutorialLayer != nullptr && tutorialLayer->isTourRunning())
+        tutorialLayer->endTour();
     {
         // Nothing of the processor reaches a child while it goes: the lock is held for the whole
         // tear-down, and the editor leaves the processor first.
@@ -236,6 +242,15 @@ void DravelAudioProcessorEditor::showSequencerPage()
         sequencerButton->setToggleState(true, juce::dontSendNotification);
     synthPage->setVisible(false);
     sequencerPage->setVisible(true);
+}
+
+void DravelAudioProcessorEditor::showPage(bool sequencer)
+{
+    (sequencer ? sequencerButton : synthButton)->setToggleState(true, juce::dontSendNotification);
+    if (sequencer)
+        showSequencerPage();
+    else
+        showSynthPage();
 }
 
 void DravelAudioProcessorEditor::buttonClicked(juce::Button* b)
@@ -400,6 +415,8 @@ void DravelAudioProcessorEditor::timerCallback()
 void DravelAudioProcessorEditor::refreshAllControls()
 {
     refreshModulatableSliders();
+    if (utilityPanel != nullptr)
+        utilityPanel->showSustainController();
 }
 
 void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)

@@ -135,6 +135,9 @@ public:
     void randomizePreset();
     void randomizeModulators(int modulator);
 
+    // Brings the SEQUENCER page (or the SYNTH page) to the front, its tab lit, as a click on the tab.
+    void showPage(bool sequencer);
+
     // The folder the LOAD chooser opens in: the folder of the last file loaded, else the preset folder.
     juce::File loadStartFolder() const;
 

@@ -16,6 +16,10 @@ public:
 
     void buttonClicked(juce::Button*) override {}
 
+    // The recorder draws into this panel's waveform while it exists.
+    void attachToRecorder() {}
+    void detachFromRecorder() {}
+
     // The last recording, closed and complete; empty when there is none.
     juce::File exportFile() override { return {}; }
 
