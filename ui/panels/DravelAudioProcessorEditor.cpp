@@ -46,6 +46,8 @@ juce::Array<juce::LookAndFeel*>& openEditorLooks()
 DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
     : juce::AudioProcessorEditor(p), pluginProcessor(&p), imageFolder(findImageFolder())
 {
+    // Before the utility panel lists the tours: a first run installs them.
+    tutorial_files::prepareFirstRun();
     leftHanded =
         SettingsStore::getValue(settingsFile(SettingsStore::programGroup), "LeftHand").toString() == "Yes";
 
@@ -113,7 +115,6 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
     paramDisplay->showText({});
     creationTime = juce::Time::currentTimeMillis();
 
-    tutorial_files::prepareFirstRun();
     if (isFirstStart())
         utilityPanel->startTutorial(utilityPanel->findTutorial());
     steppingPreset = false;
