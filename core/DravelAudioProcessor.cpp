@@ -2,6 +2,7 @@
 
 #include "core/ParameterDispatch.h"
 #include "core/VendorCalls.h"
+#include "core/presets/PresetFiles.h"
 
 #include "engine/EngineMath.h"
 
@@ -17,6 +18,7 @@ DravelAudioProcessor::DravelAudioProcessor()
 {
     hostType = (int)juce::PluginHostType().type;
     operatorCache.reset();
+    migratePresetFolders();
 
     parameter_dispatch::install();
     createParameters();
@@ -31,13 +33,19 @@ DravelAudioProcessor::DravelAudioProcessor()
     }
     instrument.bindMacroControls();
     instrument.snapshot.captureMorphableParameters();
+    presetDatabase.scan();
 
+    recorder = std::make_unique<AudioRecorder>();
     presetBrowserRow = -1;
 }
 
 DravelAudioProcessor::~DravelAudioProcessor()
 {
     stopTimer();
+    if (recorder != nullptr)
+        recorder->setSampleRate(0.0);
+    recorder.reset();
+    presetDatabase.clear();
     operatorCache.reset();
 }
 
@@ -50,6 +58,14 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
         instrument.prepare();
 
     instrument.clearDelayAndReverb();
+    if (recorder != nullptr)
+        recorder->setSampleRate(newSampleRate);
+}
+
+void DravelAudioProcessor::migratePresetFolders()
+{
+    preset_files::migrateOldPresetFolder();
+    preset_files::installFactoryPresets(preset_files::shippedFactoryFolder());
 }
 
 void DravelAudioProcessor::readPlayHead()
@@ -106,6 +122,9 @@ void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     readPlayHead();
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
     instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, numSamples);
+
+    if (recorder != nullptr && recorder->isRecording() && buffer.getNumChannels() >= 2)
+        recorder->write(buffer.getArrayOfReadPointers(), numSamples);
 }
 
 juce::pointer_sized_int DravelAudioProcessor::handleVstManufacturerSpecific(juce::int32 index,
@@ -308,8 +327,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         else
             presetFilePath = {};
     }
-    if (presetFilePath.isEmpty())
-        presetDatabase.getCurrentRecord().clear();
+    presetDatabase.refreshCurrent();
     // Resumed only once the engine lock is released: the audio thread takes the callback lock before the
     // engine lock, so taking them the other way round here could deadlock with it.
     setProcessingSuspended(false);

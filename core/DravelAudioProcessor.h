@@ -8,6 +8,7 @@
 #include "core/parameters/ControlRefreshQueue.h"
 #include "core/parameters/DvParameter.h"
 #include "core/presets/PresetDatabase.h"
+#include "core/recorder/AudioRecorder.h"
 #include "engine/Instrument.h"
 
 #include <array>
@@ -78,6 +79,10 @@ public:
     EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
     float stepParameterSmoother(int index) override;
 
+    // Moves the presets of older versions into the preset folder (once) and installs the shipped
+    // factory presets there.
+    static void migratePresetFolders();
+
     void setPresetFilePath(const juce::String& path);
     juce::String getPresetFilePath() const;
 
@@ -143,6 +148,8 @@ public:
     Instrument instrument;
     int hostType = 0;
     PresetDatabase presetDatabase{this};
+    // Made last in the constructor and deleted first in the destructor.
+    std::unique_ptr<AudioRecorder> recorder;
     // The preset browser's row in its list; kept here so that it outlives each editor.
     int presetBrowserRow = -1;
     std::unique_ptr<juce::XmlElement> operatorCache;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Copies the built VST 2 plug-in and its image folder to ~/.vst, where Linux hosts look for VST 2
-# plug-ins. The editor reads its images from the Torvex folder beside Torvex.so.
+# Copies the built VST 2 plug-in and its Torvex folder (images, factory presets, random preparation
+# files) to ~/.vst, where Linux hosts look for VST 2 plug-ins. The plug-in reads them from the Torvex
+# folder beside Torvex.so; it copies the factory presets into the user's preset folder on first run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TORVEX_BUILD_DIR:-$root/build}"
@@ -10,7 +11,10 @@ plugin="$artefacts/Torvex.so"
 [ -d "$artefacts/Torvex/Resource/Image" ] || { echo "Build first: $artefacts/Torvex/Resource is missing" >&2; exit 1; }
 mkdir -p "$HOME/.vst"
 cp "$plugin" "$HOME/.vst/Torvex.so"
-rm -rf "$HOME/.vst/Torvex/Resource"
 mkdir -p "$HOME/.vst/Torvex"
-cp -R "$artefacts/Torvex/Resource" "$HOME/.vst/Torvex/Resource"
-echo "Installed $HOME/.vst/Torvex.so and its images in $HOME/.vst/Torvex/Resource"
+for part in Resource Preset Random; do
+    [ -d "$artefacts/Torvex/$part" ] || { echo "Build first: $artefacts/Torvex/$part is missing" >&2; exit 1; }
+    rm -rf "$HOME/.vst/Torvex/$part"
+    cp -R "$artefacts/Torvex/$part" "$HOME/.vst/Torvex/$part"
+done
+echo "Installed $HOME/.vst/Torvex.so and its data in $HOME/.vst/Torvex (Resource, Preset, Random)"

@@ -1,6 +1,33 @@
 #include "core/presets/PresetDatabase.h"
 
 #include "core/DravelAudioProcessor.h"
+#include "core/XmlFiles.h"
+#include "core/presets/PresetFiles.h"
+
+namespace
+{
+// Shared by every instance in the process: hosts that build several instances at once scan in turn.
+juce::CriticalSection& presetScanLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::String trimmedAttribute(const juce::XmlElement& e, const char* name)
+{
+    return e.getStringAttribute(name).trim();
+}
+
+// The words of every child of "Meta" tagged `tag`, in document order.
+juce::StringArray wordsOf(const juce::XmlElement& meta, const char* tag, const char* attribute)
+{
+    juce::StringArray words;
+    for (const auto* group : meta.getChildWithTagNameIterator(tag))
+        for (const auto* word : group->getChildIterator())
+            words.add(trimmedAttribute(*word, attribute));
+    return words;
+}
+} // namespace
 
 void PresetEntry::clear()
 {
@@ -11,11 +38,24 @@ void PresetEntry::clear()
     likeState = 0;
 }
 
-const std::array<juce::String, 8>& PresetDatabase::factoryPresetNames()
+void PresetEntry::readMeta(const juce::XmlElement* presetXml, const juce::String& path)
 {
-    static const std::array<juce::String, 8> names{"Classi DT",  "Acid House #2", "DAt Bassline", "Photons",
-                                                   "Sonic Tank", "Space Ameba",   "Synth Flute",  "Sequota"};
-    return names;
+    clear();
+    if (presetXml == nullptr)
+        return;
+    filePath = path;
+    const auto* meta = presetXml->getChildByName("Meta");
+    if (meta == nullptr)
+        return;
+    name = trimmedAttribute(*meta, "PresetName");
+    author = trimmedAttribute(*meta, "Author");
+    description = trimmedAttribute(*meta, "Description");
+    bankName = trimmedAttribute(*meta, "BankName");
+    type = meta->hasAttribute("Type") ? trimmedAttribute(*meta, "Type") : juce::String("None");
+    favourite = meta->getBoolAttribute("IsFavorite");
+    likeState = meta->getIntAttribute("LikeState", 0);
+    characterNames = wordsOf(*meta, "Charactor", "CharactorName");
+    tagNames = wordsOf(*meta, "Tag", "TagName");
 }
 
 std::unique_ptr<juce::XmlElement> PresetEntry::createMetaXml() const
@@ -45,4 +85,129 @@ std::unique_ptr<juce::XmlElement> PresetEntry::createPresetXml() const
     if (document != nullptr)
         document->addChildElement(createMetaXml().release());
     return document;
+}
+
+bool PresetEntry::writeMeta() const
+{
+    if (!juce::File::isAbsolutePath(filePath))
+        return false;
+    const juce::File file(filePath);
+    auto document = xml_files::read(file);
+    if (document == nullptr)
+        return false;
+    auto* old = document->getChildByName("Meta");
+    if (old == nullptr)
+        return false;
+    document->replaceChildElement(old, createMetaXml().release());
+    return xml_files::writeReplacing(*document, file);
+}
+
+//==============================================================================
+PresetDatabase::~PresetDatabase()
+{
+    clear();
+}
+
+const std::array<juce::String, 8>& PresetDatabase::factoryPresetNames()
+{
+    static const std::array<juce::String, 8> names{"Classi DT",  "Acid House #2", "DAt Bassline", "Photons",
+                                                   "Sonic Tank", "Space Ameba",   "Synth Flute",  "Sequota"};
+    return names;
+}
+
+void PresetDatabase::clear()
+{
+    entries.clear();
+}
+
+void PresetDatabase::scan()
+{
+    scan(preset_files::presetRoot());
+}
+
+void PresetDatabase::scan(const juce::File& presetFolder)
+{
+    const juce::ScopedLock sl(presetScanLock());
+    clear();
+    if (!presetFolder.isDirectory())
+        return;
+    for (const auto& item : juce::RangedDirectoryIterator(presetFolder, true, preset_files::pattern,
+                                                          juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        auto* entry = new PresetEntry(this);
+        const auto document = xml_files::read(item.getFile());
+        entry->readMeta(document.get(), item.getFile().getFullPathName());
+        entries.add(entry);
+    }
+}
+
+void PresetDatabase::refreshCurrent()
+{
+    if (owner == nullptr)
+        return;
+    const juce::String path = owner->getPresetFilePath();
+    if (path.isEmpty())
+    {
+        currentRecord.clear();
+        return;
+    }
+    if (!juce::File::isAbsolutePath(path))
+        return;
+    if (const auto document = xml_files::read(juce::File(path)))
+        currentRecord.readMeta(document.get(), path);
+}
+
+void PresetDatabase::loadPreset(const PresetEntry& entry)
+{
+    if (owner == nullptr)
+        return;
+    // The entry may be the current record itself, which the load rewrites.
+    const juce::String path = entry.filePath;
+    std::unique_ptr<juce::XmlElement> document;
+    if (juce::File::isAbsolutePath(path))
+        document = xml_files::read(juce::File(path));
+    // Any XML file can sit under a preset's name; only a state document is applied.
+    if (preset_files::isPresetDocument(document.get()))
+    {
+        if (document->getStringAttribute("PresetFilePath") != path)
+            document->setAttribute("PresetFilePath", path);
+        owner->restoreStateFromXml(document.get());
+        currentRecord.readMeta(document.get(), path);
+    }
+    owner->setPresetFilePath(path);
+    owner->withEditor([](EditorServices& e) { e.showParameterText({}); });
+}
+
+void PresetDatabase::updateEntry()
+{
+    const juce::String path = currentRecord.filePath;
+    bool found = false;
+    for (auto* e : entries)
+    {
+        if (e->filePath != path)
+            continue;
+        found = true;
+        e->name = currentRecord.name;
+        e->author = currentRecord.author;
+        e->type = currentRecord.type;
+        e->characterNames = currentRecord.characterNames;
+        e->tagNames = currentRecord.tagNames;
+        e->description = currentRecord.description;
+        e->favourite = currentRecord.favourite;
+        e->likeState = currentRecord.likeState;
+    }
+    if (found || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
+        return;
+    auto* entry = new PresetEntry(this);
+    const auto document = xml_files::read(juce::File(path));
+    entry->readMeta(document.get(), path);
+    entries.add(entry);
+}
+
+const PresetEntry* PresetDatabase::findByName(const juce::String& presetName) const
+{
+    for (const auto* e : entries)
+        if (e->name == presetName)
+            return e;
+    return nullptr;
 }

@@ -16,6 +16,15 @@ public:
     // Every text empty (the bank name too), no words or tags, not a favourite, no like.
     void clear();
 
+    // Clears the entry, then, when there is a document, takes filePath as its path and every field from
+    // the document's "Meta" (a document without "Meta" gives an empty entry with that path).
+    void readMeta(const juce::XmlElement* presetXml, const juce::String& filePath);
+
+    // Puts this entry's "Meta" in place of the one in its file. A file that cannot be read, or holds no
+    // "Meta", is left as it is; the file is replaced only once the new one is complete. False when the
+    // file was not rewritten.
+    bool writeMeta() const;
+
     // The entry as a preset file's "Meta" element.
     std::unique_ptr<juce::XmlElement> createMetaXml() const;
     // A preset document: the processor's state with this entry's "Meta" as its last child.
@@ -41,6 +50,7 @@ class PresetDatabase
 {
 public:
     explicit PresetDatabase(DravelAudioProcessor* ownerProcessor) : owner(ownerProcessor) {}
+    ~PresetDatabase();
 
     const PresetEntry& getCurrentRecord() const { return currentRecord; }
     PresetEntry& getCurrentRecord() { return currentRecord; }
@@ -49,6 +59,31 @@ public:
 
     // The preset document of the current record (what SAVE writes).
     std::unique_ptr<juce::XmlElement> createPresetXml() const { return currentRecord.createPresetXml(); }
+
+    // Reads every "*.tvxpreset" below the preset folder (hidden files skipped) into the list, in the
+    // order the folder walk gives them. A file that does not parse still gives an entry, empty and
+    // without a path. Scans of all instances in the process take turns.
+    void scan();
+    // Scans the given folder instead of the user's preset folder.
+    void scan(const juce::File& presetFolder);
+    void clear();
+
+    // The current record follows the processor's preset file: emptied when there is none, read from
+    // the file when it parses, left as it was when it does not.
+    void refreshCurrent();
+
+    // Applies the entry's file as the sound (through the processor's state reader) and makes it the
+    // current preset. The restored state names the file where it lies now, even when it was moved or
+    // renamed. A file that does not parse, or is no preset document, applies nothing; the processor's
+    // preset path is the entry's path either way.
+    void loadPreset(const PresetEntry& entry);
+
+    // After the current record was saved to its file: list entries with that path take its fields
+    // (not the bank name); when none has it, the saved file is read in as a new entry.
+    void updateEntry();
+
+    // The first entry with this preset name, or null.
+    const PresetEntry* findByName(const juce::String& presetName) const;
 
     // Preset names of the factory presets, in their fixed order.
     static const std::array<juce::String, 8>& factoryPresetNames();

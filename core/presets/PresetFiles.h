@@ -10,10 +10,27 @@ constexpr const char* pattern = "*.tvxpreset";
 
 // Documents/Vastrel/Torvex/Preset: the folder the preset list is read from.
 juce::File presetRoot();
+// Its "Factory" and "User" sub-folders.
+juce::File factoryFolder();
+juce::File userFolder();
 
 // The file with ".tvxpreset" added when its name lacks it (in any case).
 juce::File withPresetExtension(const juce::File& file);
 
 // Whether a parsed document is a plug-in state, the body of every preset file.
 bool isPresetDocument(const juce::XmlElement* document);
+
+// Presets of older versions lay in Documents/Vastrel/Torvex/Presets: that folder moves, once, into
+// the preset folder's "Factory" sub-folder (the "User" one is made beside it). The old folder goes
+// only once everything was copied. Nothing happens, and no folder is made, when there is no old
+// folder. True when a migration ran.
+bool migrateOldPresetFolder();
+
+// The factory presets shipped in the installation folder (Torvex/Preset/Factory) are copied into the
+// user's "Factory" folder once per product version: files the user already has are kept as they
+// are, and a factory preset the user deleted comes back only with a new version. Returns how many
+// files were copied.
+int installFactoryPresets(const juce::File& shippedFolder);
+// Torvex/Preset/Factory below the installation folder.
+juce::File shippedFactoryFolder();
 } // namespace preset_files

@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
+#include "core/random/RandomPreparation.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 #include "ui/panels/DvAboutPanel.h"
@@ -315,6 +316,10 @@ bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
         return false;
     }
     pluginProcessor->setPresetFilePath(file.getFullPathName());
+    // The preset list shows the saved file: its entry takes the record, or the file joins the list.
+    auto& database = pluginProcessor->presetDatabase;
+    database.getCurrentRecord().filePath = file.getFullPathName();
+    database.updateEntry();
     return true;
 }
 
@@ -370,16 +375,39 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
                                "OK", juce::MessageBoxIconType::WarningIcon);
         return false;
     }
-    // A moved or renamed file names where it is now; the file itself is not touched.
-    if (document->getStringAttribute("PresetFilePath") != file.getFullPathName())
-        document->setAttribute("PresetFilePath", file.getFullPathName());
-    pluginProcessor->restoreStateFromXml(document.get());
-    pluginProcessor->setPresetFilePath(file.getFullPathName());
+    // Through the preset list's load: the sound, the current record from the file's "Meta", and the
+    // path where the file lies now (the file itself is only read).
+    PresetEntry entry(&pluginProcessor->presetDatabase);
+    entry.filePath = file.getFullPathName();
+    pluginProcessor->presetDatabase.loadPreset(entry);
     if (paramDisplay != nullptr)
         paramDisplay->showText({});
     SettingsStore::setValue(settingsFile(SettingsStore::programGroup), "LastOpenedPresetDir",
                             file.getParentDirectory().getFullPathName());
     return true;
+}
+
+//==============================================================================
+// Random sounds.
+
+namespace
+{
+void showRandomMessage(const juce::String& text)
+{
+    vx_alerts::showMessage(maker, text, "OK", juce::MessageBoxIconType::NoIcon);
+}
+} // namespace
+
+void DravelAudioProcessorEditor::randomizePreset()
+{
+    juce::Random random;
+    random_preparation::randomizePreset(*pluginProcessor, random, showRandomMessage);
+}
+
+void DravelAudioProcessorEditor::randomizeModulators(int modulator)
+{
+    juce::Random random;
+    random_preparation::randomizeModulator(*pluginProcessor, modulator, random, showRandomMessage);
 }
 
 //==============================================================================

@@ -79,6 +79,11 @@ public:
     // nothing (the current preset and the remembered folder stay) and the user is told.
     bool loadPresetFile(const juce::File& file);
 
+    // The dice menu's "Random Preset" and "Random Current Modulator" (modulator 0 to 7): random
+    // values from the installed preparation files; problems are shown in a message box.
+    void randomizePreset();
+    void randomizeModulators(int modulator);
+
     DravelAudioProcessor* const pluginProcessor;
 
     SynthComponent* getSynthPage() const { return synthPage; }

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "core/DravelAudioProcessor.h"
+#include "core/recorder/AudioRecorder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+juce::File recordingsFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile("Vastrel");
+}
+
+struct Recordings : testing::Test
+{
+    void SetUp() override { recordingsFolder().deleteRecursively(); }
+    void TearDown() override { recordingsFolder().deleteRecursively(); }
+
+    static int countFiles()
+    {
+        return recordingsFolder().getNumberOfChildFiles(juce::File::findFiles, "Torvex-TempRecord-*.wav");
+    }
+};
+
+// A ramp on the left, its negative on the right, in blocks of 256.
+void writeRamp(AudioRecorder& recorder, int frames)
+{
+    std::vector<float> left((size_t)frames), right((size_t)frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t)i] = (float)(i % 1000) / 1000.0f;
+        right[(size_t)i] = -left[(size_t)i];
+    }
+    for (int start = 0; start < frames; start += 256)
+    {
+        const float* channels[2] = {left.data() + start, right.data() + start};
+        recorder.write(channels, std::min(256, frames - start));
+    }
+}
+} // namespace
+
+TEST_F(Recordings, NothingIsRecordedBeforeTheHostGivesARate)
+{
+    AudioRecorder recorder;
+    recorder.startRecording();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(countFiles(), 0);
+    recorder.stop(); // idle: nothing happens
+    EXPECT_EQ(recorder.getLastFilePath(), "");
+}
+
+TEST_F(Recordings, AStoppedRecordingHoldsExactlyTheFramesWritten)
+{
+    AudioRecorder recorder;
+    recorder.setSampleRate(48000.0);
+    recorder.startRecording();
+    ASSERT_TRUE(recorder.isRecording());
+    EXPECT_TRUE(recordingsFolder().isDirectory()); // made when missing
+    // The running file is not handed out yet: its header is not written.
+    EXPECT_EQ(recorder.getLastFilePath(), "");
+
+    constexpr int frames = 10007;
+    writeRamp(recorder, frames);
+    EXPECT_EQ(recorder.getNumSamplesRecorded(), frames);
+    recorder.stop();
+    EXPECT_FALSE(recorder.isRecording());
+
+    const juce::File file(recorder.getLastFilePath());
+    EXPECT_TRUE(file.getFileName().startsWith("Torvex-TempRecord-")) << file.getFullPathName();
+    EXPECT_TRUE(file.isAChildOf(recordingsFolder()));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->numChannels, 2u);
+    EXPECT_EQ(reader->bitsPerSample, 24u);
+    EXPECT_EQ(reader->sampleRate, 48000.0);
+    ASSERT_EQ(reader->lengthInSamples, frames);
+    juce::AudioBuffer<float> back(2, frames);
+    ASSERT_TRUE(reader->read(&back, 0, frames, 0, true, true));
+    for (int i : {0, 1, 999, 5000, frames - 1})
+    {
+        EXPECT_NEAR(back.getSample(0, i), (float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
+        EXPECT_NEAR(back.getSample(1, i), -(float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
+    }
+
+    recorder.stop(); // idle again
+    EXPECT_EQ(recorder.getLastFilePath(), file.getFullPathName());
+}
+
+TEST_F(Recordings, TwoStartsGiveTwoFilesEvenWithinOneSecond)
+{
+    AudioRecorder recorder;
+    recorder.setSampleRate(44100.0);
+    recorder.startRecording();
+    writeRamp(recorder, 500);
+    const juce::File first = recorder.getCurrentFile();
+    recorder.startRecording(); // ends the first
+    writeRamp(recorder, 300);
+    const juce::File second = recorder.getCurrentFile();
+    EXPECT_EQ(recorder.getLastFilePath(), first.getFullPathName());
+    recorder.stop();
+
+    EXPECT_NE(first, second);
+    EXPECT_EQ(countFiles(), 2);
+    juce::WavAudioFormat wav;
+    for (const auto& [file, frames] : {std::pair{first, 500}, std::pair{second, 300}})
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(file.createInputStream().release(), true));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, frames);
+    }
+}
+
+TEST_F(Recordings, ANewSampleRateEndsTheRecording)
+{
+    AudioRecorder recorder;
+    recorder.setSampleRate(44100.0);
+    recorder.startRecording();
+    writeRamp(recorder, 400);
+    recorder.setSampleRate(44100.0); // the same rate again: still recording
+    EXPECT_TRUE(recorder.isRecording());
+    recorder.setSampleRate(96000.0);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.getLastFilePath(), recorder.getCurrentFile().getFullPathName());
+    writeRamp(recorder, 400); // no writer: ignored
+}
+
+TEST_F(Recordings, TheProcessorRecordsWhatItRenders)
+{
+    DravelAudioProcessor processor;
+    ASSERT_NE(processor.recorder, nullptr);
+    processor.prepareToPlay(44100.0, 512);
+    processor.recorder->startRecording();
+    ASSERT_TRUE(processor.recorder->isRecording());
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    float peak = 0.0f;
+    for (int b = 0; b < 20; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)110), 0);
+        processor.processBlock(buffer, midi);
+        peak = std::max(peak, buffer.getMagnitude(0, 512));
+    }
+    processor.recorder->stop();
+    ASSERT_GT(peak, 0.01f);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(juce::File(processor.recorder->getLastFilePath()).createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 20 * 512);
+    juce::AudioBuffer<float> back(2, 20 * 512);
+    reader->read(&back, 0, 20 * 512, 0, true, true);
+    EXPECT_NEAR(back.getMagnitude(0, 0, 20 * 512), peak, 1.0e-3f);
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include "core/DravelAudioProcessor.h"
+#include "core/XmlFiles.h"
+#include "core/presets/PresetFiles.h"
+#include "core/settings/SettingsStore.h"
+#include "platform/ProgramPath.h"
+
+namespace
+{
+std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
+{
+    return juce::parseXML(text);
+}
+
+// A fresh documents and settings tree for each test, and an installation folder that ships nothing.
+struct PresetFolders : testing::Test
+{
+    void SetUp() override
+    {
+        wipe();
+        program_path::setInstallationFolder(emptyInstallation.getFile().getFullPathName());
+    }
+    void TearDown() override
+    {
+        program_path::setInstallationFolder({});
+        wipe();
+    }
+    const juce::TemporaryFile emptyInstallation;
+    static void wipe()
+    {
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile("Vastrel").deleteRecursively();
+        juce::File(SettingsStore::getFile("Program")).getParentDirectory().deleteRecursively();
+    }
+    static juce::File write(const juce::File& file, const juce::String& text)
+    {
+        EXPECT_TRUE(file.getParentDirectory().createDirectory());
+        EXPECT_TRUE(file.replaceWithText(text, false, false, nullptr));
+        return file;
+    }
+};
+
+const char* const bass = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Dv_State Name="Dv_Temp" PresetFilePath="/old/place/Bass.tvxpreset">
+  <Meta PresetName=" Bass " Author="Ann" Description="Deep" BankName="User" Type="Bass" IsFavorite="yes" LikeState="1">
+    <Charactor><Charactor CharactorName=" dark"/></Charactor>
+    <Tag><Tag TagName="a"/><Tag TagName="b"/></Tag>
+  </Meta>
+</Dv_State>
+)";
+} // namespace
+
+TEST(PresetEntryMeta, FieldsReadAsTheirFormsSay)
+{
+    PresetEntry entry(nullptr);
+    const struct
+    {
+        const char* meta;
+        const char* type;
+        bool favourite;
+        int like;
+        juce::StringArray tags;
+    } cases[] = {
+        {R"(<Meta PresetName="X"/>)", "None", false, 0, {}},
+        {R"(<Meta Type=" Pad " IsFavorite=" 1" LikeState="2"/>)", "Pad", true, 2, {}},
+        {R"(<Meta IsFavorite="no"><Tag><Tag TagName=" a "/></Tag><Tag><Tag TagName="b"/><Tag TagName="c"/></Tag></Meta>)",
+         "None", false, 0, {"a", "b", "c"}},
+        {R"(<Meta IsFavorite="T"><Tag><Other TagName="odd"/></Tag></Meta>)", "None", true, 0, {"odd"}},
+    };
+    for (const auto& c : cases)
+    {
+        auto document = parse(juce::String("<Dv_State>") + c.meta + "</Dv_State>");
+        ASSERT_NE(document, nullptr) << c.meta;
+        entry.readMeta(document.get(), "/p/X.tvxpreset");
+        EXPECT_EQ(entry.type, c.type) << c.meta;
+        EXPECT_EQ(entry.favourite, c.favourite) << c.meta;
+        EXPECT_EQ(entry.likeState, c.like) << c.meta;
+        EXPECT_EQ(entry.tagNames, c.tags) << c.meta;
+        EXPECT_EQ(entry.filePath, "/p/X.tvxpreset");
+    }
+
+    // No document: an empty entry without a path; no "Meta": empty fields with the path.
+    entry.readMeta(nullptr, "/p/X.tvxpreset");
+    EXPECT_EQ(entry.filePath, "");
+    EXPECT_EQ(entry.bankName, "");
+    auto bare = parse("<Dv_State/>");
+    entry.readMeta(bare.get(), "/p/Y.tvxpreset");
+    EXPECT_EQ(entry.filePath, "/p/Y.tvxpreset");
+    EXPECT_EQ(entry.name, "");
+}
+
+TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnreadableFilesAsEmptyEntries)
+{
+    const juce::File root = preset_files::presetRoot();
+    write(root.getChildFile("User/Deep/Bass.tvxpreset"), bass);
+    write(root.getChildFile("User/broken.tvxpreset"), "not xml");
+    write(root.getChildFile("User/.hidden.tvxpreset"), bass);
+    write(root.getChildFile("User/notes.txt"), bass);
+
+    DravelAudioProcessor processor; // scans in its constructor
+    const auto& entries = processor.presetDatabase.getEntries();
+    ASSERT_EQ(entries.size(), 2);
+    int named = 0, empty = 0;
+    for (const auto* e : entries)
+    {
+        if (e->name == "Bass")
+        {
+            ++named;
+            EXPECT_EQ(e->filePath, root.getChildFile("User/Deep/Bass.tvxpreset").getFullPathName());
+            EXPECT_EQ(e->characterNames, juce::StringArray{"dark"});
+            EXPECT_EQ(e->tagNames, (juce::StringArray{"a", "b"}));
+            EXPECT_TRUE(e->favourite);
+            EXPECT_EQ(e->likeState, 1);
+        }
+        else
+        {
+            ++empty;
+            EXPECT_EQ(e->filePath, "");
+        }
+    }
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(empty, 1);
+}
+
+TEST_F(PresetFolders, ALoadedPresetNamesWhereItLiesNowAndOnlyStateDocumentsAreApplied)
+{
+    const juce::File moved = write(preset_files::userFolder().getChildFile("Renamed.tvxpreset"), bass);
+    DravelAudioProcessor processor;
+    PresetDatabase& database = processor.presetDatabase;
+
+    PresetEntry entry(&database);
+    entry.filePath = moved.getFullPathName();
+    database.loadPreset(entry);
+    EXPECT_EQ(processor.getPresetFilePath(), moved.getFullPathName());
+    EXPECT_EQ(database.getCurrentRecord().name, "Bass");
+    EXPECT_EQ(database.getCurrentRecord().filePath, moved.getFullPathName());
+    EXPECT_EQ(moved.loadFileAsString(), bass); // the file itself is only read
+
+    // Loading the current record itself works from a copy of its path.
+    database.loadPreset(database.getCurrentRecord());
+    EXPECT_EQ(database.getCurrentRecord().name, "Bass");
+
+    // Some other XML under a preset's name is not applied; the path still follows the entry.
+    const juce::File other = write(preset_files::userFolder().getChildFile("Other.tvxpreset"),
+                                   R"(<AppData><Meta PresetName="Imposter"/></AppData>)");
+    entry.filePath = other.getFullPathName();
+    database.loadPreset(entry);
+    EXPECT_EQ(database.getCurrentRecord().name, "Bass");
+    EXPECT_EQ(processor.getPresetFilePath(), other.getFullPathName());
+}
+
+TEST_F(PresetFolders, RefreshCurrentFollowsThePresetPath)
+{
+    const juce::File file = write(preset_files::userFolder().getChildFile("Bass.tvxpreset"), bass);
+    DravelAudioProcessor processor;
+    PresetDatabase& database = processor.presetDatabase;
+
+    processor.setPresetFilePath(file.getFullPathName());
+    database.refreshCurrent();
+    EXPECT_EQ(database.getCurrentRecord().name, "Bass");
+
+    // An unreadable file leaves the record as it was; no path empties it.
+    file.replaceWithText("garbage");
+    database.refreshCurrent();
+    EXPECT_EQ(database.getCurrentRecord().name, "Bass");
+    processor.setPresetFilePath({});
+    database.refreshCurrent();
+    EXPECT_EQ(database.getCurrentRecord().name, "");
+}
+
+TEST_F(PresetFolders, WriteMetaReplacesMetaInPlaceAndLeavesFilesWithoutOneUntouched)
+{
+    const juce::File file = write(preset_files::userFolder().getChildFile("Bass.tvxpreset"), bass);
+    PresetEntry entry(nullptr);
+    auto document = xml_files::read(file);
+    entry.readMeta(document.get(), file.getFullPathName());
+    entry.favourite = false;
+    entry.likeState = 2;
+    EXPECT_TRUE(entry.writeMeta());
+    auto back = xml_files::read(file);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getStringAttribute("PresetFilePath"), "/old/place/Bass.tvxpreset");
+    ASSERT_EQ(back->getNumChildElements(), 1);
+    EXPECT_EQ(back->getChildElement(0)->getStringAttribute("LikeState"), "2");
+    EXPECT_EQ(back->getChildElement(0)->getStringAttribute("IsFavorite"), "0");
+
+    for (const char* text : {R"(<Dv_State Name="Dv_Temp"><Parameter Name="x"/></Dv_State>)", "not xml"})
+    {
+        write(file, text);
+        EXPECT_FALSE(entry.writeMeta()) << text;
+        EXPECT_EQ(file.loadFileAsString(), text);
+    }
+}
+
+TEST_F(PresetFolders, SavingUpdatesTheEntryOfThatPathButNotItsBankAndANewFileIsAppended)
+{
+    const juce::File file = write(preset_files::userFolder().getChildFile("Bass.tvxpreset"), bass);
+    DravelAudioProcessor processor;
+    PresetDatabase& database = processor.presetDatabase;
+    ASSERT_EQ(database.getEntries().size(), 1);
+
+    auto& record = database.getCurrentRecord();
+    record.readMeta(xml_files::read(file).get(), file.getFullPathName());
+    record.name = "Bass 2";
+    record.bankName = "Mine";
+    record.tagNames = {"z"};
+    database.updateEntry();
+    ASSERT_EQ(database.getEntries().size(), 1);
+    EXPECT_EQ(database.getEntries()[0]->name, "Bass 2");
+    EXPECT_EQ(database.getEntries()[0]->tagNames, juce::StringArray{"z"});
+    EXPECT_EQ(database.getEntries()[0]->bankName, "User");
+
+    const juce::File fresh = preset_files::userFolder().getChildFile("Fresh.tvxpreset");
+    record.filePath = fresh.getFullPathName();
+    database.updateEntry(); // not written yet: nothing to read
+    EXPECT_EQ(database.getEntries().size(), 1);
+    auto document = database.createPresetXml();
+    ASSERT_TRUE(xml_files::writeReplacing(*document, fresh));
+    database.updateEntry();
+    ASSERT_EQ(database.getEntries().size(), 2);
+    EXPECT_EQ(database.getEntries()[1]->name, "Bass 2");
+    EXPECT_EQ(database.getEntries()[1]->bankName, "Mine");
+}
+
+TEST_F(PresetFolders, TheOldPresetFolderMovesIntoFactoryOnce)
+{
+    const juce::File documents =
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile("Vastrel/Torvex");
+    EXPECT_FALSE(preset_files::migrateOldPresetFolder());
+    EXPECT_FALSE(preset_files::presetRoot().exists()); // nothing made without an old folder
+
+    write(documents.getChildFile("Presets/Bass.tvxpreset"), bass);
+    write(documents.getChildFile("Presets/Leads/Lead.tvxpreset"), bass);
+    EXPECT_TRUE(preset_files::migrateOldPresetFolder());
+    EXPECT_FALSE(documents.getChildFile("Presets").exists());
+    EXPECT_TRUE(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").existsAsFile());
+    EXPECT_TRUE(preset_files::factoryFolder().getChildFile("Leads/Lead.tvxpreset").existsAsFile());
+    EXPECT_TRUE(preset_files::userFolder().isDirectory());
+
+    EXPECT_FALSE(preset_files::migrateOldPresetFolder());
+    EXPECT_TRUE(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").existsAsFile());
+}
+
+TEST_F(PresetFolders, FactoryPresetsAreInstalledOncePerVersionKeepingTheUsersCopies)
+{
+    const juce::TemporaryFile shippedName;
+    const juce::File shipped = shippedName.getFile();
+    write(shipped.getChildFile("Bass.tvxpreset"), bass);
+    write(shipped.getChildFile("Lead.tvxpreset"), bass);
+    write(preset_files::factoryFolder().getChildFile("Lead.tvxpreset"), "the user's own");
+
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
+    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").loadFileAsString(), bass);
+    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(), "the user's own");
+    EXPECT_TRUE(preset_files::userFolder().isDirectory());
+
+    // A factory preset the user deleted stays deleted until the next version.
+    preset_files::factoryFolder().getChildFile("Bass.tvxpreset").deleteFile();
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 0);
+    EXPECT_FALSE(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").exists());
+    shipped.deleteRecursively();
+}
