@@ -459,13 +459,6 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
         value = random.nextFloat();
 }
 
-void DravelAudioProcessorEditor::randomizePreset() {}
-
-void DravelAudioProcessorEditor::randomizeModulators(int modulator)
-{
-    juce::ignoreUnused(modulator);
-}
-
 // Synth page: operator panels.
 void DravelAudioProcessorEditor::refreshOperatorPanelAsync(int op)
 {

@@ -135,11 +135,6 @@ public:
     void updateSwingDependentTabs() override;
     void showParameterText(const juce::String& text) override;
 
-    // The RANDOM menu's random sound and random curve of modulator 0 to 7. The random preparation that
-    // draws them is not built yet: they change nothing.
-    void randomizePreset();
-    void randomizeModulators(int modulator);
-
     // Brings the SEQUENCER page (or the SYNTH page) to the front, its tab lit, as a click on the tab.
     void showPage(bool sequencer);
 

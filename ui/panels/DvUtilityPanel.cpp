@@ -305,7 +305,8 @@ void DvUtilityPanel::startTutorial(int p)
         safe->setVisible(false);
     };
 
-    if (layer == nullptr || layer->soundIsUntouched())
+    // During a tour the sound is the tour's: the user's own is kept already.
+    if (layer == nullptr || layer->isTourRunning() || layer->soundIsUntouched())
     {
         begin();
         return;

@@ -83,13 +83,24 @@ bool OnboardingComp::soundIsUntouched() const
 void OnboardingComp::loadStartingSound()
 {
     auto& processor = *editor->pluginProcessor;
-    processor.restoreStateFromXml(nullptr);
+    if (const auto* initialize = processor.presetDatabase.findByName("Initialize"))
+        processor.presetDatabase.loadPreset(*initialize);
+    else
+        processor.restoreStateFromXml(nullptr);
 }
 
 void OnboardingComp::beginTour(const juce::File& tour)
 {
     if (!tourRunning)
-        userSound = editor->pluginProcessor->createStateXml();
+    {
+        auto& processor = *editor->pluginProcessor;
+        userSound = processor.createStateXml();
+        userPresetPath = processor.getPresetFilePath();
+        // Every parameter's value too, whatever the state document holds of them.
+        userValues.clear();
+        for (auto* p : processor.getParameters())
+            userValues.push_back(p->getValue());
+    }
     tourRunning = true;
     loadStartingSound();
     setVisible(true);
@@ -112,7 +123,17 @@ void OnboardingComp::endTour()
     tourRunning = false;
     // The sound the user had before the tour; a tour started without one leaves the sound as it is.
     if (auto sound = std::move(userSound))
-        editor->pluginProcessor->restoreStateFromXml(sound.get());
+    {
+        auto& processor = *editor->pluginProcessor;
+        processor.restoreStateFromXml(sound.get());
+        const auto& parameters = processor.getParameters();
+        for (size_t i = 0; i < userValues.size() && i < (size_t)parameters.size(); ++i)
+            if (parameters[(int)i]->getValue() != userValues[i])
+                parameters[(int)i]->setValue(userValues[i]);
+        processor.setPresetFilePath(userPresetPath);
+        processor.presetDatabase.refreshCurrent();
+        processor.refreshAfterStateLoad();
+    }
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class DravelAudioProcessorEditor;
 class OnboardingComp;
 
@@ -121,6 +123,8 @@ private:
 
     bool tourRunning = false;
     std::unique_ptr<juce::XmlElement> userSound;
+    juce::String userPresetPath;
+    std::vector<float> userValues;
 
     JUCE_DECLARE_NON_COPYABLE(OnboardingComp)
 };
