@@ -347,3 +347,16 @@ CurvePoint Snapshot::getMotionPoint(int index) const
     const juce::ScopedLock motion(motionLock);
     return index >= 0 && index < numMotionPoints ? motionPoints[(size_t)index] : CurvePoint{};
 }
+
+std::vector<CurvePoint> Snapshot::getMotionPath() const
+{
+    // Copied into fixed storage under the lock, so the audio thread never waits on an allocation.
+    std::array<CurvePoint, maxMotionPoints> copy;
+    int count = 0;
+    {
+        const juce::ScopedLock motion(motionLock);
+        count = numMotionPoints;
+        std::copy(motionPoints.begin(), motionPoints.begin() + count, copy.begin());
+    }
+    return {copy.begin(), copy.begin() + count};
+}

@@ -143,6 +143,8 @@ public:
     int getNumMotionPoints() const;
     // (0, 0) outside the path.
     CurvePoint getMotionPoint(int index) const;
+    // The whole path at one moment (a copy; message thread).
+    std::vector<CurvePoint> getMotionPath() const;
 
     // VxClock: the motion starts once (later starts while it runs do nothing) and stops only itself.
     void start(double rate, double stepLength, double increment, double startPosition, bool exact,

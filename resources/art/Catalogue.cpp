@@ -11,6 +11,7 @@ void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
 void addUtilityArt(ArtSet&);
+void addMorphPanelArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
@@ -21,6 +22,7 @@ ArtSet buildCatalogue()
     addSynthPageArt(set);
     addSequencerPageArt(set);
     addUtilityArt(set);
+    addMorphPanelArt(set);
     return set;
 }
 } // namespace art

@@ -75,6 +75,12 @@ void addControlArt(ArtSet& set)
     addPairOf(set, "Mod/button", 43, 20, ButtonLook::light());
     addPairOf(set, "Master/legato_button", 52, 20, ButtonLook::light());
     addPairOf(set, "Mod/mod_button", 40, 18, ButtonLook::inverted(colour(palette::accentDeep).darker(0.4f)));
+    // The sequencer page's ON, HOLD and SYNC switches and the morph panel's motion switches (MOTION and
+    // RETRIG share one pair, its name as the panel loads it).
+    addPairOf(set, "Seq/button", 42, 19, ButtonLook::light());
+    addPairOf(set, "Morph/button_retriger", 62, 20, ButtonLook::light());
+    addPairOf(set, "Morph/button_hold", 62, 20, ButtonLook::light());
+    addPairOf(set, "Morph/button_sync", 43, 20, ButtonLook::light());
 
     // Modulation sources: one picture for both states.
     set.add("Mod/macro_button_on.png", 52, 20, drawModulationSource);
@@ -87,5 +93,7 @@ void addControlArt(ArtSet& set)
     addDropdown(set, "Master/mono_poly_dropdown.png", 62, 20);
     addDropdown(set, "Master/pitchbend_dropdown.png", 42, 19);
     addDropdown(set, "Seq/dropdown.png", 61, 19);
+    addDropdown(set, "Morph/dropdown.png", 62, 20);
+    addDropdown(set, "Morph/sync_dropdown.png", 43, 20);
 }
 } // namespace art

@@ -453,10 +453,13 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
     if (modSequencer < 0 || modSequencer >= 8)
         return;
     // Every mod sequencer plays its row of the first note sequencer's grid, whichever one is active.
-    auto& row = pluginProcessor->instrument.sequencers[0]->getMap().seqMod[(size_t)modSequencer];
+    auto& engine = pluginProcessor->instrument;
+    auto& row = engine.sequencers[0]->getMap().seqMod[(size_t)modSequencer];
+    // Only the steps it plays: the rest of the row keeps its values.
+    const int steps = juce::jlimit(0, DvSeqMap::maxSteps, engine.modSequencers[modSequencer]->getNumSteps());
     juce::Random random;
-    for (auto& value : row)
-        value = random.nextFloat();
+    for (int s = 0; s < steps; ++s)
+        row[(size_t)s] = random.nextFloat();
 }
 
 // Synth page: operator panels.

@@ -80,20 +80,12 @@ private:
     DravelAudioProcessor& processor;
 };
 
-// The modulator the modulators page shows and the sequencer modulator the sequencer page shows, 0
-// while the page does not tell (its panel is not built yet).
+// The modulator the modulators page shows, 0 while the page does not tell (its panel is not built
+// yet).
 template <typename Page> int shownModulatorOf(const Page& page)
 {
     if constexpr (requires { page.currentModulator; })
         return juce::jlimit(0, 7, (int)page.currentModulator);
-    else
-        return 0;
-}
-
-template <typename Page> int shownSeqModOf(const Page& page)
-{
-    if constexpr (requires { page.selectedSeqMod; })
-        return juce::jlimit(0, 7, (int)page.selectedSeqMod);
     else
         return 0;
 }
@@ -448,7 +440,7 @@ void SynthComponent::runRandomChoice(int item)
         break;
     case randomSeqModItem:
         if (auto* sequencerPage = editor->getSequencerPage())
-            editor->randomizeSeqModSteps(shownSeqModOf(*sequencerPage));
+            editor->randomizeSeqModSteps(sequencerPage->getSelectedSeqMod());
         break;
     default:
         break;

@@ -121,6 +121,13 @@ VxClickButton::VxClickButton(const juce::Image& normal, const juce::Image& press
 
 VxClickButton::~VxClickButton() = default;
 
+void VxClickButton::setImages(const juce::Image& normal, const juce::Image& pressed)
+{
+    normalImage = normal;
+    pressedImage = pressed;
+    repaint();
+}
+
 void VxClickButton::mouseEnter(const juce::MouseEvent& e)
 {
     juce::TextButton::mouseEnter(e);

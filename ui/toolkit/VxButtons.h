@@ -87,6 +87,11 @@ public:
 
     static constexpr float hoverAlpha = 199.0f / 255.0f;
 
+    // Panels whose button shows a state (a stored morph corner) swap the two pictures.
+    void setImages(const juce::Image& normal, const juce::Image& pressed);
+    const juce::Image& getNormalImage() const { return normalImage; }
+    const juce::Image& getPressedImage() const { return pressedImage; }
+
 protected:
     void buttonStateChanged() override;
     void paintButton(juce::Graphics&, bool isMouseOver, bool isButtonDown) override;

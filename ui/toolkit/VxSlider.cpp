@@ -142,6 +142,13 @@ void VxSlider::setParameterRange()
         setRange(p->minValue, p->maxValue, interval);
 }
 
+void VxSlider::setInterval(double step)
+{
+    interval = step;
+    if (!isEditingDepth())
+        setParameterRange();
+}
+
 void VxSlider::setValueSilently(double v)
 {
     setValue(v, juce::dontSendNotification);

@@ -49,6 +49,9 @@ public:
     void refreshModulationState();
     // Panels that reuse one knob for several destinations call this after rebinding its parameter.
     void setModulationDestination(int destinationId);
+    // Panels that rebind a knob to a parameter of another range: the bound parameter's range with
+    // this step.
+    void setInterval(double step);
     // Sends the shown modulation to the engine again (enable) or switches it off there; for the
     // sequencer source a sequencerIndex other than -1 replaces the slot's own.
     void setModulationEnabled(bool enable, int sequencerIndex);
