@@ -4,6 +4,9 @@
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/DvParamDisplayComponent.h"
 #include "ui/panels/DvSeqComponent.h"
+#include "ui/panels/SnapshotComponent.h"
+#include "ui/panels/SstPad.h"
+#include "ui/toolkit/VxButtons.h"
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxFonts.h"
@@ -240,10 +243,35 @@ juce::Component* OnboardingComp::findTargetByName(const juce::String& name)
 {
     if (name.isEmpty())
         return nullptr;
+    // "Snapshot3", "ModButton8": the number is the last character, 1 to count.
+    const auto numbered = [&name](const char* prefix, int count)
+    {
+        if (!name.startsWith(prefix) || name.length() <= (int)strlen(prefix))
+            return -1;
+        const auto last = name.getLastCharacter();
+        const int n = juce::CharacterFunctions::isDigit(last) ? (int)(last - '0') : -1;
+        return n >= 1 && n <= count ? n - 1 : -1;
+    };
+    auto* synth = editor->getSynthPage();
+    auto* morph = synth != nullptr ? synth->morphPanel : nullptr;
+
     juce::Component* target = nullptr;
     if (name == "ParamDisplay")
     {
         target = editor->getParamDisplay();
+    }
+    else if (name == "MorphPad")
+    {
+        target = morph != nullptr ? morph->pad : nullptr;
+    }
+    else if (name == "MorphPoint")
+    {
+        target = morph != nullptr && morph->pad != nullptr ? morph->pad->getMainPoint() : nullptr;
+    }
+    else if (name.startsWith("Snapshot"))
+    {
+        const int corner = numbered("Snapshot", 4);
+        target = morph != nullptr && corner >= 0 ? morph->cornerButtons[(size_t)corner] : nullptr;
     }
     else
     {

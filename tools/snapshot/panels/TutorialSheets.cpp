@@ -9,14 +9,13 @@ namespace snapshot
 {
 namespace
 {
-// The first-start tour shown at step (0-based), the highlight at its brightest.
-PickPanel tourAt(int step)
+// A shipped tour shown at step (0-based), the highlight at its brightest.
+PickPanel tourAt(int step, juce::String tour = tutorial_files::firstStartTour)
 {
-    return [step](DravelAudioProcessorEditor& e) -> juce::Component*
+    return [step, tour](DravelAudioProcessorEditor& e) -> juce::Component*
     {
         auto* layer = e.getTutorialLayer();
-        layer->beginTour(tutorial_files::shippedFolder().getChildFile(
-            juce::String(tutorial_files::firstStartTour) + tutorial_files::extension));
+        layer->beginTour(tutorial_files::shippedFolder().getChildFile(tour + tutorial_files::extension));
         for (int i = 0; i < step; ++i)
             layer->showNextStep();
         for (int i = 0; i < 8; ++i)
@@ -31,5 +30,11 @@ void addTutorialSheets(Registry& r)
     r.add("tutorial-layer", "the first-start tour's intro page over the editor", 1175, 730,
           inEditor(tourAt(0)));
     r.add("tutorial-step", "a tour step pointing at the parameter display", 1175, 730, inEditor(tourAt(1)));
+    r.add("tutorial-morph", "the morph pad tour pointing at the morph point", 1175, 730,
+          inEditor(tourAt(3, "Morph Pad")));
+    r.add("tutorial-synth", "the SYNTH page tour pointing at the master volume", 1175, 730,
+          inEditor(tourAt(7, "Synth Page")));
+    r.add("tutorial-sequencer", "the sequencer tour pointing at the step count", 1175, 730,
+          inEditor(tourAt(3, "Sequencer")));
 }
 } // namespace snapshot
