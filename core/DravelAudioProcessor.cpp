@@ -62,6 +62,17 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
         recorder->setSampleRate(newSampleRate);
 }
 
+void DravelAudioProcessor::refreshPresetRecord()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        presetRecordRefresh.cancelPendingUpdate();
+        presetDatabase.refreshCurrent();
+    }
+    else
+        presetRecordRefresh.triggerAsyncUpdate();
+}
+
 void DravelAudioProcessor::migratePresetFolders()
 {
     preset_files::migrateOldPresetFolder();
@@ -327,7 +338,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         else
             presetFilePath = {};
     }
-    presetDatabase.refreshCurrent();
+    refreshPresetRecord();
     // Resumed only once the engine lock is released: the audio thread takes the callback lock before the
     // engine lock, so taking them the other way round here could deadlock with it.
     setProcessingSuspended(false);

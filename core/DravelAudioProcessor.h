@@ -139,6 +139,16 @@ private:
     ControlRefreshQueue controlRefreshes;
     std::atomic<bool> stateLoadRefreshPending{false};
 
+    // The current preset record belongs to the message thread (the editor reads it there): a state
+    // restored on a host's own thread has the record follow it there.
+    struct PresetRecordRefresh : juce::AsyncUpdater
+    {
+        explicit PresetRecordRefresh(PresetDatabase& d) : database(d) {}
+        void handleAsyncUpdate() override { database.refreshCurrent(); }
+        PresetDatabase& database;
+    };
+    void refreshPresetRecord();
+
 public:
     juce::CriticalSection editorLock;
     juce::String presetFilePath;
@@ -148,6 +158,11 @@ public:
     Instrument instrument;
     int hostType = 0;
     PresetDatabase presetDatabase{this};
+
+private:
+    PresetRecordRefresh presetRecordRefresh{presetDatabase};
+
+public:
     // Made last in the constructor and deleted first in the destructor.
     std::unique_ptr<AudioRecorder> recorder;
     // The preset browser's row in its list; kept here so that it outlives each editor.

@@ -54,6 +54,8 @@ void PresetEntry::readMeta(const juce::XmlElement* presetXml, const juce::String
     type = meta->hasAttribute("Type") ? trimmedAttribute(*meta, "Type") : juce::String("None");
     favourite = meta->getBoolAttribute("IsFavorite");
     likeState = meta->getIntAttribute("LikeState", 0);
+    if (likeState < 0 || likeState > 2) // a file from elsewhere: only the three marks exist
+        likeState = 0;
     characterNames = wordsOf(*meta, "Charactor", "CharactorName");
     tagNames = wordsOf(*meta, "Tag", "TagName");
 }
@@ -131,8 +133,10 @@ void PresetDatabase::scan(const juce::File& presetFolder)
     clear();
     if (!presetFolder.isDirectory())
         return;
-    for (const auto& item : juce::RangedDirectoryIterator(presetFolder, true, preset_files::pattern,
-                                                          juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    // A link back up the tree must not make the walk endless.
+    for (const auto& item : juce::RangedDirectoryIterator(
+             presetFolder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
+             juce::File::FollowSymlinks::noCycles))
     {
         auto* entry = new PresetEntry(this);
         const auto document = xml_files::read(item.getFile());

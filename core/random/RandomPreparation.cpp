@@ -34,6 +34,29 @@ juce::StringArray tokensOf(const juce::String& line)
     return tokens;
 }
 
+// Runs fn (line number, tokens) -> bool over the file's lines that are not empty. A line without
+// exactly numTokens tokens stops the run and is reported; so does fn answering false. False when
+// stopped.
+template <typename Fn>
+bool forEachLine(const juce::File& file, int numTokens, const ShowMessage& show, Fn&& fn)
+{
+    const juce::StringArray lines = readLines(file);
+    for (int n = 0; n < lines.size(); ++n)
+    {
+        if (lines[n].isEmpty())
+            continue;
+        const juce::StringArray tokens = tokensOf(lines[n]);
+        if (tokens.size() != numTokens)
+        {
+            show("Num Token errors: " + juce::String(n));
+            return false;
+        }
+        if (!fn(n, tokens))
+            return false;
+    }
+    return true;
+}
+
 // A number of the file; anything that is not a finite number counts as `fallback`.
 float numberOf(const juce::String& token, float fallback)
 {
@@ -88,60 +111,59 @@ juce::Range<float> cutoffRangeForMode(int modeId)
 {
     switch (modeId)
     {
-    case 1: case 4: case 7: return {300.0f, 18000.0f};
-    case 2: case 5: case 8: return {1000.0f, 10000.0f};
-    default: return {30.0f, 3000.0f};
+    case 1:
+    case 4:
+    case 7:
+        return {300.0f, 18000.0f};
+    case 2:
+    case 5:
+    case 8:
+        return {1000.0f, 10000.0f};
+    default:
+        return {30.0f, 3000.0f};
     }
 }
 
 bool randomizeParameters(DravelAudioProcessor& processor, juce::Random& random, const ShowMessage& show,
                          const juce::File& file, SourcesMet& met)
 {
-    const juce::StringArray lines = readLines(file);
-    for (int n = 0; n < lines.size(); ++n)
-    {
-        if (lines[n].isEmpty())
-            continue;
-        const juce::StringArray tokens = tokensOf(lines[n]);
-        if (tokens.size() != 3)
+    return forEachLine(
+        file, 3, show,
+        [&](int n, const juce::StringArray& tokens)
         {
-            show("Num Token errors: " + juce::String(n));
-            return false;
-        }
-        const int index = processor.getParameterIndexByName(tokens[0]);
-        DvParameter* p = processor.getDvParameter(index);
-        if (p == nullptr)
-        {
-            show("param finding error: " + juce::String(n));
-            return false;
-        }
-        if (p->isBooleanValued() || p->isBoolean())
-            continue;
+            const int index = processor.getParameterIndexByName(tokens[0]);
+            DvParameter* p = processor.getDvParameter(index);
+            if (p == nullptr)
+            {
+                show("param finding error: " + juce::String(n));
+                return false;
+            }
+            if (p->isBooleanValued() || p->isBoolean())
+                return true;
 
-        juce::Range<float> range;
-        if (index == filter1Cutoff || index == filter2Cutoff)
-        {
-            const int mode = index == filter1Cutoff ? filter1Mode : filter2Mode;
-            range = cutoffRangeForMode((int)processor.getParameterUnits(mode));
-        }
-        else
-        {
-            if (!movedFromDefault(*p))
-                continue;
-            range = {numberOf(tokens[1], p->minValue), numberOf(tokens[2], p->maxValue)};
-        }
-        const float shown = drawIn(random, range.getStart(), range.getEnd(), p->minValue, p->maxValue);
-        float proportion = p->skewedProportion(shown, p->skew);
-        // A stepped parameter takes its whole value through its own stepping.
-        if (p->numSteps != 0)
-            proportion = p->normalise(std::round(p->minValue + (p->maxValue - p->minValue) * proportion));
-        p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, proportion));
-        processor.refreshParameterControl(index);
+            juce::Range<float> range;
+            if (index == filter1Cutoff || index == filter2Cutoff)
+            {
+                const int mode = index == filter1Cutoff ? filter1Mode : filter2Mode;
+                range = cutoffRangeForMode((int)processor.getParameterUnits(mode));
+            }
+            else
+            {
+                if (!movedFromDefault(*p))
+                    return true;
+                range = {numberOf(tokens[1], p->minValue), numberOf(tokens[2], p->maxValue)};
+            }
+            const float shown = drawIn(random, range.getStart(), range.getEnd(), p->minValue, p->maxValue);
+            float proportion = p->skewedProportion(shown, p->skew);
+            // A stepped parameter takes its whole value through its own stepping.
+            if (p->numSteps != 0)
+                proportion = p->normalise(std::round(p->minValue + (p->maxValue - p->minValue) * proportion));
+            p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, proportion));
+            processor.refreshParameterControl(index);
 
-        redrawModulationDepth(processor, *p, random, met);
-    }
-
-    return true;
+            redrawModulationDepth(processor, *p, random, met);
+            return true;
+        });
 }
 
 bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, const ShowMessage& show,
@@ -165,6 +187,7 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
     {
         const juce::ScopedLock sl(processor.instrument.engineLock);
         processor.instrument.snapshot.clearForStateLoad();
+        processor.instrument.resetSequencerPatterns();
     }
     for (const auto& [id, normalised] : {std::pair<const char*, float>{"Seq Switch", 0.0f},
                                          {"Morph Switch", 0.0f},
@@ -197,7 +220,8 @@ bool randomizeModulator(DravelAudioProcessor& processor, int m, juce::Random& ra
     const juce::File file = folder.getChildFile("RandPrepModFile.txt");
     if (!file.existsAsFile())
     {
-        show("Fail to load modulator Random Preparation file. Try reinstall or contact service if this stays.");
+        show("Fail to load modulator Random Preparation file. Try reinstall or contact service if this "
+             "stays.");
         return false;
     }
     Modulator* modulator = processor.instrument.modulatorBank.getModulator(m);
@@ -205,49 +229,44 @@ bool randomizeModulator(DravelAudioProcessor& processor, int m, juce::Random& ra
     if (modulator == nullptr || length == nullptr)
         return false;
 
-    const juce::StringArray lines = readLines(file);
-    for (int n = 0; n < lines.size(); ++n)
-    {
-        if (lines[n].isEmpty())
-            continue;
-        const juce::StringArray tokens = tokensOf(lines[n]);
-        if (tokens.size() != 7)
+    const bool complete = forEachLine(
+        file, 7, show,
+        [&](int, const juce::StringArray& tokens)
         {
-            show("Num Token errors: " + juce::String(n));
-            return false;
-        }
-        // Fewer than three points leave no random point to draw (and no range to draw a count from).
-        const int maxPoints = juce::jlimit(3, maxCurvePoints, tokens[0].getIntValue());
-        const float yMin = numberOf(tokens[1], 0.5f), yMax = numberOf(tokens[2], 0.5f);
-        const float curveMin = numberOf(tokens[3], 1.0f), curveMax = numberOf(tokens[4], 1.0f);
-        const float lengthMin = numberOf(tokens[5], length->defaultValue);
-        const float lengthMax = numberOf(tokens[6], length->defaultValue);
+            // Fewer than three points leave no random point to draw (and no range to draw a count from).
+            const int maxPoints = juce::jlimit(3, maxCurvePoints, tokens[0].getIntValue());
+            const float yMin = numberOf(tokens[1], 0.5f), yMax = numberOf(tokens[2], 0.5f);
+            const float curveMin = numberOf(tokens[3], 1.0f), curveMax = numberOf(tokens[4], 1.0f);
+            const float lengthMin = numberOf(tokens[5], length->defaultValue);
+            const float lengthMax = numberOf(tokens[6], length->defaultValue);
 
-        // The host hears of the length outside the engine lock: a host may render while it records.
-        const float len = drawIn(random, lengthMin, lengthMax, length->minValue, length->maxValue);
-        length->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, length->normalise(len)));
-        processor.refreshParameterControl(firstModulatorLength + modulatorStride * m);
+            // The host hears of the length outside the engine lock: a host may render while it records.
+            const float len = drawIn(random, lengthMin, lengthMax, length->minValue, length->maxValue);
+            length->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, length->normalise(len)));
+            processor.refreshParameterControl(firstModulatorLength + modulatorStride * m);
 
-        const int count = 3 + random.nextInt(maxPoints - 2);
-        std::vector<Modulator::Point> points;
-        std::vector<float> ratios;
-        for (int k = 0; k < count; ++k)
-        {
-            Modulator::Point pt;
-            pt.x = k == 0 ? 0.0f : (k == count - 1 ? 1.0f : random.nextFloat());
-            pt.y = drawIn(random, yMin, yMax, 0.0f, 1.0f);
-            const float ratio = drawIn(random, curveMin, curveMax, minCurveRatio, maxCurveRatio);
-            points.push_back(pt);
-            ratios.push_back(k == count - 1 ? 1.0f : ratio);
-        }
-        std::stable_sort(points.begin(), points.end(),
-                         [](const Modulator::Point& a, const Modulator::Point& b) { return a.x < b.x; });
-        points.back().y = points.front().y;
+            const int count = 3 + random.nextInt(maxPoints - 2);
+            std::vector<Modulator::Point> points;
+            std::vector<float> ratios;
+            for (int k = 0; k < count; ++k)
+            {
+                Modulator::Point pt;
+                pt.x = k == 0 ? 0.0f : (k == count - 1 ? 1.0f : random.nextFloat());
+                pt.y = drawIn(random, yMin, yMax, 0.0f, 1.0f);
+                const float ratio = drawIn(random, curveMin, curveMax, minCurveRatio, maxCurveRatio);
+                points.push_back(pt);
+                ratios.push_back(k == count - 1 ? 1.0f : ratio);
+            }
+            std::stable_sort(points.begin(), points.end(),
+                             [](const Modulator::Point& a, const Modulator::Point& b) { return a.x < b.x; });
+            points.back().y = points.front().y;
 
-        const juce::ScopedLock sl(processor.instrument.engineLock);
-        modulator->setDragPoints(points, ratios, -1, -1);
-    }
+            const juce::ScopedLock sl(processor.instrument.engineLock);
+            modulator->setDragPoints(points, ratios, -1, -1);
+            return true;
+        });
+    // A later damaged line leaves the curves drawn before it in place: the editor shows them.
     processor.withEditor([](EditorServices& e) { e.reloadCurveEditors(); });
-    return true;
+    return complete;
 }
 } // namespace random_preparation

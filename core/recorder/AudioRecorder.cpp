@@ -24,7 +24,8 @@ juce::File AudioRecorder::createTempFile()
 
 void AudioRecorder::startRecording()
 {
-    stop();
+    const juce::ScopedLock sl(controlLock);
+    stopLocked();
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
         return;
 
@@ -51,18 +52,24 @@ void AudioRecorder::startRecording()
 
     // At least a second of audio may wait for the disk, whatever the rate.
     const int fifoSamples = juce::jmax(32768, (int)std::ceil(sampleRate));
-    threadedWriter =
-        std::make_unique<juce::AudioFormatWriter::ThreadedWriter>(writer.release(), backgroundThread, fifoSamples);
+    threadedWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter>(writer.release(),
+                                                                               backgroundThread, fifoSamples);
     lastFile = file;
     if (auto* d = display.load())
         d->reset(2, sampleRate);
     nextSampleNumber = 0;
 
-    const juce::SpinLock::ScopedLockType sl(writerLock);
+    const juce::SpinLock::ScopedLockType swap(writerLock);
     activeWriter.store(threadedWriter.get(), std::memory_order_release);
 }
 
 void AudioRecorder::stop()
+{
+    const juce::ScopedLock sl(controlLock);
+    stopLocked();
+}
+
+void AudioRecorder::stopLocked()
 {
     {
         const juce::SpinLock::ScopedLockType sl(writerLock);
@@ -95,15 +102,29 @@ void AudioRecorder::write(const float* const* channels, int numSamples)
 
 void AudioRecorder::setSampleRate(double rate)
 {
+    const juce::ScopedLock sl(controlLock);
     if (rate == sampleRate)
         return;
-    stop();
+    stopLocked();
     sampleRate = rate;
+}
+
+double AudioRecorder::getSampleRate() const
+{
+    const juce::ScopedLock sl(controlLock);
+    return sampleRate;
 }
 
 juce::String AudioRecorder::getLastFilePath() const
 {
+    const juce::ScopedLock sl(controlLock);
     return finishedFile;
+}
+
+juce::File AudioRecorder::getCurrentFile() const
+{
+    const juce::ScopedLock sl(controlLock);
+    return lastFile;
 }
 
 void AudioRecorder::setDisplay(RecordingDisplay* newDisplay)

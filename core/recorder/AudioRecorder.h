@@ -17,8 +17,9 @@ public:
 };
 
 // Records the plug-in's stereo output to 24-bit WAV files in Documents/Vastrel. The audio thread only
-// copies each block into the writer's FIFO; the "Audio Recorder Thread" writes it to disk. Start,
-// stop and the sample rate belong to the message thread.
+// copies each block into the writer's FIFO; the "Audio Recorder Thread" writes it to disk. Start and
+// stop come from the message thread, the sample rate from wherever the host prepares the plug-in:
+// those take turns under a lock the audio thread never touches.
 class AudioRecorder
 {
 public:
@@ -38,13 +39,13 @@ public:
 
     // The host's rate. A different rate ends a running recording (the file holds one rate).
     void setSampleRate(double rate);
-    double getSampleRate() const { return sampleRate; }
+    double getSampleRate() const;
 
     // The last finished recording, complete on disk; empty before the first one has ended, so a
     // file is never handed out while it is still being written.
     juce::String getLastFilePath() const;
     // The file the running (or last) recording writes to.
-    juce::File getCurrentFile() const { return lastFile; }
+    juce::File getCurrentFile() const;
     // Frames handed to the writer in this recording.
     juce::int64 getNumSamplesRecorded() const { return nextSampleNumber.load(); }
 
@@ -56,7 +57,10 @@ public:
     static juce::File createTempFile();
 
 private:
-    juce::SpinLock writerLock; // the audio thread only tries it
+    void stopLocked();
+
+    juce::CriticalSection controlLock; // start, stop, rate and the file names; never the audio thread
+    juce::SpinLock writerLock;         // the audio thread only tries it
     std::atomic<RecordingDisplay*> display{nullptr};
     juce::TimeSliceThread backgroundThread{"Audio Recorder Thread"};
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;

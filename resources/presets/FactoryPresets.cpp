@@ -67,6 +67,34 @@ void modulatorLength(DravelAudioProcessor& p, int m, int syncLength)
     set(p, "Mod Modulator " + juce::String(m + 1) + " Length", (float)syncLength);
 }
 
+// One step of a note sequencer's grid: off, or on with its note offset, velocity and length, and
+// whether it slides into the next step.
+struct Step
+{
+    bool on = true;
+    int octave = 0, semitone = 0;
+    float velocity = 0.7f, length = 0.5f;
+    bool slide = false;
+};
+
+void pattern(DravelAudioProcessor& p, int sequencer, const std::vector<Step>& steps)
+{
+    const juce::ScopedLock sl(p.instrument.engineLock);
+    DvSequencer& seq = *p.instrument.sequencers[sequencer];
+    DvSeqMap& map = seq.getMap();
+    for (int s = 0; s < (int)steps.size(); ++s)
+    {
+        const Step& step = steps[(size_t)s];
+        map.onOff[(size_t)s] = step.on;
+        map.link[(size_t)s] = step.slide;
+        map.setValue(DvSeqMap::octaveRow, s, (float)step.octave);
+        map.setValue(DvSeqMap::semitoneRow, s, (float)step.semitone);
+        map.setValue(DvSeqMap::velocityRow, s, step.velocity);
+        map.setValue(DvSeqMap::lengthRow, s, step.length);
+    }
+    seq.rebuildEvents();
+}
+
 // Wave ids: 1 drawn points, 2 square, 3 cosine, 4 cubic, 5 sine, 6 saw, 7 triangle, 8 noise.
 // Filter modes: 1-3 SVF LP/BP/HP, 4-6 12 dB, 7-9 24 dB.
 enum Wave
@@ -139,18 +167,36 @@ void acidHouse(DravelAudioProcessor& p)
     set(p, "Seq Switch", 1);
     set(p, "Seq Seq1 Rate", 5);
     set(p, "Seq Seq1 Steps", 16);
+    const Step rest{false};
+    pattern(p, 0,
+            {{true, 0, 0, 0.9f, 0.5f},
+             {true, 0, 0, 0.55f, 0.5f},
+             {true, 1, 0, 1.0f, 0.4f},
+             rest,
+             {true, 0, 3, 0.7f, 0.9f, true},
+             {true, 0, 5, 0.8f, 0.5f},
+             rest,
+             {true, -1, 0, 0.9f, 0.5f},
+             {true, 0, 0, 0.9f, 0.5f},
+             {true, 0, 7, 0.6f, 0.9f, true},
+             {true, 0, 10, 1.0f, 0.5f},
+             {true, 1, 0, 0.7f, 0.4f},
+             rest,
+             {true, 0, 3, 0.8f, 0.5f},
+             {true, 0, 0, 1.0f, 0.9f, true},
+             {true, -1, 10, 0.7f, 0.5f}});
     set(p, "Master Volume", 0.8f);
 }
 
 void datBassline(DravelAudioProcessor& p)
 {
-    voiceOp(p, 0, square, 1.0f, 0.002f, 0.35f, -14.0f, 0.06f);
-    op(p, 0, "Pitch Oct", -1);
+    // Played low: the square bites through FM from a sine an octave up, the sub sits an octave down.
+    voiceOp(p, 0, square, 0.9f, 0.002f, 0.35f, -14.0f, 0.06f);
     voiceOp(p, 1, sine, 0.0f, 0.001f, 0.18f, -30.0f, 0.05f);
-    op(p, 1, "Pitch Oct", -1);
+    op(p, 1, "Pitch Oct", 1);
     fm(p, 1, 0, 0.3f);
-    voiceOp(p, 2, sine, 0.7f, 0.002f, 0.5f, -6.0f, 0.06f);
-    op(p, 2, "Pitch Oct", -2);
+    voiceOp(p, 2, sine, 0.8f, 0.002f, 0.5f, -6.0f, 0.06f);
+    op(p, 2, "Pitch Oct", -1);
     op(p, 2, "Filter Mix", 1); // the sub stays out of the filter
     set(p, "FX Filter1 Mode", 4);
     set(p, "FX Filter1 Cutoff", 1100);
@@ -257,8 +303,8 @@ void spaceAmeba(DravelAudioProcessor& p)
     op(p, 0, "PD Depth", 0.6f);
     set(p, "FX Filter2 Cutoff", 1600);
     snapshot.storeCorner(3);
-    for (const auto& xy : {CurvePoint{0.2f, 0.2f}, CurvePoint{0.8f, 0.3f}, CurvePoint{0.7f, 0.8f},
-                           CurvePoint{0.25f, 0.7f}})
+    for (const auto& xy :
+         {CurvePoint{0.2f, 0.2f}, CurvePoint{0.8f, 0.3f}, CurvePoint{0.7f, 0.8f}, CurvePoint{0.25f, 0.7f}})
         snapshot.addMotionPoint(xy);
     set(p, "Morph Sync Rate", 9);
     set(p, "Morph Speed Curve", 4);
@@ -316,7 +362,24 @@ void sequota(DravelAudioProcessor& p)
     set(p, "Seq Seq1 Rate", 5);
     set(p, "Seq Seq1 Steps", 16);
     set(p, "Seq Seq1 Direction", 3);
-    set(p, "Master Volume", 0.8f);
+    pattern(p, 0,
+            {{true, 0, 0, 0.95f, 0.6f},
+             {true, 0, 7, 0.6f, 0.4f},
+             {true, 1, 0, 0.8f, 0.4f},
+             {true, 0, 7, 0.5f, 0.3f},
+             {true, 0, 3, 0.9f, 0.6f},
+             {true, 1, 3, 0.6f, 0.3f},
+             {true, 0, 10, 0.7f, 0.4f},
+             {false},
+             {true, 0, 0, 0.95f, 0.6f},
+             {true, 1, 7, 0.6f, 0.3f},
+             {true, 0, 5, 0.8f, 0.5f},
+             {true, 1, 0, 0.5f, 0.3f},
+             {true, -1, 10, 0.9f, 0.6f},
+             {true, 0, 3, 0.6f, 0.4f},
+             {true, 0, 7, 0.8f, 0.4f},
+             {false}});
+    set(p, "Master Volume", 1.6f);
 }
 
 } // namespace
@@ -325,23 +388,54 @@ const std::vector<Design>& designs()
 {
     static const std::vector<Design> all{
         {"Initialize", "None", "The plain starting sound.", {}, {}, [](DravelAudioProcessor&) {}},
-        {"Classi DT", "Lead", "Two detuned saws and a square an octave down: a singing mono lead with vibrato.",
-         {"Bright", "Wide"}, {"Lead", "Mono"}, classiDt},
-        {"Acid House #2", "Bass", "A resonant saw bass with a snapping filter, played by the step sequencer.",
-         {"Aggressive", "Resonant"}, {"Acid", "Sequence"}, acidHouse},
-        {"DAt Bassline", "Bass", "A punchy square bass with an FM bite and a clean sub.", {"Punchy", "Dark"},
-         {"Bass", "Mono"}, datBassline},
-        {"Photons", "Pluck", "Glassy FM plucks that ring out into a delay.", {"Bright", "Glassy"},
-         {"Pluck", "FM"}, photons},
-        {"Sonic Tank", "Pad", "A huge, slow unison pad whose filter breathes.", {"Warm", "Wide"},
-         {"Pad", "Unison"}, sonicTank},
-        {"Space Ameba", "Texture",
+        {"Classi DT",
+         "Lead",
+         "Two detuned saws and a square an octave down: a singing mono lead with vibrato.",
+         {"Bright", "Wide"},
+         {"Lead", "Mono"},
+         classiDt},
+        {"Acid House #2",
+         "Bass",
+         "A resonant saw bass with a snapping filter, played by the step sequencer.",
+         {"Aggressive", "Resonant"},
+         {"Acid", "Sequence"},
+         acidHouse},
+        {"DAt Bassline",
+         "Bass",
+         "A punchy square bass with an FM bite and a clean sub.",
+         {"Punchy", "Dark"},
+         {"Bass", "Mono"},
+         datBassline},
+        {"Photons",
+         "Pluck",
+         "Glassy FM plucks that ring out into a delay.",
+         {"Bright", "Glassy"},
+         {"Pluck", "FM"},
+         photons},
+        {"Sonic Tank",
+         "Pad",
+         "A huge, slow unison pad whose filter breathes.",
+         {"Warm", "Wide"},
+         {"Pad", "Unison"},
+         sonicTank},
+        {"Space Ameba",
+         "Texture",
          "An evolving texture: drifting wave points, modulated phase distortion and FM, morphing on its own.",
-         {"Evolving", "Dark"}, {"Texture", "Morph"}, spaceAmeba},
-        {"Synth Flute", "Lead", "A breathy sine flute with a delayed vibrato.", {"Soft", "Airy"},
-         {"Lead", "Woodwind"}, synthFlute},
-        {"Sequota", "Sequence", "A held, sequenced FM pattern through delay.", {"Rhythmic", "Bright"},
-         {"Sequence", "Arp"}, sequota},
+         {"Evolving", "Dark"},
+         {"Texture", "Morph"},
+         spaceAmeba},
+        {"Synth Flute",
+         "Lead",
+         "A breathy sine flute with a delayed vibrato.",
+         {"Soft", "Airy"},
+         {"Lead", "Woodwind"},
+         synthFlute},
+        {"Sequota",
+         "Sequence",
+         "A held, sequenced FM pattern through delay.",
+         {"Rhythmic", "Bright"},
+         {"Sequence", "Arp"},
+         sequota},
     };
     return all;
 }

@@ -3,6 +3,8 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/recorder/AudioRecorder.h"
 
+#include "support/AllocationCounter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
@@ -70,7 +72,8 @@ TEST_F(Recordings, AStoppedRecordingHoldsExactlyTheFramesWritten)
     EXPECT_TRUE(file.getFileName().startsWith("Torvex-TempRecord-")) << file.getFullPathName();
     EXPECT_TRUE(file.isAChildOf(recordingsFolder()));
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->bitsPerSample, 24u);
@@ -149,11 +152,41 @@ TEST_F(Recordings, TheProcessorRecordsWhatItRenders)
     ASSERT_GT(peak, 0.01f);
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(juce::File(processor.recorder->getLastFilePath()).createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+        juce::File(processor.recorder->getLastFilePath()).createInputStream().release(), true));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 20 * 512);
     juce::AudioBuffer<float> back(2, 20 * 512);
     reader->read(&back, 0, 20 * 512, 0, true, true);
     EXPECT_NEAR(back.getMagnitude(0, 0, 20 * 512), peak, 1.0e-3f);
+}
+
+TEST_F(Recordings, TheAudioThreadsWriteTouchesNoHeapAndAClosingPluginFinishesItsFile)
+{
+    juce::File file;
+    {
+        DravelAudioProcessor processor;
+        processor.prepareToPlay(44100.0, 256);
+        processor.recorder->startRecording();
+        file = processor.recorder->getCurrentFile();
+        std::vector<float> left(256, 0.25f), right(256, -0.25f);
+        const float* channels[2] = {left.data(), right.data()};
+        processor.recorder->write(channels, 256); // the writer's first block may set things up
+        if (allocation_counter::available())
+        {
+            const allocation_counter::Scope heap;
+            for (int b = 0; b < 40; ++b)
+                processor.recorder->write(channels, 256);
+            EXPECT_EQ(heap.count(), 0);
+        }
+        else
+            for (int b = 0; b < 40; ++b)
+                processor.recorder->write(channels, 256);
+    } // the host closes the plug-in while it records
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, 41 * 256);
 }

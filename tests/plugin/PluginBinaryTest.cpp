@@ -172,6 +172,25 @@ TEST(Vst2Plugin, TorvexRendersThePhraseInBlocksOfAnySize)
     }
 }
 
+TEST(Vst2Plugin, AnInstanceInstallsTheFactoryPresetsShippedBesideIt)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    const juce::File factory = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                   .getChildFile("Vastrel/Torvex/Preset/Factory");
+    for (const char* name : {"Initialize", "Classi DT", "Acid House #2", "DAt Bassline", "Photons",
+                             "Sonic Tank", "Space Ameba", "Synth Flute", "Sequota"})
+    {
+        const juce::File file = factory.getChildFile(juce::String(name) + ".tvxpreset");
+        ASSERT_TRUE(file.existsAsFile()) << name;
+        EXPECT_EQ(file.loadFileAsString(), torvexPlugin.getSiblingFile("Torvex/Preset/Factory")
+                                               .getChildFile(file.getFileName())
+                                               .loadFileAsString())
+            << name;
+    }
+}
+
 TEST(Vst2Plugin, TorvexStateChunkSurvivesSaveAndRestore)
 {
     Vst2Loader loader;

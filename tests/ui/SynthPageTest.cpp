@@ -714,6 +714,27 @@ TEST_F(SynthPage, TheRandomMenuOffersItsThreeCommands)
     EXPECT_EQ(menus.refusedChoices, 0);
 }
 
+TEST_F(SynthPage, RandomPresetAndRandomModulatorDrawFromTheInstalledPreparation)
+{
+    auto& p = page();
+    // The first run installed the factory presets; the random files lie beside the binary.
+    ASSERT_FALSE(processor.presetDatabase.getEntries().isEmpty());
+    processor.setPresetFilePath("/elsewhere/Bass.tvxpreset");
+    const auto curveBefore = processor.instrument.modulatorBank.getModulator(0)->getDragPoints();
+
+    menus.choose(1);
+    click(p.randomButton);
+    settle();
+    EXPECT_EQ(processor.getPresetFilePath(), "") << "a random sound is no preset file";
+    EXPECT_EQ(processor.presetDatabase.getCurrentRecord().name, "");
+
+    menus.choose(2);
+    click(p.randomButton);
+    settle();
+    EXPECT_NE(processor.instrument.modulatorBank.getModulator(0)->getDragPoints(), curveBefore);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
 //==============================================================================
 // Through the whole editor: what the user does on the page reaches the engine, and the host records
 // each action as one gesture.

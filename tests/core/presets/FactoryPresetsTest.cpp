@@ -81,7 +81,6 @@ TEST(FactoryPresets, EveryDesignPlaysAPhraseAudiblyWithoutClipping)
         factory_presets::apply(design, processor);
         const auto levels = renderPhrase(processor);
         expectMusicalLevels(levels, design.name);
-        std::printf("%-14s peak %.3f rms %.4f\n", design.name.toRawUTF8(), levels.peak, levels.rms);
     }
 }
 
@@ -103,10 +102,10 @@ namespace
 // One held C3 through a design: the level of each window of time, in RMS.
 struct NoteShape
 {
-    double onset = 0.0;  // first 60 ms
-    double attack = 0.0; // 0.1 to 0.3 s
-    double held = 0.0;   // 1.2 to 1.5 s, still held
-    double tail = 0.0;   // 1.7 to 2.0 s, after the release at 1.5 s
+    double onset = 0.0;      // first 60 ms
+    double attack = 0.0;     // 0.1 to 0.3 s
+    double held = 0.0;       // 1.2 to 1.5 s, still held
+    double tail = 0.0;       // 1.7 to 2.0 s, after the release at 1.5 s
     std::vector<float> body; // the left channel from 0.1 to 0.6 s
 };
 
@@ -125,7 +124,8 @@ NoteShape playOneNote(const factory_presets::Design& design)
             midi.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8)100), 0);
         if (release >= start && release < start + 512)
             midi.addEvent(juce::MidiMessage::noteOff(1, 48), release - start);
-        juce::AudioBuffer<float> block(out.getArrayOfWritePointers(), 2, start, juce::jmin(512, total - start));
+        juce::AudioBuffer<float> block(out.getArrayOfWritePointers(), 2, start,
+                                       juce::jmin(512, total - start));
         p.processBlock(block, midi);
     }
     auto rms = [&](double from, double to)
@@ -158,6 +158,10 @@ TEST(FactoryPresets, EachSoundHasTheShapeItsNameSays)
     EXPECT_LT(pad.onset, 0.3 * pad.held);
     EXPECT_GT(pad.tail, 0.3 * pad.held);
 
+    // The texture keeps changing while the key is held.
+    const auto ameba = playOneNote(designNamed("Space Ameba"));
+    EXPECT_GT(std::abs(ameba.held - ameba.attack), 0.2 * ameba.attack);
+
     for (const char* sustained : {"Classi DT", "Synth Flute", "Space Ameba"})
     {
         const auto shape = playOneNote(designNamed(sustained));
@@ -170,5 +174,5 @@ TEST(FactoryPresets, EachSoundHasTheShapeItsNameSays)
     EXPECT_NEAR(dominantFrequency(flute.body, 44100.0, 80.0, 400.0), 130.81, 3.0);
 
     const auto bass = playOneNote(designNamed("DAt Bassline"));
-    EXPECT_LT(dominantFrequency(bass.body, 44100.0, 20.0, 400.0), 70.0);
+    EXPECT_NEAR(dominantFrequency(bass.body, 44100.0, 20.0, 400.0), 65.41, 2.0);
 }

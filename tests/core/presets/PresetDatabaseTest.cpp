@@ -6,6 +6,14 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 
+#include <thread>
+
+namespace juce
+{
+// JUCE's Linux message loop: dispatches one pending message.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
@@ -29,7 +37,9 @@ struct PresetFolders : testing::Test
     const juce::TemporaryFile emptyInstallation;
     static void wipe()
     {
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile("Vastrel").deleteRecursively();
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+            .getChildFile("Vastrel")
+            .deleteRecursively();
         juce::File(SettingsStore::getFile("Program")).getParentDirectory().deleteRecursively();
     }
     static juce::File write(const juce::File& file, const juce::String& text)
@@ -64,8 +74,13 @@ TEST(PresetEntryMeta, FieldsReadAsTheirFormsSay)
         {R"(<Meta PresetName="X"/>)", "None", false, 0, {}},
         {R"(<Meta Type=" Pad " IsFavorite=" 1" LikeState="2"/>)", "Pad", true, 2, {}},
         {R"(<Meta IsFavorite="no"><Tag><Tag TagName=" a "/></Tag><Tag><Tag TagName="b"/><Tag TagName="c"/></Tag></Meta>)",
-         "None", false, 0, {"a", "b", "c"}},
+         "None",
+         false,
+         0,
+         {"a", "b", "c"}},
         {R"(<Meta IsFavorite="T"><Tag><Other TagName="odd"/></Tag></Meta>)", "None", true, 0, {"odd"}},
+        {R"(<Meta LikeState="7"/>)", "None", false, 0, {}},
+        {R"(<Meta LikeState="-1"/>)", "None", false, 0, {}},
     };
     for (const auto& c : cases)
     {
@@ -96,6 +111,8 @@ TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnread
     write(root.getChildFile("User/broken.tvxpreset"), "not xml");
     write(root.getChildFile("User/.hidden.tvxpreset"), bass);
     write(root.getChildFile("User/notes.txt"), bass);
+    // A link back up the tree is not walked round and round.
+    ASSERT_TRUE(root.createSymbolicLink(root.getChildFile("User/Deep/loop"), true));
 
     DravelAudioProcessor processor; // scans in its constructor
     const auto& entries = processor.presetDatabase.getEntries();
@@ -166,6 +183,21 @@ TEST_F(PresetFolders, RefreshCurrentFollowsThePresetPath)
     processor.setPresetFilePath({});
     database.refreshCurrent();
     EXPECT_EQ(database.getCurrentRecord().name, "");
+}
+
+TEST_F(PresetFolders, AStateRestoredOnAHostThreadUpdatesTheRecordOnTheMessageThread)
+{
+    // The editor reads the record on the message thread: a host's own thread never writes it.
+    DravelAudioProcessor processor;
+    auto& record = processor.presetDatabase.getCurrentRecord();
+    record.name = "Bass";
+    std::thread host([&processor] { processor.restoreStateFromXml(nullptr); });
+    host.join();
+    EXPECT_EQ(record.name, "Bass");
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+    EXPECT_EQ(record.name, "");
 }
 
 TEST_F(PresetFolders, WriteMetaReplacesMetaInPlaceAndLeavesFilesWithoutOneUntouched)
@@ -251,7 +283,8 @@ TEST_F(PresetFolders, FactoryPresetsAreInstalledOncePerVersionKeepingTheUsersCop
 
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
     EXPECT_EQ(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").loadFileAsString(), bass);
-    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(), "the user's own");
+    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(),
+              "the user's own");
     EXPECT_TRUE(preset_files::userFolder().isDirectory());
 
     // A factory preset the user deleted stays deleted until the next version.

@@ -72,11 +72,12 @@ TEST_F(RandomFixture, MissingFilesAndDamagedLinesAreReported)
     juce::Random random(2);
     EXPECT_FALSE(random_preparation::randomizePreset(p, random, show, folder));
     EXPECT_FALSE(random_preparation::randomizeModulator(p, 0, random, show, folder));
-    EXPECT_EQ(messages, (juce::StringArray{
-                            "Fail to load Preset Random Preparation file. Try reinstall or contact service if "
-                            "this stays.",
-                            "Fail to load modulator Random Preparation file. Try reinstall or contact service if "
-                            "this stays."}));
+    EXPECT_EQ(messages,
+              (juce::StringArray{
+                  "Fail to load Preset Random Preparation file. Try reinstall or contact service if "
+                  "this stays.",
+                  "Fail to load modulator Random Preparation file. Try reinstall or contact service if "
+                  "this stays."}));
 
     const struct
     {

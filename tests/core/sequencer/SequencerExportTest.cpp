@@ -110,7 +110,8 @@ TEST(SequencerExport, AFolderThatCannotBeMadeGivesNoFile)
     const ExportFolderCleanUp cleanUp;
     DravelAudioProcessor p;
     playOnePass(p);
-    // A plain file where the folder should be.
+    // A plain file where the folder should be (in place of the one the first run's factory presets made).
+    exportFolder().deleteRecursively();
     exportFolder().getParentDirectory().createDirectory();
     ASSERT_TRUE(exportFolder().replaceWithText("in the way"));
     EXPECT_EQ(p.instrument.getActiveSequencer()->exportFile().getFullPathName(), "");
