@@ -12,6 +12,7 @@ void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
 void addUtilityArt(ArtSet&);
 void addMorphPanelArt(ArtSet&);
+void addBrowserArt(ArtSet&);
 
 ArtSet buildCatalogue()
 {
@@ -23,6 +24,7 @@ ArtSet buildCatalogue()
     addSequencerPageArt(set);
     addUtilityArt(set);
     addMorphPanelArt(set);
+    addBrowserArt(set);
     return set;
 }
 } // namespace art

@@ -297,9 +297,10 @@ void DravelAudioProcessorEditor::stepPreset(bool previous)
 //==============================================================================
 // Presets from the preset bar.
 
-bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
+bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file, const PresetEntry* record)
 {
-    auto document = pluginProcessor->presetDatabase.createPresetXml();
+    auto document =
+        record != nullptr ? record->createPresetXml() : pluginProcessor->presetDatabase.createPresetXml();
     bool written = false;
     if (document != nullptr && file != juce::File())
     {
@@ -318,7 +319,20 @@ bool DravelAudioProcessorEditor::writePresetFile(const juce::File& file)
     pluginProcessor->setPresetFilePath(file.getFullPathName());
     // The preset list shows the saved file: its entry takes the record, or the file joins the list.
     auto& database = pluginProcessor->presetDatabase;
-    database.getCurrentRecord().filePath = file.getFullPathName();
+    auto& current = database.getCurrentRecord();
+    if (record != nullptr && record != &current)
+    {
+        current.name = record->name;
+        current.author = record->author;
+        current.description = record->description;
+        current.bankName = record->bankName;
+        current.type = record->type;
+        current.characterNames = record->characterNames;
+        current.tagNames = record->tagNames;
+        current.favourite = record->favourite;
+        current.likeState = record->likeState;
+    }
+    current.filePath = file.getFullPathName();
     database.updateEntry();
     return true;
 }
@@ -382,6 +396,9 @@ bool DravelAudioProcessorEditor::loadPresetFile(const juce::File& file)
     pluginProcessor->presetDatabase.loadPreset(entry);
     if (paramDisplay != nullptr)
         paramDisplay->showText({});
+    // Previous and next go on from the loaded preset when the browser shows it.
+    if (presetBrowser != nullptr)
+        presetBrowser->followCurrentPreset();
     SettingsStore::setValue(settingsFile(SettingsStore::programGroup), "LastOpenedPresetDir",
                             file.getParentDirectory().getFullPathName());
     return true;

@@ -7,6 +7,7 @@
 #include "ui/toolkit/VxImageFolder.h"
 
 class DravelAudioProcessor;
+class PresetEntry;
 class DvParamDisplayComponent;
 class VxControlMouseListener;
 class VxStateButton;
@@ -69,10 +70,11 @@ public:
     juce::Image loadImage(const juce::String& relativePath) const;
     const VxImageFolder& getImageFolder() const { return imageFolder; }
 
-    // Writes the preset document of the current sound to file (as it is named) through a temporary
-    // file, so a failed write keeps the old file; the file becomes the current preset. On failure
-    // the user is told and nothing changes. True when written.
-    bool writePresetFile(const juce::File& file);
+    // Writes the preset document of the current sound with the record's meta data (the current
+    // record when null) to file (as it is named) through a temporary file, so a failed write keeps
+    // the old file; the file becomes the current preset, the record the current record, and the
+    // preset list shows it. On failure the user is told and nothing changes. True when written.
+    bool writePresetFile(const juce::File& file, const PresetEntry* record = nullptr);
     // The save panel's end: the file gets ".tvxpreset" when its name lacks it, then as above.
     bool savePresetAs(const juce::File& chosen);
     // Applies a preset file the user chose; the file is only read. A file that is no preset changes

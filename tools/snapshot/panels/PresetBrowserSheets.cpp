@@ -1,19 +1,48 @@
-// Pictures of the preset browser and its NOTES column.
+// Pictures of the preset browser and its NOTES column, over the factory presets shipped beside the
+// tool (the user's own preset folder plays no part, so the pictures are the same everywhere).
 
 #include "EditorSheets.h"
 
+#include "core/presets/PresetFiles.h"
 #include "ui/panels/DvPresetComponent.h"
 
 namespace snapshot
 {
+namespace
+{
+DvPresetComponent* showFactoryPresets(DravelAudioProcessorEditor& e, const juce::String& search)
+{
+    e.pluginProcessor->presetDatabase.scan(preset_files::shippedFactoryFolder());
+    auto* panel = e.getPresetBrowser();
+    panel->setVisible(true);
+    panel->refreshAfterSave();
+    if (search.isNotEmpty())
+    {
+        panel->getSearchBox()->setText(search);
+        dispatchPendingMessages();
+    }
+    return panel;
+}
+} // namespace
+
 void addPresetBrowserSheets(Registry& r)
 {
-    r.add("preset-browser", "the preset browser open over the editor", 900, 470,
+    r.add("preset-browser", "the preset browser open over the editor, listing the factory presets", 900, 470,
           inEditor(
               [](DravelAudioProcessorEditor& e) -> juce::Component*
               {
-                  auto* panel = e.getPresetBrowser();
-                  panel->setVisible(true);
+                  auto* panel = showFactoryPresets(e, {});
+                  // The second preset selected, so the NOTES column shows it.
+                  panel->getPresetList()->selectRow(1);
+                  return panel;
+              }));
+    r.add("preset-browser-search", "the preset browser searching \"s\", with the first type picked", 900, 470,
+          inEditor(
+              [](DravelAudioProcessorEditor& e) -> juce::Component*
+              {
+                  auto* panel = showFactoryPresets(e, "s");
+                  panel->getTypeList()->selectRow(1);
+                  panel->getPresetList()->selectRow(0);
                   return panel;
               }));
 }
