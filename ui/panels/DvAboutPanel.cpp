@@ -75,7 +75,8 @@ void DvAboutPanel::paint(juce::Graphics& g)
     if (showsVstNotice)
     {
         g.setFont(vx_fonts::robotoRegular(13.0f));
-        g.drawText(vstNotice, 25, h - 15, 280, 14, juce::Justification::centredLeft, false);
+        // The notice is wider than the box's margins allow at this size: narrowed a little to fit.
+        g.drawFittedText(vstNotice, 25, h - 15, w - 50, 14, juce::Justification::centredLeft, 1, 0.8f);
     }
 }
 
