@@ -147,6 +147,17 @@ TEST_F(TutorialLayerTest, AMissingOrEmptyTourEndsAtOnce)
     layer().setVisible(true);
     layer().loadTutorialFile("relative\\path.onboarding");
     EXPECT_FALSE(layer().isVisible());
+
+    // Far larger than any tour: not read.
+    juce::String huge;
+    for (int i = 0; i < 30000; ++i)
+        huge << "ParamDisplay|A step of a tour that never ends|Bottom\n";
+    const auto file = writeTour("Huge.onboarding", huge);
+    ASSERT_GT(file.getSize(), OnboardingComp::maxTourBytes);
+    layer().setVisible(true);
+    layer().loadTutorialFile(file.getFullPathName());
+    EXPECT_FALSE(layer().isVisible());
+    EXPECT_TRUE(layer().getSteps().isEmpty());
 }
 
 TEST_F(TutorialLayerTest, TheUsersSoundIsAskedForAndComesBackWhenTheTourEndsIsAbortedOrTheEditorCloses)

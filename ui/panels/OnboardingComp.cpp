@@ -158,7 +158,8 @@ void OnboardingComp::loadTutorialFile(const juce::String& path)
         lines.clear();
         index = 0;
         const juce::File file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
-        if (file.existsAsFile())
+        // A tour is a few hundred bytes: anything past the limit is no tour and is not read.
+        if (file.existsAsFile() && file.getSize() <= maxTourBytes)
             lines = readSteps(file.loadFileAsString());
     }
     showNextStep();

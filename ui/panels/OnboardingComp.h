@@ -101,6 +101,7 @@ public:
 
     static constexpr int boxWidth = 268, boxHeight = 136;
     static constexpr int pulseMs = 41;
+    static constexpr juce::int64 maxTourBytes = 1 << 20;
     static constexpr juce::uint32 frameColour = 0xffcb5a5d;
 
     DravelAudioProcessorEditor* const editor;
