@@ -9,8 +9,7 @@
 
 #include <vector>
 
-#include "engine/FakePluginApp.h"
-#include "engine/Instrument.h"
+#include "golden/GoldenCases.h"
 
 namespace
 {
@@ -44,23 +43,9 @@ void renderPhrase(Instrument& engine, int voices, std::vector<float>& left, std:
 // takes the same values as plain settings.
 void holdTheModulatedSettings(FakePluginApp& app, Instrument& engine)
 {
-    for (int index : {284, 287})
-    {
-        app.parameters[(size_t)index].setRange(30.0f, 18000.0f, 0.2065f);
-        app.parameters[(size_t)index].units = 3000.0f;
-    }
-    for (int k = 0; k < 4; ++k)
-    {
-        app.parameters[(size_t)(59 + 67 * k)].setRange(-100.0f, 100.0f);
-        app.parameters[(size_t)(60 + 67 * k)].setRange(-24.0f, 24.0f);
-        app.parameters[(size_t)(61 + 67 * k)].setRange(1.0f, 10.0f);
-        app.parameters[(size_t)(61 + 67 * k)].units = 1.0f;
-    }
+    golden::modulatedParameterRanges(app);
     for (int j = 0; j < 16; ++j)
-    {
-        app.parameters[(size_t)(268 + j)].units = 0.2f;
         engine.setFmAmount(j % 4, j / 4, 0.2f);
-    }
     engine.setFilterCutoff(0, 3000.0f);
     engine.setFilterCutoff(1, 3000.0f);
     engine.setOperatorMix(1, 0.5f); // a second operator sounds

@@ -2,8 +2,11 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/filter/SvfPairs.h"
 #include "engine/voice/VelocityCurves.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -13,6 +16,94 @@ constexpr int filter1Cutoff = 284, filter1Resonance = 285, filter2Cutoff = 287, 
 constexpr int delayLeftSync = 320, delayRightSync = 321;
 constexpr int morphSync = 489;
 constexpr int operatorStride = 67;
+
+// One voice's filter slot on one engine sample; a slot that holds and takes zeros is not run.
+[[gnu::always_inline]] inline void filterPair(Voice& voice, int slot, float inL, float inR, float& outL,
+                                              float& outR)
+{
+    const bool silent = inL == 0.0f && inR == 0.0f;
+    if (silent && voice.slotHoldsZeros[slot])
+    {
+        outL = outR = 0.0f;
+        return;
+    }
+    VxFilter& fL = *voice.getFilter(slot, 0);
+    VxFilter& fR = *voice.getFilter(slot, 1);
+    outL = voice_filter::process(fL, inL);
+    outR = voice_filter::process(fR, inR);
+    voice.slotHoldsZeros[slot] = silent && outL == 0.0f && outR == 0.0f && fL.holdsZeros() && fR.holdsZeros();
+}
+
+// What every voice's share of the mix follows during one engine sample.
+struct VoiceMix
+{
+    const int* routes;
+    const float* gains;
+    bool series;
+};
+
+// One voice's operators on one engine sample, routed: the terms they add straight to each side (returns
+// how many) and the inputs of the two filter slots.
+[[gnu::always_inline]] inline int routeVoiceSample(const VoiceMix& mix, const float* outputs,
+                                                   float velocityGain, const float* panL, const float* panR,
+                                                   float* termsL, float* termsR, float& in1L, float& in1R,
+                                                   float& in2L, float& in2R)
+{
+    // Summed in locals and stored once: the compiler cannot keep sums in memory that may alias the terms.
+    float sum1L = 0.0f, sum1R = 0.0f, sum2L = 0.0f, sum2R = 0.0f;
+    int terms = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const float x = outputs[k] * velocityGain * mix.gains[k];
+        switch (mix.routes[k])
+        {
+        case 0:
+            sum1L += panL[k] * x;
+            sum1R += panR[k] * x;
+            break;
+        case 2:
+            sum2L += panL[k] * x;
+            sum2R += panR[k] * x;
+            break;
+        default:
+            termsL[terms] = panL[k] * x;
+            termsR[terms] = panR[k] * x;
+            ++terms;
+            break;
+        }
+    }
+    in1L = sum1L;
+    in1R = sum1R;
+    in2L = sum2L;
+    in2R = sum2R;
+    return terms;
+}
+
+// One voice's share of one engine sample of the mix: the terms it adds to each side, in the order they
+// are added (operators routed straight out, then the filters); returns how many.
+[[gnu::always_inline]] inline int mixVoiceSample(Voice& voice, const VoiceMix& mix, const float* outputs,
+                                                 float velocityGain, const float* panL, const float* panR,
+                                                 float* termsL, float* termsR)
+{
+    float in1L, in1R, in2L, in2R;
+    const int terms =
+        routeVoiceSample(mix, outputs, velocityGain, panL, panR, termsL, termsR, in1L, in1R, in2L, in2R);
+    float f1L, f1R, f2L, f2R;
+    filterPair(voice, 0, in1L, in1R, f1L, f1R);
+    if (!mix.series)
+    {
+        filterPair(voice, 1, in2L, in2R, f2L, f2R);
+        termsL[terms] = f1L + f2L;
+        termsR[terms] = f1R + f2R;
+    }
+    else
+    {
+        filterPair(voice, 1, f1L + in2L, f1R + in2R, f2L, f2R);
+        termsL[terms] = f2L;
+        termsR[terms] = f2R;
+    }
+    return terms + 1;
+}
 } // namespace
 
 const float* Instrument::linearVelocityCurve()
@@ -69,6 +160,12 @@ Instrument::~Instrument()
     voiceSynths.clear();
 }
 
+void Instrument::wakeAllVoices()
+{
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        voicePool.getSlot(v)->wake();
+}
+
 MacroControl* Instrument::getGlobalSlot(int id)
 {
     const int i = modulation_destinations::globalSlotIndex(id);
@@ -89,6 +186,7 @@ void Instrument::prepare()
     const double sr = app->sampleRate;
     const auto tenMs = (int32_t)std::floor(sr * 0.01);
 
+    wakeAllVoices();
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         for (int f = 0; f < 4; ++f)
             voicePool.getSlot(v)->getFilter(f / 2, f % 2)->prepare(sr);
@@ -142,18 +240,31 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;
     const bool stereo = numChannels > 1;
+    // The decimators follow the host rate and the oversampling factor; a MIDI event may change the factor.
+    designDecimators();
+    int segmentStart = 0, segmentLength = 0;
+    bool segmented = false;
 
     for (int s = 0; s < numSamples; ++s)
     {
-        events.handleEventsAt(s, [this](const juce::MidiMessage& m)
-                              { noteTracker.handleMidiMessage(m, false); });
+        bool handled = false;
+        events.handleEventsAt(s,
+                              [this, &handled](const juce::MidiMessage& m)
+                              {
+                                  noteTracker.handleMidiMessage(m, false);
+                                  handled = true;
+                              });
+        if (handled)
+            designDecimators();
 
         songPosition = songPosition + beatsPerSample;
 
         if (sequencerOn && sequencers[activeSequencer]->isRunning())
             sequencers[activeSequencer]->tick();
+        // A stopped clock's tick does nothing: not called, it costs no virtual call.
         for (auto* m : modSequencers)
-            m->tick();
+            if (m->isRunning())
+                m->tick();
         if (snapshot.isMotionEnabled())
             snapshot.tick();
 
@@ -167,8 +278,22 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             modulationCounter = 0;
         }
 
-        for (auto* v : voicePool.getActiveVoices())
-            v->tick();
+        if (s >= segmentStart + segmentLength)
+        {
+            segmentStart = s;
+            segmentLength = chooseSegmentLength(s, numSamples, events.nextPositionAfter(s));
+            segmented = segmentLength > 1;
+            if (segmented)
+            {
+                segmentLength = renderVoiceSegment(segmentLength);
+                mixAhead(segmentLength);
+            }
+        }
+        if (segmented)
+            takeSegmentOutputs(s - segmentStart, s + 1 == segmentStart + segmentLength);
+        else
+            for (auto* v : voicePool.getActiveVoices())
+                v->tick();
 
         float g[4];
         for (int k = 0; k < 4; ++k)
@@ -181,64 +306,92 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 // The setter switched the operator on too, but a voice mix running at that moment may
                 // have switched it off again from the old gain.
                 if (mix > 0.0f)
+                {
+                    operatorsOn[k] = true;
                     forEachSynth([k](Synth& synth) { synth.on[k] = true; });
+                }
             }
             g[k] = operatorGains[k].next();
         }
 
-        float L = 0.0f, R = 0.0f;
-        const bool series = filterSeries != 0;
-        // Read per sample: a MIDI event of this block may have changed the number of voices.
-        const int voiceSlots = voicePool.getSlotCount();
-        for (int v = 0; v < voiceSlots; ++v)
+        // The same for every voice: operator k's gain rests at 0 unmodulated, so it stops rendering.
+        bool switchOff[4];
+        for (int k = 0; k < 4; ++k)
         {
-            Voice& voice = *voicePool.getSlot(v);
+            switchOff[k] = g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled;
+            if (switchOff[k])
+                operatorsOn[k] = false;
+        }
+
+        int routes[4];
+        for (int k = 0; k < 4; ++k)
+            routes[k] = operatorRoutes[k];
+
+        float mixL = 0.0f, mixR = 0.0f;
+        const VoiceMix voiceMix{routes, g, filterSeries != 0};
+        // Quiet voices would add exact zeros; the rest in slot order, as the sums were always made. Read per
+        // sample: a MIDI event of this block may have changed the number of voices.
+        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0;)
+        {
+            if (segmented)
+            {
+                // A run of voices mixed ahead adds its terms in a loop without calls, so the sums stay in
+                // registers.
+                const int j = s - segmentStart;
+                float runL = mixL, runR = mixR;
+                for (; awake != 0; awake &= awake - 1)
+                {
+                    const Voice& ahead = *voicePool.getSlot(std::countr_zero(awake));
+                    if (!ahead.mixedAhead)
+                        break;
+                    for (int t = 0; t < ahead.mixTerms; ++t)
+                    {
+                        runL += ahead.mixLeft[t][j];
+                        runR += ahead.mixRight[t][j];
+                    }
+                }
+                mixL = runL;
+                mixR = runR;
+                if (awake == 0)
+                    break;
+            }
+            Voice& voice = *voicePool.getSlot(std::countr_zero(awake));
+            awake &= awake - 1;
             Synth& S = *voice.synth;
             if (!voice.active)
                 for (auto& o : S.outputs)
                     o = 0.0f;
-
-            float in1L = 0.0f, in1R = 0.0f, in2L = 0.0f, in2R = 0.0f;
+            float panL[4], panR[4];
+            const bool pansResting = S.pansResting;
             for (int k = 0; k < 4; ++k)
             {
-                const float x = S.outputs[k] * S.velocityGain * g[k];
-                if (g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled)
+                if (switchOff[k] && S.on[k])
                     S.on[k] = false;
-                float panL, panR;
-                S.stepPan(k, panL, panR);
-                switch (operatorRoutes[k])
+                if (pansResting)
                 {
-                case 0:
-                    in1L += panL * x;
-                    in1R += panR * x;
-                    break;
-                case 2:
-                    in2L += panL * x;
-                    in2R += panR * x;
-                    break;
-                default:
-                    L += panL * x;
-                    R += panR * x;
-                    break;
+                    // A step would leave them as they are.
+                    panL[k] = S.pans[k][0].state;
+                    panR[k] = S.pans[k][1].state;
                 }
+                else
+                    S.stepPan(k, panL[k], panR[k]);
             }
+            if (!pansResting)
+                S.pansResting = S.pansAtRest();
 
-            VxFilter& f1L = *voice.getFilter(0, 0);
-            VxFilter& f1R = *voice.getFilter(0, 1);
-            VxFilter& f2L = *voice.getFilter(1, 0);
-            VxFilter& f2R = *voice.getFilter(1, 1);
-            if (!series)
+            float termsL[Voice::maxMixTerms], termsR[Voice::maxMixTerms];
+            const int terms =
+                mixVoiceSample(voice, voiceMix, S.outputs, S.velocityGain, panL, panR, termsL, termsR);
+            for (int t = 0; t < terms; ++t)
             {
-                L += f1L.process(in1L) + f2L.process(in2L);
-                R += f1R.process(in1R) + f2R.process(in2R);
+                mixL += termsL[t];
+                mixR += termsR[t];
             }
-            else
-            {
-                L += f2L.process(f1L.process(in1L) + in2L);
-                R += f2R.process(f1R.process(in1R) + in2R);
-            }
+            if (!voice.active)
+                voice.restIfSilent();
         }
 
+        float L = mixL, R = mixR;
         applyEffects(L, R, stereo);
 
         masterGain.target = masterVolume;
@@ -269,4 +422,367 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (auto* v : voicePool.getActiveVoices())
             if (!v->isReleasing())
                 v->release();
+}
+
+// ---- voices rendered a segment ahead ----
+
+void Instrument::designDecimators()
+{
+    for (auto* s : voiceSynths)
+        s->designForCurrentRate();
+}
+
+bool Instrument::needsPerSampleVoices() const
+{
+    // Sequencers and motion may set parameters at any sample.
+    if (sequencerOn || snapshot.isMotionEnabled())
+        return true;
+    // A moving gain may switch an operator off at any sample.
+    for (int k = 0; k < 4; ++k)
+    {
+        const LinearRamp& gain = operatorGains[k];
+        if (gain.remaining > 0 || operatorMixTargets[k] != gain.target)
+            return true;
+        if (gain.target <= 0.0f && operatorsOn[k] &&
+            !globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled)
+            return true;
+    }
+    // A voice in its release may end, or start the note it was stolen for, at any sample.
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        if (!v->active || v->pending || v->synth == nullptr)
+            return true;
+        for (int k = 0; k < Synth::numOperators; ++k)
+            if (v->synth->getOperator(k)->envelope.stage == AmpEnvelope::release)
+                return true;
+    }
+    return false;
+}
+
+int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent) const
+{
+    if (needsPerSampleVoices())
+        return 1;
+    // Up to the next table step, control period, modulation update or MIDI event: the things that change
+    // what the operators read.
+    int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
+    if (templateTablesBusy())
+        length = juce::jmin(length, 10 - tableCounter);
+    length = juce::jmin(length, controlPeriod - controlCounter, controlPeriod - modulationCounter);
+    if (nextEvent != std::numeric_limits<int>::max())
+        length = juce::jmin(length, nextEvent - sample);
+    return juce::jmax(1, length);
+}
+
+bool Instrument::templateTablesBusy() const
+{
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *templateSynth.getOperator(k);
+        if (op.tableDirty || op.lfoTicked || op.rebuildRequested ||
+            op.tableCrossfadeCount < CtrlPtWavetable::tableCrossfadeSteps ||
+            op.mapCrossfadeCount < CtrlPtWavetable::mapCrossfadeSteps)
+            return true;
+    }
+    return false;
+}
+
+int Instrument::renderVoiceSegment(int length)
+{
+    using namespace operator_lanes;
+    const int factor = juce::jlimit(1, 4, (int)app->oversamplingFactor);
+    // Read once: no MIDI event falls inside a segment.
+    float bend[maxSegment], concert[maxSegment];
+    for (int j = 0; j < length; ++j)
+    {
+        bend[j] = pitchBendRatio;
+        concert[j] = concertPitchRatio;
+    }
+
+    const auto& active = voicePool.getActiveVoices();
+    numLaneGroups = 0;
+    for (auto* v : active)
+    {
+        Synth& S = *v->synth;
+        S.laneGroup = -1;
+        uint32_t key = 0;
+        if (!S.laneKey(key))
+            continue;
+        int g = 0;
+        for (; g < numLaneGroups; ++g)
+            if (lanePrograms[g]->key == key && laneCounts[g] < maxLanes &&
+                S.sharesLanesWith(*laneMembers[g][0]))
+                break;
+        if (g == numLaneGroups)
+        {
+            if (numLaneGroups == maxLaneGroups)
+                continue;
+            const Program* program = programCache.find(key, lanePrograms, numLaneGroups);
+            if (program == nullptr)
+                continue;
+            lanePrograms[g] = program;
+            laneCounts[g] = 0;
+            ++numLaneGroups;
+        }
+        S.laneGroup = g;
+        S.laneIndex = laneCounts[g];
+        laneMembers[g][laneCounts[g]++] = &S;
+    }
+
+    const int width = widthOf(laneKernel);
+    for (int g = 0; g < numLaneGroups; ++g)
+    {
+        State& st = laneStates[g];
+        for (int l = 0; l < laneCounts[g]; ++l)
+            laneMembers[g][l]->loadLane(st, l);
+        // Unused lanes of the last vector copy lane 0, so they compute ordinary numbers.
+        st.lanes = (laneCounts[g] + width - 1) / width * width;
+        for (int l = laneCounts[g]; l < st.lanes; ++l)
+            laneMembers[g][0]->loadLane(st, l);
+        st.factor = factor;
+    }
+
+    // Offset of the segment's first table step (the template's tables may change there).
+    const int firstTableStep = 9 - tableCounter;
+    for (int j = 0; j < length;)
+    {
+        // Sample j's pitch modulation, voice by voice in list order.
+        bool pitchChanged = false;
+        for (auto* v : active)
+        {
+            Synth& S = *v->synth;
+            if (++S.controlCount >= controlPeriod)
+            {
+                S.updateOperatorMacroControls();
+                S.controlCount = 0;
+                pitchChanged = true;
+                if (S.laneGroup >= 0)
+                    S.reloadLanePitch(laneStates[S.laneGroup], S.laneIndex);
+            }
+        }
+        // A new pitch may ask the template for a table band limited for it: the segment ends at the next
+        // table step, where the table may start to change.
+        if (pitchChanged && templateTablesBusy())
+        {
+            const int step =
+                j <= firstTableStep ? firstTableStep : firstTableStep + (j - firstTableStep + 9) / 10 * 10;
+            length = juce::jmin(length, step + 1);
+        }
+        int next = length;
+        for (auto* v : active)
+            next = juce::jmin(next, j + controlPeriod - v->synth->controlCount);
+        // Up to the next voice's control period.
+        for (auto* v : active)
+            v->synth->controlCount += next - 1 - j;
+
+        for (int g = 0; g < numLaneGroups; ++g)
+            laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
+        for (auto* v : active)
+        {
+            Synth& S = *v->synth;
+            if (S.laneGroup >= 0)
+                continue;
+            for (int i = j; i < next; ++i)
+            {
+                S.renderSteps(factor, bend[i], concert[i]);
+                for (int k = 0; k < Synth::numOperators; ++k)
+                    S.segmentOutputs[i][k] = S.outputs[k];
+            }
+        }
+        j = next;
+    }
+
+    for (int g = 0; g < numLaneGroups; ++g)
+        for (int l = 0; l < laneCounts[g]; ++l)
+            laneMembers[g][l]->storeLane(laneStates[g], l);
+    return length;
+}
+
+void Instrument::takeSegmentOutputs(int offset, bool last)
+{
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        Synth& S = *v->synth;
+        // A voice mixed ahead needs its outputs only when the segment ends.
+        if (v->mixedAhead && !last)
+        {
+            v->tickSlots();
+            continue;
+        }
+        if (S.laneGroup >= 0)
+        {
+            const operator_lanes::State& st = laneStates[S.laneGroup];
+            for (int k = 0; k < Synth::numOperators; ++k)
+                S.outputs[k] = st.out[k][offset][S.laneIndex];
+        }
+        else
+            for (int k = 0; k < Synth::numOperators; ++k)
+                S.outputs[k] = S.segmentOutputs[offset][k];
+        v->tickSlots();
+    }
+}
+
+void Instrument::mixAhead(int length)
+{
+    float g[4];
+    int routes[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        g[k] = operatorGains[k].target; // at rest for the whole segment
+        routes[k] = operatorRoutes[k];
+    }
+    const VoiceMix voiceMix{routes, g, filterSeries != 0};
+
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        voicePool.getSlot(v)->mixedAhead = false;
+    Voice* ahead[VoicePool::maxVoices];
+    int numAhead = 0;
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        Voice& voice = *v;
+        Synth& S = *voice.synth;
+        // Filters that nothing moves during the segment, and pans at rest.
+        if (voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting || voice.slots[2].enabled ||
+            voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
+            continue;
+        voice.mixedAhead = true;
+        ahead[numAhead++] = &voice;
+
+        float panL[4], panR[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            panL[k] = S.pans[k][0].state;
+            panR[k] = S.pans[k][1].state;
+        }
+        // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
+        // them.
+        const float* outputs;
+        int step;
+        if (S.laneGroup >= 0)
+        {
+            outputs = &laneStates[S.laneGroup].out[0][0][S.laneIndex];
+            step = operator_lanes::maxLanes;
+        }
+        else
+        {
+            outputs = &S.segmentOutputs[0][0];
+            step = Synth::numOperators;
+        }
+        for (auto& slot : voice.filterIn)
+            for (auto& channel : slot)
+                std::fill(channel, channel + length, 0.0f);
+        const float velocityGain = S.velocityGain;
+        int terms = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            const float* o = S.laneGroup >= 0
+                                 ? outputs + k * operator_lanes::maxSegment * operator_lanes::maxLanes
+                                 : outputs + k;
+            const float gain = g[k], left = panL[k], right = panR[k];
+            const int route = routes[k];
+            if (route == 0 || route == 2)
+            {
+                float* inL = voice.filterIn[route / 2][0];
+                float* inR = voice.filterIn[route / 2][1];
+                for (int j = 0; j < length; ++j)
+                {
+                    const float x = o[j * step] * velocityGain * gain;
+                    inL[j] += left * x;
+                    inR[j] += right * x;
+                }
+            }
+            else
+            {
+                float* termL = voice.mixLeft[terms];
+                float* termR = voice.mixRight[terms];
+                for (int j = 0; j < length; ++j)
+                {
+                    const float x = o[j * step] * velocityGain * gain;
+                    termL[j] = left * x;
+                    termR[j] = right * x;
+                }
+                ++terms;
+            }
+        }
+        voice.mixTerms = terms + 1;
+    }
+
+    // Each filter slot for the whole segment, the first before the second (series routing feeds it).
+    const bool series = voiceMix.series;
+    filterAhead(ahead, numAhead, 0, length, false);
+    filterAhead(ahead, numAhead, 1, length, series);
+    for (int i = 0; i < numAhead; ++i)
+    {
+        Voice& voice = *ahead[i];
+        const auto& out = voice.filterOut;
+        float* termL = voice.mixLeft[voice.mixTerms - 1];
+        float* termR = voice.mixRight[voice.mixTerms - 1];
+        if (series)
+            for (int j = 0; j < length; ++j)
+            {
+                termL[j] = out[1][0][j];
+                termR[j] = out[1][1][j];
+            }
+        else
+            for (int j = 0; j < length; ++j)
+            {
+                termL[j] = out[0][0][j] + out[1][0][j];
+                termR[j] = out[0][1][j] + out[1][1][j];
+            }
+    }
+}
+
+void Instrument::filterAhead(Voice* const* voices, int count, int slot, int length, bool series)
+{
+    // A slot waits for a partner of its filters' kind to share the lanes with.
+    constexpr int numKinds = 2;
+    svf_pairs::Slot waiting[numKinds] = {};
+    bool isWaiting[numKinds] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        Voice& voice = *voices[i];
+        float* inL = voice.filterIn[slot][0];
+        float* inR = voice.filterIn[slot][1];
+        float* outL = voice.filterOut[slot][0];
+        float* outR = voice.filterOut[slot][1];
+        if (series)
+            for (int j = 0; j < length; ++j)
+            {
+                inL[j] = voice.filterOut[0][0][j] + inL[j];
+                inR[j] = voice.filterOut[0][1][j] + inR[j];
+            }
+
+        // A slot that holds zeros and takes only zeros gives zeros and stays as it is.
+        if (voice.slotHoldsZeros[slot])
+        {
+            bool takesZeros = true;
+            for (int j = 0; j < length && takesZeros; ++j)
+                takesZeros = inL[j] == 0.0f && inR[j] == 0.0f;
+            if (takesZeros)
+            {
+                std::fill(outL, outL + length, 0.0f);
+                std::fill(outR, outR + length, 0.0f);
+                continue;
+            }
+        }
+
+        VxFilter* left = voice.getFilter(slot, 0);
+        VxFilter* right = voice.getFilter(slot, 1);
+        if (left->kind == right->kind && svf_pairs::runs(left->kind))
+        {
+            const int k = left->kind == VxFilter::Kind::trapezoidalSvf ? 0 : 1;
+            const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
+            if (isWaiting[k])
+                svf_pairs::process(waiting[k], pair, length);
+            else
+                waiting[k] = pair;
+            isWaiting[k] = !isWaiting[k];
+        }
+        else
+            for (int j = 0; j < length; ++j)
+                filterPair(voice, slot, inL[j], inR[j], outL[j], outR[j]);
+    }
+    for (int k = 0; k < numKinds; ++k)
+        if (isWaiting[k])
+            svf_pairs::process(waiting[k], waiting[k], length);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <limits>
+
 #include "core/PluginApp.h"
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
@@ -21,6 +23,7 @@
 #include "engine/voice/Synth.h"
 #include "engine/voice/Voice.h"
 #include "engine/voice/VoicePool.h"
+#include "engine/voice/lanes/OperatorLanesProgram.h"
 
 // The sound engine of one plug-in instance: owns every engine object and renders stereo output one
 // sample at a time.
@@ -98,6 +101,10 @@ public:
     }
     int getControlPeriod() const { return controlPeriod; }
 
+    // The kernel that renders voices side by side (AVX2 where the processor has it, else SSE2); tests
+    // may pick the other one.
+    operator_lanes::Kernel laneKernel = operator_lanes::chooseKernel();
+
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
     juce::CriticalSection engineLock;
@@ -140,6 +147,11 @@ public:
     // Each operator's mix as set from any thread; the render moves its gain ramp's target to it.
     Relaxed<float> operatorMixTargets[4];
     Relaxed<float> operatorPans[4];
+    // The operator switches every voice Synth holds (the mix clears them while a gain rests at 0, the mix
+    // setter sets them): a quiet voice, skipped by the mix, takes them when it wakes.
+    Relaxed<bool> operatorsOn[4];
+    // Every awake voice's filters were found steady at the parameters' cutoffs; a voice's wake clears it.
+    bool cutoffsSettled = false;
     Relaxed<bool> mono{false};
     Relaxed<float> glide{0.0f};
     Relaxed<bool> legato{false};
@@ -288,7 +300,16 @@ public:
 
 private:
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
-    void smoothFilterCutoffs();
+    // Every sample; returns at once while the cutoff parameters hold and every voice's filters are settled
+    // at them.
+    void smoothFilterCutoffs()
+    {
+        if (!cutoffsSettled || filterCutoffUnits[0] != mappedCutoffUnits[0] ||
+            filterCutoffUnits[1] != mappedCutoffUnits[1] || settledCutoffHz[0] != mappedCutoffHz[0] ||
+            settledCutoffHz[1] != mappedCutoffHz[1])
+            updateFilterCutoffs();
+    }
+    void updateFilterCutoffs();
     void smoothDistortionDrive();
     // The effects' share of the sample-rate set-up.
     void prepareEffects(double sampleRate);
@@ -297,10 +318,42 @@ private:
     // without) the parameter reset.
     void applyDefaultVoiceSettings();
     void setPolyphonyLocked(int n);
+    // Every voice back into the mix (a setting its filters or pans follow changed).
+    void wakeAllVoices();
     // Takes a slot off its source and every playing and update list, without telling its owner.
     void detachSlot(MacroControl& slot);
 
+    // Voices render their operators for a segment of engine samples ahead of the mix, side by side where
+    // they can: renderVoiceSegment fills each voice Synth's lane or segment outputs, the mix reads them.
+    static constexpr int maxLaneGroups = 6;
+    static_assert(maxLaneGroups < operator_lanes::ProgramCache::size);
+    bool needsPerSampleVoices() const;
+    int chooseSegmentLength(int sample, int numSamples, int nextEvent) const;
+    // Renders up to length samples; returns how many (fewer when the template's tables must change).
+    int renderVoiceSegment(int length);
+    bool templateTablesBusy() const;
+    void takeSegmentOutputs(int offset, bool last);
+    // The mix's share of a segment for steady voices, computed ahead (see Voice::mixedAhead).
+    void mixAhead(int length);
+    // One filter slot of the voices mixed ahead, over the segment: from their filterIn to their filterOut.
+    // With series routing the second slot's input first takes the first slot's output.
+    void filterAhead(Voice* const* voices, int count, int slot, int length, bool series);
+    void designDecimators();
+    std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
+    operator_lanes::ProgramCache programCache;
+    const operator_lanes::Program* lanePrograms[maxLaneGroups] = {};
+    Synth* laneMembers[maxLaneGroups][operator_lanes::maxLanes] = {};
+    int laneCounts[maxLaneGroups] = {};
+    int numLaneGroups = 0;
+
     Relaxed<int> polyphonySize{8};
+    // Each filter slot's cutoff in Hz for the units it was last mapped from.
+    float mappedCutoffUnits[2] = {-1.0f, -1.0f};
+    float mappedCutoffHz[2] = {};
+    float settledCutoffHz[2] = {};
+    // The distortion amount for the drive value it was last mapped from.
+    float mappedDriveInput = std::numeric_limits<float>::quiet_NaN();
+    float mappedDriveAmount = 0.0f;
     Relaxed<int> filterTypes[2] = {0, 0};
 
     JUCE_DECLARE_NON_COPYABLE(Instrument)

@@ -147,13 +147,6 @@ void VxParameter::setValueNames(const juce::String* names, int count)
     valueNames = names;
 }
 
-float VxParameter::stepSmoother()
-{
-    const float s = smoother.b0.get() * smoother.target.get() - smoother.a1.get() * smoother.state.get();
-    smoother.state = s;
-    return s;
-}
-
 void VxParameter::setSmootherCoefficient(float a)
 {
     smoother.state = 0.0f;

@@ -65,7 +65,12 @@ public:
     void setValueNames(const juce::String* names, int count);
 
     // One-pole smoothing of the value in units, stepped by the engine.
-    float stepSmoother();
+    float stepSmoother()
+    {
+        const float s = smoother.b0.get() * smoother.target.get() - smoother.a1.get() * smoother.state.get();
+        smoother.state = s;
+        return s;
+    }
     void setSmootherCoefficient(float a);
     float getSmoothedValue() const { return smoother.state; }
 

@@ -40,6 +40,23 @@ std::unique_ptr<VxFilter> create(int type);
 // What a voice holds before its types are set: a trapezoidal Svf in low-pass mode.
 std::unique_ptr<VxFilter> createInitial();
 
+// process without a virtual call: the mix runs it for every voice filter at every engine sample.
+inline float process(VxFilter& f, float in)
+{
+    switch (f.kind)
+    {
+    case VxFilter::Kind::trapezoidalSvf:
+        return static_cast<Svf&>(f).process(in);
+    case VxFilter::Kind::stateVariable:
+        return static_cast<stmlib::Svf&>(f).process(in);
+    case VxFilter::Kind::biquad:
+        return static_cast<VxBiquad&>(f).process(in);
+    case VxFilter::Kind::seriesBiquad:
+        return static_cast<VxSeriesBiquad&>(f).process(in);
+    }
+    return f.process(in);
+}
+
 // One filter of every class, built once: a type change hands out one of them in its initial state, so
 // switching types (possibly on the audio thread, from automation) allocates nothing.
 class FilterSet

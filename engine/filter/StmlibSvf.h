@@ -2,14 +2,19 @@
 
 #include "engine/filter/VxFilter.h"
 
+namespace svf_pairs
+{
+struct StateVariableLanes;
+} // namespace svf_pairs
+
 namespace stmlib
 {
 // Zero-delay-feedback state-variable filter with a polynomial tangent. The resonance range 1/sqrt(2) to 6
 // maps onto a Q of 0.5 to 20.
-class Svf : public VxFilter
+class Svf final : public VxFilter
 {
 public:
-    Svf() = default;
+    Svf() : VxFilter(Kind::stateVariable) {}
 
     void setResonance(float resonance, double sampleRate) override;
     // Only stores the mode: the step reads it.
@@ -28,6 +33,13 @@ public:
         return hp;
     }
 
+    bool holdsZeros() const override { return state1 == 0.0f && state2 == 0.0f; }
+    void clearTinyStates(float limit) override
+    {
+        if (allBelow(limit, {state1, state2}))
+            state1 = state2 = 0.0f;
+    }
+
     float getQ() const { return q; }
     static float qForResonance(float resonance);
 
@@ -35,6 +47,9 @@ protected:
     void design() override;
 
 private:
+    // Runs several of these filters side by side with the arithmetic of process.
+    friend struct svf_pairs::StateVariableLanes;
+
     // Start values: the coarse tangent at f = 0.01, a light damping, Q 0.5.
     float g = 0.0314275f;
     float r = 0.01f;

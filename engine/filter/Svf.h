@@ -2,12 +2,17 @@
 
 #include "engine/filter/VxFilter.h"
 
+namespace svf_pairs
+{
+struct TrapezoidalLanes;
+} // namespace svf_pairs
+
 // Trapezoidal state-variable filter with an exact tangent: what a voice holds until its filter types are
 // set. The resonance is the Q (k = 1/resonance).
-class Svf : public VxFilter
+class Svf final : public VxFilter
 {
 public:
-    Svf() = default;
+    Svf() : VxFilter(Kind::trapezoidalSvf) {}
 
     void setResonance(float resonance, double sampleRate) override;
     // Only stores the mode: the step reads it.
@@ -26,10 +31,20 @@ public:
         return in - k * band - low;
     }
 
+    bool holdsZeros() const override { return ic1eq == 0.0f && ic2eq == 0.0f; }
+    void clearTinyStates(float limit) override
+    {
+        if (allBelow(limit, {ic1eq, ic2eq}))
+            ic1eq = ic2eq = 0.0f;
+    }
+
 protected:
     void design() override;
 
 private:
+    // Runs several of these filters side by side with the arithmetic of process.
+    friend struct svf_pairs::TrapezoidalLanes;
+
     float ic1eq = 0.0f, ic2eq = 0.0f;
     float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 };

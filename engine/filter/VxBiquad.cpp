@@ -57,7 +57,8 @@ void VxSeriesBiquad::mirrorFirst()
     resonance = first.getResonance();
     mode = first.getMode();
     sampleRate = first.getSampleRate();
-    cutoff.length = first.getRampLength();
+    // Both sections take the same calls, so the first one's ramp is the pair's.
+    cutoff = first.getCutoffRamp();
 }
 
 void VxSeriesBiquad::setCutoff(float cutoffHz, double rate)

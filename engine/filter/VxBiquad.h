@@ -4,10 +4,10 @@
 
 // Cookbook biquad (12 dB per octave low-pass and high-pass, band-pass with 0 dB at its centre), direct
 // form I in single precision. The resonance is the Q. A new section outputs 0 until its first design.
-class VxBiquad : public VxFilter
+class VxBiquad final : public VxFilter
 {
 public:
-    VxBiquad() = default;
+    VxBiquad() : VxFilter(Kind::biquad) {}
 
     // Uses the stored sample rate, not the argument.
     void setResonance(float resonance, double sampleRate) override;
@@ -21,6 +21,12 @@ public:
         y2 = y1;
         y1 = out;
         return out;
+    }
+    bool holdsZeros() const override { return x1 == 0.0f && x2 == 0.0f && y1 == 0.0f && y2 == 0.0f; }
+    void clearTinyStates(float limit) override
+    {
+        if (allBelow(limit, {x1, x2, y1, y2}))
+            x1 = x2 = y1 = y2 = 0.0f;
     }
 
 protected:
@@ -36,10 +42,10 @@ private:
 
 // Two biquads in series (24 dB per octave). Each section ramps its own cutoff; every setting goes to the
 // first section and then to the second, and the getters report the first section's values.
-class VxSeriesBiquad : public VxFilter
+class VxSeriesBiquad final : public VxFilter
 {
 public:
-    VxSeriesBiquad() = default;
+    VxSeriesBiquad() : VxFilter(Kind::seriesBiquad) {}
 
     void setCutoff(float cutoffHz, double sampleRate) override;
     void setResonance(float resonance, double sampleRate) override;
@@ -47,6 +53,12 @@ public:
     float process(float in) override { return second.process(first.process(in)); }
     void resetCutoff(float cutoffHz) override;
     void prepare(double sampleRate) override;
+    bool holdsZeros() const override { return first.holdsZeros() && second.holdsZeros(); }
+    void clearTinyStates(float limit) override
+    {
+        first.clearTinyStates(limit);
+        second.clearTinyStates(limit);
+    }
 
     const VxBiquad& getFirst() const { return first; }
     const VxBiquad& getSecond() const { return second; }

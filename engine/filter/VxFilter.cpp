@@ -5,7 +5,7 @@
 
 #include "engine/EngineMath.h"
 
-VxFilter::VxFilter()
+VxFilter::VxFilter(Kind k) : kind(k)
 {
     cutoff.setLength(rampLengthFor(44100.0));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/Smoothing.h"
 
@@ -18,8 +20,18 @@ public:
     // The lowest resonance (Q) a filter accepts: the resonance parameter's minimum, 1/sqrt(2).
     static constexpr float minResonance = 0.70710677f;
 
-    VxFilter();
+    // The concrete class, so the engine's mix can call process without a virtual call.
+    enum class Kind : uint8_t
+    {
+        trapezoidalSvf,
+        stateVariable,
+        biquad,
+        seriesBiquad
+    };
+
+    explicit VxFilter(Kind kind);
     virtual ~VxFilter() = default;
+    const Kind kind;
     VxFilter(const VxFilter&) = delete;
     VxFilter& operator=(const VxFilter&) = delete;
 
@@ -38,6 +50,20 @@ public:
     // belong to the rate the filter runs at. A rate that is not finite and positive is ignored.
     virtual void prepare(double sampleRate);
 
+    // Whether setCutoff (hz) would change nothing: the ramp rests at hz and the design has caught up.
+    bool isCutoffSteadyAt(float hz) const
+    {
+        return cutoff.remaining == 0 && cutoff.target == hz && applied == hz;
+    }
+    // Whether every state of the filter is exactly 0: processing 0 then returns 0 and changes nothing.
+    virtual bool holdsZeros() const = 0;
+    // Sets every state to 0 when all lie below limit in magnitude. Fed silence, a filter's rounding can
+    // keep it circling near the smallest normal floats for ever; an idle voice's filters are cleared so.
+    virtual void clearTinyStates(float limit) = 0;
+    // Holds zeros and its cutoff rests: an idle voice may skip it altogether.
+    bool isAtRest() const { return holdsZeros() && isCutoffSteady(); }
+    const LinearRamp& getCutoffRamp() const { return cutoff; }
+
     float getAppliedCutoff() const { return applied; }
     float getResonance() const { return resonance; }
     int getMode() const { return mode; }
@@ -55,6 +81,14 @@ protected:
     // Takes a sample rate passed by the engine when it is usable.
     void takeSampleRate(double rate);
     static bool acceptResonance(float r, float& stored);
+    bool isCutoffSteady() const { return cutoff.remaining == 0 && applied == cutoff.target; }
+    static bool allBelow(float limit, std::initializer_list<float> values)
+    {
+        for (float v : values)
+            if (!(std::abs(v) < limit))
+                return false;
+        return true;
+    }
 
     LinearRamp cutoff;
     float applied = 0.0f;

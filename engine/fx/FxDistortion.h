@@ -46,6 +46,11 @@ public:
     // Moves the amount ramp towards amount and designs the gain stage for the ramp's value at the given
     // host rate, unless that value is the one already designed.
     void setTone(float amount, double sampleRate);
+    // Whether setTone (a) would change nothing: the ramp rests at a and the gain stage is designed for it.
+    bool isToneSteadyAt(float a) const
+    {
+        return amount.remaining == 0 && amount.target == a && appliedAmount == a && a0 != 0.0f;
+    }
     void setDrive(float d) { drive.setTarget(d); }
     void setMix(float m) { mix.setTarget(m); }
     // Designs the gain stage and the low-pass for a new host rate; clears the gain stage. A rate that is

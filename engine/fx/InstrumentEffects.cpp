@@ -294,8 +294,17 @@ void Instrument::smoothDistortionDrive()
 {
     const float units = app->stepParameterSmoother(fxDist);
     const MacroControl* modulation = getGlobalSlot(distDestination);
-    const float amount = parameter_ranges::fxDist(modulation->enabled ? modulation->realValue : units);
+    const float input = modulation->enabled ? modulation->realValue : units;
+    // Mapped once per change, not per sample.
+    if (input != mappedDriveInput)
+    {
+        mappedDriveInput = input;
+        mappedDriveAmount = parameter_ranges::fxDist(input);
+    }
+    const float amount = mappedDriveAmount;
     const double sr = app->sampleRate;
-    distortionLeft.setTone(amount, sr);
-    distortionRight.setTone(amount, sr);
+    if (!distortionLeft.isToneSteadyAt(amount))
+        distortionLeft.setTone(amount, sr);
+    if (!distortionRight.isToneSteadyAt(amount))
+        distortionRight.setTone(amount, sr);
 }

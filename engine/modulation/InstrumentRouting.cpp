@@ -113,8 +113,11 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
     // The whole assignment under the engine lock: the render never sees a slot half assigned, and
     // the owners' setters reached from here run where the render cannot.
     const juce::ScopedLock sl(engineLock);
-    Modulator* named = getModulationSource(sourceIndex, sequencerIndex);
     const bool global = md::isGlobal(id);
+    // A voice's filter cutoff may now follow another value.
+    if (!global)
+        wakeAllVoices();
+    Modulator* named = getModulationSource(sourceIndex, sequencerIndex);
 
     if (!enable)
     {
@@ -263,6 +266,7 @@ void Instrument::retriggerGlobalMacroControls()
 void Instrument::clearAllModulations()
 {
     const juce::ScopedLock sl(engineLock);
+    wakeAllVoices();
     globalUpdateList.clear();
     {
         const juce::ScopedLock rl(routingLock);

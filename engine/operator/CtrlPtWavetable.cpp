@@ -497,6 +497,8 @@ void CtrlPtWavetable::bandLimitTable(float* table, int size)
 
 void CtrlPtWavetable::updateTableIfDirty()
 {
+    if (!(tableDirty || lfoTicked || rebuildRequested))
+        return;
     // The audio thread never waits for a setter: a busy lock just defers the work to a later call.
     const juce::ScopedTryLock cp(controlPointLock);
     if (!cp.isLocked())
@@ -517,11 +519,13 @@ void CtrlPtWavetable::updateTableIfDirty()
 
 void CtrlPtWavetable::stepTableCrossfade()
 {
+    if (tableCrossfadeCount >= tableCrossfadeSteps)
+        return; // no lock taken while nothing fades
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked() || tableCrossfadeCount >= tableCrossfadeSteps)
         return;
     juce::FloatVectorOperations::add(currentTable.get(), tableStep.get(), N);
-    ++tableCrossfadeCount;
+    tableCrossfadeCount = tableCrossfadeCount + 1;
 }
 
 void CtrlPtWavetable::controlPeriodTick()

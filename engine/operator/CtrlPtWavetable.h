@@ -145,12 +145,15 @@ public:
 
     // ---- render side ----
     void renderSample(float* accumulator);
+    // The same with the engine's pitch-bend and concert-pitch ratios read once for the engine sample.
+    void renderSample(float* accumulator, float pitchBend, float concertPitch);
     void setFrequency(float hz);
     void updatePitch(int key);
     void noteOn(int key);
     void startNote(int key, bool retrigger);
     void legatoNote(int key);
     void stepGlide();
+    void stepGlide(float pitchBend, float concertPitch);
     void stop();
     void modulationValueChanged(const MacroControl& slot, float value) override;
     bool isNoteReleased() const override { return owner->noteReleased(); }
@@ -172,7 +175,8 @@ public:
     std::unique_ptr<float[]> newTable;
     std::unique_ptr<float[]> tableStep;
     const float* readTable = nullptr;
-    int32_t tableCrossfadeCount = 0;
+    // Written under the table lock; the render reads it first without one.
+    Relaxed<int32_t> tableCrossfadeCount{0};
     float displayTable[N] = {};
     float scratchTable[N] = {};
 
@@ -222,7 +226,7 @@ public:
     std::unique_ptr<float[]> newMap;
     std::unique_ptr<float[]> mapStep;
     const float* readMap = nullptr;
-    int32_t mapCrossfadeCount = 0;
+    Relaxed<int32_t> mapCrossfadeCount{0};
     CurvePointList mapPoints;
     std::vector<float> mapCurveRatios;
     Relaxed<bool> mapPointsDirty{false};
@@ -274,6 +278,9 @@ private:
 // Per oversampled step, so kept where the render can inline it.
 inline float CtrlPtWavetable::readPhaseMap(float p)
 {
+    // Resting at depth 0, the map gives back the position (already inside the table): it is not read.
+    if (depth.remaining == 0 && depth.target == 0.0f && p >= 0.0f && p < (float)N)
+        return p;
     const float d = depth.next();
     const int mode = mapMode;
     if (mode < 0 || mode > 2)

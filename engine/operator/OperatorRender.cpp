@@ -135,6 +135,11 @@ void CtrlPtWavetable::legatoNote(int key)
 
 void CtrlPtWavetable::stepGlide()
 {
+    stepGlide(owner->pitchBendRatio(), owner->concertPitchRatio());
+}
+
+void CtrlPtWavetable::stepGlide(float pitchBend, float concertPitch)
+{
     if (glideRatio != glideTarget)
     {
         if (std::fabs((double)glideStep) > std::fabs((double)glideTarget - (double)glideRatio))
@@ -142,7 +147,7 @@ void CtrlPtWavetable::stepGlide()
         else
             glideRatio += glideStep;
     }
-    increment = baseIncrement * glideRatio * owner->pitchBendRatio() * owner->concertPitchRatio();
+    increment = baseIncrement * glideRatio * pitchBend * concertPitch;
 }
 
 void CtrlPtWavetable::stop()
@@ -210,6 +215,11 @@ void CtrlPtWavetable::disableFmInputs()
 
 void CtrlPtWavetable::renderSample(float* accumulator)
 {
+    renderSample(accumulator, owner->pitchBendRatio(), owner->concertPitchRatio());
+}
+
+void CtrlPtWavetable::renderSample(float* accumulator, float pitchBend, float concertPitch)
+{
     ++visitCount;
     float s;
     if (noise)
@@ -231,7 +241,7 @@ void CtrlPtWavetable::renderSample(float* accumulator)
                 if (source != this && !source->rendered)
                 {
                     float discard = 0.0f;
-                    source->renderSample(&discard);
+                    source->renderSample(&discard, pitchBend, concertPitch);
                 }
                 fm += input.stepAmount() * fmDepth * source->lastOutput;
             }
@@ -249,7 +259,7 @@ void CtrlPtWavetable::renderSample(float* accumulator)
     lastOutput = out;
     *accumulator += out;
 
-    stepGlide();
+    stepGlide(pitchBend, concertPitch);
 
     if (!rendered)
     {

@@ -116,11 +116,13 @@ void CtrlPtWavetable::updatePhaseMapIfDirty()
 
 void CtrlPtWavetable::stepPhaseMapCrossfade()
 {
+    if (mapCrossfadeCount >= mapCrossfadeSteps)
+        return; // no lock taken while nothing fades
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked() || mapCrossfadeCount >= mapCrossfadeSteps)
         return;
     juce::FloatVectorOperations::add(currentMap.get(), mapStep.get(), N);
-    ++mapCrossfadeCount;
+    mapCrossfadeCount = mapCrossfadeCount + 1;
 }
 
 void CtrlPtWavetable::resetPhaseMapPoints()

@@ -238,6 +238,7 @@ void Instrument::setFilterCutoff(int slot, float units)
         return;
     const juce::ScopedLock sl(engineLock);
     filterCutoffUnits[slot] = units;
+    wakeAllVoices();
     const float hz = Voice::cutoffHz(units);
     const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
@@ -251,32 +252,70 @@ void Instrument::setFilterResonance(int slot, float value)
         return;
     const juce::ScopedLock sl(engineLock);
     filterResonance[slot] = juce::jmax(minResonance, value);
+    wakeAllVoices();
     const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         for (int c = 0; c < 2; ++c)
             voicePool.getSlot(v)->getFilter(slot, c)->setResonance(filterResonance[slot], rate);
 }
 
-void Instrument::smoothFilterCutoffs()
+void Instrument::updateFilterCutoffs()
 {
     const double rate = app->sampleRate;
+    float parameterHz[2];
     for (int slot = 0; slot < 2; ++slot)
     {
-        const float parameterHz = Voice::cutoffHz(filterCutoffUnits[slot]);
-        for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        // Mapped once per change of the parameter, not per sample.
+        const float units = filterCutoffUnits[slot];
+        if (units != mappedCutoffUnits[slot])
         {
-            Voice* voice = voicePool.getSlot(v);
-            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz;
-            voice->getFilter(slot, 0)->setCutoff(hz, rate);
-            voice->getFilter(slot, 1)->setCutoff(hz, rate);
+            mappedCutoffUnits[slot] = units;
+            mappedCutoffHz[slot] = Voice::cutoffHz(units);
         }
+        parameterHz[slot] = mappedCutoffHz[slot];
     }
+    if (cutoffsSettled && settledCutoffHz[0] == parameterHz[0] && settledCutoffHz[1] == parameterHz[1])
+        return;
+    bool allSettled = true;
+    const int count = voicePool.getSlotCount();
+    for (int v = 0; v < count; ++v)
+    {
+        Voice* voice = voicePool.getSlot(v);
+        // A quiet voice's filters rest at their cutoff: anything that moves it wakes the voice.
+        if (voice->isQuiet())
+            continue;
+        const bool modulated = voice->slots[0].enabled || voice->slots[1].enabled;
+        if (voice->cutoffsSettled && !modulated && voice->settledHz[0] == parameterHz[0] &&
+            voice->settledHz[1] == parameterHz[1])
+            continue;
+        bool steady = true;
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz[slot];
+            // A steady filter is left alone: setCutoff would change nothing.
+            for (int c = 0; c < 2; ++c)
+                if (VxFilter* f = voice->getFilter(slot, c); !f->isCutoffSteadyAt(hz))
+                {
+                    f->setCutoff(hz, rate);
+                    steady = false;
+                }
+        }
+        voice->cutoffsSettled = steady && !modulated;
+        voice->settledHz[0] = parameterHz[0];
+        voice->settledHz[1] = parameterHz[1];
+        allSettled = allSettled && voice->cutoffsSettled;
+    }
+    cutoffsSettled = allSettled;
+    settledCutoffHz[0] = parameterHz[0];
+    settledCutoffHz[1] = parameterHz[1];
 }
 
 void Instrument::setOperatorPan(int op, float pan)
 {
     if (op < 0 || op >= Synth::numOperators || !std::isfinite(pan))
         return;
+    // The mix reads the voices' pan targets and their rest marks under this lock.
+    const juce::ScopedLock sl(engineLock);
     operatorPans[op] = pan;
     forEachSynth([&](Synth& s) { s.setOperatorPan(op, pan); });
 }
@@ -292,7 +331,10 @@ void Instrument::setOperatorMix(int op, float value)
         return;
     operatorMixTargets[op] = value;
     if (value > 0.0f)
+    {
+        operatorsOn[op] = true;
         forEachSynth([&](Synth& s) { s.on[op] = true; });
+    }
 }
 
 void Instrument::setEnvelopeStage(int op, int stage, float units)

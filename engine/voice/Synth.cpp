@@ -44,24 +44,48 @@ void Synth::designDecimators()
         d.designForOversampling(decimatorRate, decimatorFactor);
 }
 
-void Synth::renderSample()
+void Synth::designForCurrentRate()
 {
-    for (auto& o : outputs)
-        o = 0.0f;
-
-    if (++controlCount >= instrument->controlPeriod)
-    {
-        for (auto& op : operators)
-            op->updateMacroControls();
-        controlCount = 0;
-    }
-
     const PluginApp& tempo = *instrument->app;
     const int factor = juce::jlimit(1, 4, (int)tempo.oversamplingFactor);
-    // The decimators follow the host rate and the factor (designed at construction for the defaults).
     if (ButterworthLowpass::isUsedAtFactor(factor) &&
         (factor != decimatorFactor || (double)tempo.sampleRate != decimatorRate))
         designDecimators();
+}
+
+void Synth::controlTick()
+{
+    if (++controlCount >= instrument->controlPeriod)
+    {
+        updateOperatorMacroControls();
+        controlCount = 0;
+    }
+}
+
+void Synth::updateOperatorMacroControls()
+{
+    for (auto& op : operators)
+        op->updateMacroControls();
+}
+
+void Synth::renderSample()
+{
+    controlTick();
+    designForCurrentRate();
+    const int factor = juce::jlimit(1, 4, (int)instrument->app->oversamplingFactor);
+    renderSteps(factor, instrument->pitchBendRatio, instrument->concertPitchRatio);
+}
+
+void Synth::renderEngineSample(int factor, float pitchBend, float concertPitch)
+{
+    controlTick();
+    renderSteps(factor, pitchBend, concertPitch);
+}
+
+void Synth::renderSteps(int factor, float pitchBend, float concertPitch)
+{
+    for (auto& o : outputs)
+        o = 0.0f;
 
     for (int step = 0; step < factor; ++step)
     {
@@ -76,7 +100,7 @@ void Synth::renderSample()
             else
             {
                 float acc = 0.0f;
-                op.renderSample(&acc);
+                op.renderSample(&acc, pitchBend, concertPitch);
                 x = acc;
             }
             if (!audible[k])
@@ -91,6 +115,128 @@ void Synth::renderSample()
             op->rendered = false;
         }
     }
+}
+
+bool Synth::laneKey(uint32_t& key) const
+{
+    key = 0;
+    for (int k = 0; k < numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *operators[k];
+        if (op.noise || op.envelope.stage == AmpEnvelope::release || op.readTable == nullptr ||
+            op.readMap == nullptr)
+            return false;
+        key |= (on[k] ? 1u : 0u) << k;
+        key |= (op.sounding ? 1u : 0u) << (4 + k);
+        key |= (audible[k] ? 1u : 0u) << (8 + k);
+        for (int i = 0; i < numOperators; ++i)
+        {
+            const FmInput& input = op.fmInputs[i];
+            if (input.source != operators[i].get())
+                return false;
+            key |= (input.enabled ? 1u : 0u) << (12 + 4 * k + i);
+        }
+    }
+    return true;
+}
+
+bool Synth::sharesLanesWith(const Synth& first) const
+{
+    for (int k = 0; k < numOperators; ++k)
+    {
+        const CtrlPtWavetable& a = *operators[k];
+        const CtrlPtWavetable& b = *first.operators[k];
+        if (a.readTable != b.readTable || a.readMap != b.readMap || a.mapMode != b.mapMode ||
+            a.level != b.level)
+            return false;
+    }
+    return true;
+}
+
+void Synth::loadLane(operator_lanes::State& st, int l) const
+{
+    for (int k = 0; k < numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *operators[k];
+        st.phase[k][l] = op.phase;
+        st.increment[k][l] = op.increment;
+        st.baseIncrement[k][l] = op.baseIncrement;
+        st.glideRatio[k][l] = op.glideRatio;
+        st.glideStep[k][l] = op.glideStep;
+        st.glideTarget[k][l] = op.glideTarget;
+        st.lastOutput[k][l] = op.lastOutput;
+        const AmpEnvelope& env = op.envelope;
+        st.envValue[k][l] = env.value;
+        st.attackCoefficient[k][l] = env.attackCoefficient;
+        st.decayCoefficient[k][l] = env.decayCoefficient;
+        st.followCoefficient[k][l] = env.followCoefficient;
+        st.sustainLevel[k][l] = env.sustainLevel;
+        st.envStage[k][l] = env.stage;
+        st.holdCount[k][l] = env.holdCount;
+        st.holdSamples[k][l] = env.holdSamples;
+        st.depthCurrent[k][l] = op.depth.current;
+        st.depthTarget[k][l] = op.depth.target;
+        st.depthStep[k][l] = op.depth.step;
+        st.depthRemaining[k][l] = op.depth.remaining;
+        for (int i = 0; i < numOperators; ++i)
+        {
+            const FmInput& input = op.fmInputs[i];
+            st.fmState[k][i][l] = input.state;
+            st.fmAmount[k][i][l] = input.amount;
+            st.fmB0[k][i][l] = input.b0;
+            st.fmA1[k][i][l] = input.a1;
+        }
+        const ButterworthLowpass& d = decimators[k];
+        for (int i = 0; i < 4; ++i)
+        {
+            st.decX[k][i][l] = d.x[i];
+            st.decY[k][i][l] = d.y[i];
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            st.decB[k][i][l] = d.b[i];
+            st.decA[k][i][l] = d.a[i];
+        }
+        if (l == 0)
+        {
+            st.table[k] = op.readTable;
+            st.map[k] = op.readMap;
+            st.mapMode[k] = op.mapMode;
+            st.level[k] = op.level;
+        }
+    }
+}
+
+void Synth::storeLane(const operator_lanes::State& st, int l)
+{
+    for (int k = 0; k < numOperators; ++k)
+    {
+        CtrlPtWavetable& op = *operators[k];
+        op.phase = st.phase[k][l];
+        op.increment = st.increment[k][l];
+        op.glideRatio = st.glideRatio[k][l];
+        op.lastOutput = st.lastOutput[k][l];
+        AmpEnvelope& env = op.envelope;
+        env.value = st.envValue[k][l];
+        env.stage = st.envStage[k][l];
+        env.holdCount = st.holdCount[k][l];
+        op.depth.current = st.depthCurrent[k][l];
+        op.depth.remaining = st.depthRemaining[k][l];
+        for (int i = 0; i < numOperators; ++i)
+            op.fmInputs[i].state = st.fmState[k][i][l];
+        ButterworthLowpass& d = decimators[k];
+        for (int i = 0; i < 4; ++i)
+        {
+            d.x[i] = st.decX[k][i][l];
+            d.y[i] = st.decY[k][i][l];
+        }
+    }
+}
+
+void Synth::reloadLanePitch(operator_lanes::State& st, int l) const
+{
+    for (int k = 0; k < numOperators; ++k)
+        st.baseIncrement[k][l] = operators[k]->baseIncrement;
 }
 
 void Synth::startNote(NoteEvent& event, bool retrigger)
@@ -165,6 +311,7 @@ void Synth::updatePan(float widthOffset)
         panTarget[k][0] = l;
         panTarget[k][1] = r;
     }
+    pansResting = false;
 }
 
 void Synth::setOperatorPan(int op, float pan)
@@ -175,6 +322,9 @@ void Synth::setOperatorPan(int op, float pan)
     panGains(pan, l, r);
     panTarget[op][0] = l;
     panTarget[op][1] = r;
+    pansResting = false;
+    if (voice != nullptr)
+        voice->wake();
 }
 
 void Synth::setSolo(int op, bool isOn)

@@ -7,6 +7,7 @@
 #include "engine/Smoothing.h"
 #include "engine/dsp/ButterworthLowpass.h"
 #include "engine/voice/NoteEvent.h"
+#include "engine/voice/lanes/OperatorLanes.h"
 
 #include "engine/operator/CtrlPtWavetable.h"
 #include "engine/operator/EnvelopeListener.h"
@@ -30,8 +31,34 @@ public:
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;
 
-    // One engine sample of the four operators into outputs.
+    // One engine sample of the four operators into outputs; designs the decimators first when the host
+    // rate or the oversampling factor moved.
     void renderSample();
+    // The engine's form: the engine keeps the decimators designed (designForCurrentRate) and reads the
+    // pitch ratios once per engine sample.
+    void renderEngineSample(int factor, float pitchBend, float concertPitch);
+    // The per-control-period part of an engine sample: the operators' pitch modulation.
+    void controlTick();
+    void updateOperatorMacroControls();
+    // The oversampled steps of one engine sample into outputs.
+    void renderSteps(int factor, float pitchBend, float concertPitch);
+    // Designs the decimators for the engine's rate and factor when they changed.
+    void designForCurrentRate();
+
+    // ---- side by side with other voices (engine/voice/lanes) ----
+    // Whether the operators can render in lanes (no noise, no release, shared tables), and the key of
+    // their visiting order: Synths with the same key run the same program.
+    bool laneKey(uint32_t& key) const;
+    // Whether this Synth's lane data may share a vector with first's (same tables, maps and modes).
+    bool sharesLanesWith(const Synth& first) const;
+    void loadLane(operator_lanes::State& state, int lane) const;
+    void storeLane(const operator_lanes::State& state, int lane);
+    // After a control period's pitch change: the lane takes the new base increments.
+    void reloadLanePitch(operator_lanes::State& state, int lane) const;
+    // Where the engine finds this Synth's outputs for a segment: a lane of a state, or segmentOutputs.
+    int laneGroup = -1;
+    int laneIndex = 0;
+    float segmentOutputs[operator_lanes::maxSegment][4] = {};
 
     void startNote(NoteEvent& event, bool retrigger);
     void legatoTo(int key);
@@ -52,6 +79,23 @@ public:
         left = pans[op][0].step();
         right = pans[op][1].step();
     }
+
+    // Whether a pan step would leave every smoother where it is.
+    bool pansAtRest() const
+    {
+        for (int k = 0; k < numOperators; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                const OnePoleSmoother& p = pans[k][c];
+                if (p.target != panTarget[k][c] || p.b0 * p.target - p.a1 * p.state != p.state)
+                    return false;
+            }
+        return true;
+    }
+
+    // Set once a step of every pan smoother changed nothing; a new pan target clears it (under the engine
+    // lock, like the mix that reads it).
+    bool pansResting = false;
 
     void setSolo(int op, bool on);
     void setEnvelopeStage(int op, int stage, float value);

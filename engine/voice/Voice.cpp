@@ -36,8 +36,58 @@ void Voice::installInitialFilters()
         }
 }
 
+void Voice::wake()
+{
+    cutoffsSettled = false;
+    instrument->cutoffsSettled = false;
+    if (!quiet)
+        return;
+    setQuiet(false);
+    if (synth != nullptr)
+        for (int k = 0; k < Synth::numOperators; ++k)
+            synth->on[k] = (bool)instrument->operatorsOn[k];
+}
+
+void Voice::restIfSilent()
+{
+    if (active || synth == nullptr || !synth->pansAtRest())
+        return;
+    // About -600 dB: far below anything a listener or a 32-bit output can tell from silence.
+    constexpr float inaudible = 1.0e-30f;
+    for (auto& pair : filters)
+        for (auto* f : pair)
+        {
+            f->clearTinyStates(inaudible);
+            if (!f->isAtRest())
+                return;
+        }
+    setQuiet(true);
+}
+
+void Voice::trackAwakeIn(uint32_t* mask, uint32_t bit)
+{
+    awakeMask = mask;
+    awakeBit = bit;
+    setQuiet(quiet);
+}
+
+void Voice::setQuiet(bool isQuiet)
+{
+    quiet = isQuiet;
+    if (awakeMask == nullptr)
+        return;
+    if (isQuiet)
+        *awakeMask &= ~awakeBit;
+    else
+        *awakeMask |= awakeBit;
+}
+
 void Voice::resetToInitialState()
 {
+    setQuiet(false);
+    cutoffsSettled = false;
+    instrument->cutoffsSettled = false;
+    slotHoldsZeros[0] = slotHoldsZeros[1] = false;
     legatoMark = 0;
     active = false;
     currentNote = {};
@@ -107,6 +157,7 @@ bool Voice::startNote(const NoteEvent& event, bool retrigger)
         return false;
 
     currentNote = event;
+    wake();
 
     if (instrument->legato && !retrigger)
     {
@@ -194,20 +245,27 @@ bool Voice::tick()
         return false;
     }
     if (synth != nullptr)
-        synth->renderSample();
+        synth->renderEngineSample(juce::jlimit(1, 4, (int)instrument->app->oversamplingFactor),
+                                  instrument->pitchBendRatio, instrument->concertPitchRatio);
+    tickSlots();
+    return active;
+}
+
+void Voice::tickSlots()
+{
     if (++controlCount >= instrument->controlPeriod)
     {
         for (auto& s : slots)
             s.update();
         controlCount = 0;
     }
-    return active;
 }
 
 void Voice::modulationValueChanged(const MacroControl& slot, float value)
 {
     const int id = slot.destinationId;
     const double rate = hostRate();
+    wake();
     if (id == 0 || id == 1)
     {
         // The value is the slot's modulated one, or the parameter's own when the modulation goes.
@@ -224,6 +282,7 @@ void Voice::applyCutoffModulation(const MacroControl& slot, int filterSlot)
 {
     const float hz = cutoffHz(slot.realValue);
     const double rate = hostRate();
+    wake();
     for (auto* f : filters[filterSlot & 1])
         f->setCutoff(hz, rate);
 }
@@ -232,6 +291,7 @@ void Voice::jumpFilterCutoff(int filterSlot, float hz)
 {
     if (!std::isfinite(hz))
         return;
+    wake();
     for (auto& f : filters[filterSlot & 1])
         f->resetCutoff(hz);
 }
@@ -240,6 +300,7 @@ void Voice::setFilterType(int filterSlot, int type)
 {
     const int s = filterSlot & 1;
     const int t = juce::jlimit(0, numFilterTypes - 1, type);
+    wake();
     const double rate = hostRate();
     float resonance = instrument->filterResonance[s];
     if (!std::isfinite(resonance))
@@ -248,6 +309,7 @@ void Voice::setFilterType(int filterSlot, int type)
     const float hz = cutoffHz(instrument->filterCutoffUnits[s]);
     for (int c = 0; c < 2; ++c)
     {
+        slotHoldsZeros[s] = false;
         VxFilter& f = filterSets[s][c].select(t);
         f.prepare(rate);
         // Every filter gets a cutoff and a resonance before its first sample; the engine then re-applies both

@@ -7,6 +7,7 @@
 #include "engine/filter/VxFilter.h"
 #include "engine/modulation/MacroControl.h"
 #include "engine/voice/NoteEvent.h"
+#include "engine/voice/lanes/OperatorLanes.h"
 
 class Instrument;
 class Synth;
@@ -36,6 +37,8 @@ public:
     void setPendingNote(bool isPending, const NoteEvent& event);
     bool isReleasing() const;
     bool tick();
+    // The per-control-period part of tick: the voice's modulation slots.
+    void tickSlots();
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
     // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices
@@ -68,6 +71,33 @@ public:
         return mappedCutoffHz[s];
     }
 
+    // An idle voice whose filters hold exact zeros and whose pan smoothers rest: the engine's mix skips it
+    // (it would add exact zeros) until a note or a setting wakes it.
+    bool isQuiet() const { return quiet; }
+    // Back into the mix; the Synth's operator switches take the engine's, which moved on meanwhile.
+    void wake();
+    // The pool's mask of voices that are not quiet and this voice's bit in it: the mix visits only those.
+    void trackAwakeIn(uint32_t* mask, uint32_t bit);
+    // Called by the mix after an inactive voice's sample: goes quiet when skipping changes nothing.
+    void restIfSilent();
+
+    // The mix's bookkeeping: the cutoffs the filters were found steady at (cleared by wake, which every
+    // change to a filter's cutoff goes through), and which filter slots hold zeros.
+    bool cutoffsSettled = false;
+    float settledHz[numFilterSlots] = {};
+    bool slotHoldsZeros[numFilterSlots] = {};
+
+    // Mixed a segment ahead (a steady voice: pans and cutoffs at rest, no filter modulation): per engine
+    // sample, the terms the mix adds to each side in order (routed straight out, then the filters).
+    static constexpr int maxMixTerms = 5;
+    bool mixedAhead = false;
+    int mixTerms = 0;
+    float mixLeft[maxMixTerms][operator_lanes::maxSegment];
+    float mixRight[maxMixTerms][operator_lanes::maxSegment];
+    // The filter slots' inputs and outputs over the segment: [slot][channel][sample].
+    float filterIn[numFilterSlots][2][operator_lanes::maxSegment];
+    float filterOut[numFilterSlots][2][operator_lanes::maxSegment];
+
     int32_t legatoMark = 0;
     Instrument* instrument;
     bool active = false;
@@ -89,4 +119,8 @@ private:
     VxFilter* filters[numFilterSlots][2] = {};
     float mappedCutoffUnits[numFilterSlots] = {-1.0f, -1.0f};
     float mappedCutoffHz[numFilterSlots] = {};
+    void setQuiet(bool isQuiet);
+    bool quiet = false;
+    uint32_t* awakeMask = nullptr;
+    uint32_t awakeBit = 0;
 };

@@ -8,8 +8,12 @@
 VoicePool::VoicePool(Instrument* o) : owner(o)
 {
     active.ensureStorageAllocated(maxVoices);
-    for (auto& v : voices)
-        v = std::make_unique<Voice>(owner);
+    static_assert(maxVoices < 32);
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        voices[i] = std::make_unique<Voice>(owner);
+        voices[i]->trackAwakeIn(&awake, 1u << i);
+    }
     createVoices();
 }
 
@@ -165,7 +169,7 @@ void VoicePool::resetAll()
     active.clearQuick();
 }
 
-void VoicePool::removeInactive()
+void VoicePool::removeFinishedVoices()
 {
     Voice* kept[maxVoices];
     int count = 0;

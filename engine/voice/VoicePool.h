@@ -30,7 +30,11 @@ public:
     void releaseAllActive();
     void fadeOutAll();
     void resetAll();
-    void removeInactive();
+    void removeInactive()
+    {
+        if (!active.isEmpty())
+            removeFinishedVoices();
+    }
     bool contains(const Voice* voice) const;
 
     // A rebuild takes the first polyphony voices back in their initial state and drops the rest from the
@@ -45,15 +49,20 @@ public:
 
     int getSlotCount() const { return slotCount; }
     Voice* getSlot(int index) const { return index >= 0 && index < slotCount ? slots[index] : nullptr; }
+    // Bit i set: slot i holds a voice that is not quiet (slot i holds voice i).
+    uint32_t getAwakeSlots() const { return awake & ((1u << slotCount) - 1u); }
     // Never shrinks below one entry per slot, so removals do not free storage on the audio thread.
     using VoiceList = juce::Array<Voice*, juce::DummyCriticalSection, maxVoices>;
     const VoiceList& getActiveVoices() const { return active; }
 
 private:
+    void removeFinishedVoices();
+
     Instrument* owner;
     std::unique_ptr<Voice> voices[maxVoices];
     Voice* slots[maxVoices] = {};
     int slotCount = 0;
+    uint32_t awake = 0;
     // Capacity for every slot is reserved up front, so a note start never allocates on the audio thread.
     VoiceList active;
 };

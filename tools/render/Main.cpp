@@ -20,6 +20,7 @@ constexpr const char* usageText =
   --block N            block size in samples (default 512)
   --tempo BPM          tempo of the play head and of quarter-note MIDI files (default 120)
   --seconds S          length to render (default: the last event plus 2 s)
+  --untimed S          leave the blocks of the first S seconds out of the render time (default 0)
   --bits N             WAV sample format: 16, 24 or 32 (float) (default 24)
   --stopped            report a stopped transport at position 0 (default: playing)
   --set-param I=V      set parameter I to the normalised value V before rendering (repeatable)
@@ -114,6 +115,11 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
         else if (arg == "--seconds")
         {
             if (!number(0.001, 3600.0, options.settings.seconds))
+                return false;
+        }
+        else if (arg == "--untimed")
+        {
+            if (!number(0.0, 3600.0, options.settings.untimedSeconds))
                 return false;
         }
         else if (arg == "--bits")
@@ -236,16 +242,25 @@ int run(const Options& options)
     else
         events = testPhrase();
 
+    // Render time is the processor time of the plug-in's blocks alone: its preparation happens once.
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto audio = render(*plugin, events, options.settings);
-    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    const auto audioSeconds = audio.getNumSamples() / options.settings.sampleRate;
+    double elapsedSeconds = 0.0;
+    const auto audio = render(*plugin, events, options.settings, &elapsedSeconds);
+    const auto totalSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const auto blockSamples = options.settings.blockSize;
+    const auto untimed = juce::jmin(
+        audio.getNumSamples(),
+        ((int)std::ceil(options.settings.untimedSeconds * options.settings.sampleRate) + blockSamples - 1) /
+            blockSamples * blockSamples);
+    const auto timedSeconds = (audio.getNumSamples() - untimed) / options.settings.sampleRate;
     const auto peak = audio.getMagnitude(0, audio.getNumSamples());
     std::cout << "rendered: " << audio.getNumSamples() << " samples at " << options.settings.sampleRate
               << " Hz, peak " << peak << " (" << juce::Decibels::gainToDecibels(peak, -200.0f) << " dBFS)"
               << std::endl;
-    std::cout << "render time: " << elapsedSeconds << " s for " << audioSeconds << " s of audio ("
-              << (elapsedSeconds > 0.0 ? audioSeconds / elapsedSeconds : 0.0) << " x real time)" << std::endl;
+    std::cout << "render time: " << elapsedSeconds << " s for " << timedSeconds << " s of audio ("
+              << (elapsedSeconds > 0.0 ? timedSeconds / elapsedSeconds : 0.0) << " x real time)" << std::endl;
+    std::cout << "preparation and release: " << juce::jmax(0.0, totalSeconds - elapsedSeconds) << " s"
+              << std::endl;
 
     if (options.out)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace vst2
 {
@@ -175,8 +176,20 @@ bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequenc
     return true;
 }
 
+namespace
+{
+// The process's processor time in milliseconds: on a shared machine, time spent waiting for a processor
+// that another program holds is not the plug-in's cost.
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1.0e6;
+}
+} // namespace
+
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
-                                const RenderSettings& settings)
+                                const RenderSettings& settings, double* blockSeconds)
 {
     const auto rate = settings.sampleRate;
     const auto blockSize = settings.blockSize;
@@ -200,6 +213,8 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
     juce::MidiBuffer midi;
 
     int nextEvent = 0;
+    double timedFrom = -1.0;
+    const auto untimedSamples = (int)std::ceil(juce::jmax(0.0, settings.untimedSeconds) * rate);
     for (int position = 0; position < totalSamples; position += blockSize)
     {
         const auto numSamples = std::min(blockSize, totalSamples - position);
@@ -218,14 +233,20 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::M
         }
 
         playHead.setSamplePosition(position);
+        // Read twice, not per block: reading the process's clock costs a system call.
+        if (position >= untimedSamples && timedFrom < 0.0)
+            timedFrom = processorMs();
         plugin.processBlock(block, midi);
 
         for (int channel = 0; channel < 2; ++channel)
             result.copyFrom(channel, position, block, std::min(channel, outputs - 1), 0, numSamples);
     }
 
+    const double timedMs = timedFrom < 0.0 ? 0.0 : processorMs() - timedFrom;
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
+    if (blockSeconds != nullptr)
+        *blockSeconds = timedMs / 1000.0;
     return result;
 }
 

@@ -66,6 +66,9 @@ struct RenderSettings
     int blockSize = 512;
     double tempo = 120.0;
     double seconds = 0.0; // 0: the last event plus a tail
+    // Blocks that start before this point are rendered but not timed: a plug-in's first blocks touch its
+    // memory for the first time.
+    double untimedSeconds = 0.0;
     bool playing = true;
 };
 
@@ -79,9 +82,11 @@ juce::MidiMessageSequence testPhrase();
 bool readMidiFile(const juce::File& file, double tempo, juce::MidiMessageSequence& result,
                   juce::String& error);
 
-// Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled).
+// Plays the sequence through the plug-in and returns two channels (a mono plug-in is doubled). When
+// blockSeconds is given it receives the processor time from the first timed block to the last, without
+// the plug-in's preparation.
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const juce::MidiMessageSequence& events,
-                                const RenderSettings& settings);
+                                const RenderSettings& settings, double* blockSeconds = nullptr);
 
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
               int bitsPerSample, juce::String& error);

@@ -1,0 +1,153 @@
+#include "engine/filter/SvfPairs.h"
+
+#include <emmintrin.h>
+
+#include "engine/filter/StmlibSvf.h"
+#include "engine/filter/Svf.h"
+
+namespace svf_pairs
+{
+namespace
+{
+// A lane's mask and its channel partner's, both set: what a slot's two channels decide together.
+__m128 bothChannels(__m128 m)
+{
+    return _mm_and_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+__m128 select(__m128 mask, __m128 ifSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, otherwise));
+}
+
+__m128 mask(bool l0, bool l1, bool l2, bool l3)
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(l0 ? -1 : 0, l1 ? -1 : 0, l2 ? -1 : 0, l3 ? -1 : 0));
+}
+
+template <typename F> __m128 gather(F* const* f, float F::*member)
+{
+    return _mm_setr_ps(f[0]->*member, f[1]->*member, f[2]->*member, f[3]->*member);
+}
+
+template <typename F> void scatter(F* const* f, float F::*member, __m128 v)
+{
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (int l = 0; l < 4; ++l)
+        f[l]->*member = x[l];
+}
+} // namespace
+
+// Svf::process in four lanes.
+struct TrapezoidalLanes
+{
+    using Filter = Svf;
+    __m128 s1, s2, a1, a2, a3, k;
+
+    explicit TrapezoidalLanes(Svf* const* f)
+        : s1(gather(f, &Svf::ic1eq)), s2(gather(f, &Svf::ic2eq)), a1(gather(f, &Svf::a1)),
+          a2(gather(f, &Svf::a2)), a3(gather(f, &Svf::a3)), k(gather(f, &Svf::k))
+    {
+    }
+    void store(Svf* const* f) const
+    {
+        scatter(f, &Svf::ic1eq, s1);
+        scatter(f, &Svf::ic2eq, s2);
+    }
+    // The outputs of the three modes and the next states.
+    void step(__m128 in, __m128& low, __m128& band, __m128& high, __m128& n1, __m128& n2) const
+    {
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 d = _mm_sub_ps(in, s2);
+        band = _mm_add_ps(_mm_mul_ps(a1, s1), _mm_mul_ps(a2, d));
+        low = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(a2, s1)), _mm_mul_ps(a3, d));
+        high = _mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(k, band)), low);
+        n1 = _mm_sub_ps(_mm_mul_ps(two, band), s1);
+        n2 = _mm_sub_ps(_mm_mul_ps(two, low), s2);
+    }
+};
+
+// stmlib::Svf::process in four lanes.
+struct StateVariableLanes
+{
+    using Filter = stmlib::Svf;
+    __m128 s1, s2, g, r, h;
+
+    explicit StateVariableLanes(stmlib::Svf* const* f)
+        : s1(gather(f, &stmlib::Svf::state1)), s2(gather(f, &stmlib::Svf::state2)),
+          g(gather(f, &stmlib::Svf::g)), r(gather(f, &stmlib::Svf::r)), h(gather(f, &stmlib::Svf::h))
+    {
+    }
+    void store(stmlib::Svf* const* f) const
+    {
+        scatter(f, &stmlib::Svf::state1, s1);
+        scatter(f, &stmlib::Svf::state2, s2);
+    }
+    void step(__m128 in, __m128& low, __m128& band, __m128& high, __m128& n1, __m128& n2) const
+    {
+        high =
+            _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(in, _mm_mul_ps(r, s1)), _mm_mul_ps(g, s1)), s2), h);
+        band = _mm_add_ps(_mm_mul_ps(g, high), s1);
+        n1 = _mm_add_ps(_mm_mul_ps(g, high), band);
+        low = _mm_add_ps(_mm_mul_ps(g, band), s2);
+        n2 = _mm_add_ps(_mm_mul_ps(g, band), low);
+    }
+};
+
+namespace
+{
+template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
+{
+    using F = typename Lanes::Filter;
+    F* const f[4] = {static_cast<F*>(a.left), static_cast<F*>(a.right), static_cast<F*>(b.left),
+                     static_cast<F*>(b.right)};
+    Lanes lanes(f);
+    const __m128 lowPass =
+        mask(f[0]->getMode() == 0, f[1]->getMode() == 0, f[2]->getMode() == 0, f[3]->getMode() == 0);
+    const __m128 bandPass =
+        mask(f[0]->getMode() == 1, f[1]->getMode() == 1, f[2]->getMode() == 1, f[3]->getMode() == 1);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 hold = mask(*a.holdsZeros, *a.holdsZeros, *b.holdsZeros, *b.holdsZeros);
+
+    for (int j = 0; j < length; ++j)
+    {
+        const __m128 in = _mm_setr_ps(a.inLeft[j], a.inRight[j], b.inLeft[j], b.inRight[j]);
+        const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
+        const __m128 skip = _mm_and_ps(silent, hold);
+
+        __m128 low, band, high, n1, n2;
+        lanes.step(in, low, band, high, n1, n2);
+        const __m128 out = _mm_andnot_ps(skip, select(lowPass, low, select(bandPass, band, high)));
+        lanes.s1 = select(skip, lanes.s1, n1);
+        lanes.s2 = select(skip, lanes.s2, n2);
+
+        // A skipped slot still holds zeros; another holds them when both channels took and gave zeros
+        // and their states are zeros.
+        const __m128 statesZero = _mm_and_ps(_mm_cmpeq_ps(lanes.s1, zero), _mm_cmpeq_ps(lanes.s2, zero));
+        const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
+        hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
+
+        alignas(16) float o[4];
+        _mm_store_ps(o, out);
+        a.outLeft[j] = o[0];
+        a.outRight[j] = o[1];
+        b.outLeft[j] = o[2];
+        b.outRight[j] = o[3];
+    }
+
+    lanes.store(f);
+    const int held = _mm_movemask_ps(hold);
+    *a.holdsZeros = (held & 1) != 0;
+    *b.holdsZeros = (held & 4) != 0;
+}
+} // namespace
+
+void process(const Slot& a, const Slot& b, int length)
+{
+    if (a.left->kind == VxFilter::Kind::trapezoidalSvf)
+        run<TrapezoidalLanes>(a, b, length);
+    else
+        run<StateVariableLanes>(a, b, length);
+}
+} // namespace svf_pairs

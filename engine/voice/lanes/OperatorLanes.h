@@ -1,0 +1,105 @@
+#pragma once
+
+// The operators of several voices rendered side by side: each lane is one voice, and one vector
+// instruction steps the same operator of 4 (SSE2) or 8 (AVX2) voices. The arithmetic is the scalar
+// operator's, operation for operation (no fused multiply-add), so every lane renders what the voice would
+// render alone.
+//
+// This header is plain data: the AVX2 translation unit includes it, and nothing here may be a function
+// that translation unit would compile for AVX2 and share with the rest of the program.
+
+#include <cstdint>
+
+namespace operator_lanes
+{
+constexpr int maxLanes = 8;
+constexpr int numOperators = 4;
+// The most engine samples one segment of the engine's loop renders ahead.
+constexpr int maxSegment = 128;
+constexpr int tableSize = 1024;
+
+// What one oversampled step does, in order. The order follows the scalar render's recursion through
+// frequency-modulation sources, so operators that modulate each other are visited as they would be.
+struct Instruction
+{
+    enum Type : uint8_t
+    {
+        begin,  // the operator's first visit of the step: its modulation sum starts at 0
+        fmRead, // adds one modulation input (smoothed amount x depth x source's last output)
+        render, // table read through the phase map, envelope, output, glide
+        advance // the step's one phase advance
+    };
+    Type type;
+    uint8_t op;
+    uint8_t input;  // fmRead: the input (and source operator) index
+    uint8_t withFm; // render: uses the modulation sum (first visit) or none (a later visit)
+};
+
+struct Program
+{
+    static constexpr int maxInstructions = 64;
+    uint32_t key = 0xFFFFFFFFu;
+    int count = 0;
+    Instruction code[maxInstructions];
+    // Operators whose output goes on to the decimator and the Synth's outputs, and those muted by solo.
+    bool mixed[numOperators] = {};
+    bool audible[numOperators] = {};
+};
+
+// The render state of up to maxLanes voices, operator by operator, lane by lane.
+struct alignas(32) State
+{
+    float phase[numOperators][maxLanes];
+    float increment[numOperators][maxLanes];
+    float baseIncrement[numOperators][maxLanes];
+    float glideRatio[numOperators][maxLanes];
+    float glideStep[numOperators][maxLanes];
+    float glideTarget[numOperators][maxLanes];
+    float lastOutput[numOperators][maxLanes];
+
+    float envValue[numOperators][maxLanes];
+    float attackCoefficient[numOperators][maxLanes];
+    float decayCoefficient[numOperators][maxLanes];
+    float followCoefficient[numOperators][maxLanes];
+    float sustainLevel[numOperators][maxLanes];
+    int32_t envStage[numOperators][maxLanes];
+    int32_t holdCount[numOperators][maxLanes];
+    int32_t holdSamples[numOperators][maxLanes];
+
+    float depthCurrent[numOperators][maxLanes];
+    float depthTarget[numOperators][maxLanes];
+    float depthStep[numOperators][maxLanes];
+    int32_t depthRemaining[numOperators][maxLanes];
+
+    float fmState[numOperators][numOperators][maxLanes];
+    float fmAmount[numOperators][numOperators][maxLanes];
+    float fmB0[numOperators][numOperators][maxLanes];
+    float fmA1[numOperators][numOperators][maxLanes];
+
+    // Decimators: four past inputs and outputs, coefficients b0..b4 and a1..a4 (a0 is 1).
+    float decX[numOperators][4][maxLanes];
+    float decY[numOperators][4][maxLanes];
+    float decB[numOperators][5][maxLanes];
+    float decA[numOperators][5][maxLanes];
+
+    // Each operator's output per engine sample of the segment.
+    float out[numOperators][maxSegment][maxLanes];
+
+    // Shared by every lane: the template operators' table and phase map, the map mode, the level.
+    const float* table[numOperators];
+    const float* map[numOperators];
+    int32_t mapMode[numOperators];
+    float level[numOperators];
+    int32_t factor;
+    // Lanes in use (the rest of a vector's lanes hold copies of lane 0 and are ignored).
+    int32_t lanes;
+};
+
+// Renders `samples` engine samples (at state.factor oversampled steps each) into out[..][first ..].
+// pitchBend and concertPitch hold each engine sample's ratios.
+using Kernel = void (*)(State& state, const Program& program, const float* pitchBend,
+                        const float* concertPitch, int first, int samples);
+
+void renderSse2(State&, const Program&, const float*, const float*, int, int);
+void renderAvx2(State&, const Program&, const float*, const float*, int, int);
+} // namespace operator_lanes

@@ -1,0 +1,71 @@
+// The lane kernel on AVX2, compiled for AVX2 alone (no FMA: every product is rounded before its sum, as
+// in the scalar render). The engine calls it only on a processor that has AVX2.
+
+#include "engine/voice/lanes/OperatorLanesKernel.h"
+
+namespace operator_lanes
+{
+namespace
+{
+struct Avx2
+{
+    static constexpr int width = 8;
+    static constexpr int allLanes = 0xFF;
+    using F = __m256;
+    using I = __m256i;
+
+    static F load(const float* p) { return _mm256_load_ps(p); }
+    static void store(float* p, F v) { _mm256_store_ps(p, v); }
+    static I loadi(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void storei(int32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    static F set1(float v) { return _mm256_set1_ps(v); }
+    static I set1i(int32_t v) { return _mm256_set1_epi32(v); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F gt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+    static F ge(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+    static F lt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static F eq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+    static F neq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
+    static F andf(F a, F b) { return _mm256_and_ps(a, b); }
+    static F select(F m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
+    static I selecti(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
+    static I addi(I a, I b) { return _mm256_add_epi32(a, b); }
+    static I subi(I a, I b) { return _mm256_sub_epi32(a, b); }
+    static I andi(I a, I b) { return _mm256_and_si256(a, b); }
+    static I noti(I a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
+    static I eqi(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    static I gti(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    static F castf(I a) { return _mm256_castsi256_ps(a); }
+    static I casti(F a) { return _mm256_castps_si256(a); }
+    static I truncate(F a) { return _mm256_cvttps_epi32(a); }
+    static F tofloat(I a) { return _mm256_cvtepi32_ps(a); }
+    static int movemask(F a) { return _mm256_movemask_ps(a); }
+    static int movemaski(I a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
+    static F gather(const float* base, I index) { return _mm256_i32gather_ps(base, index, 4); }
+    // base[i] and base[i + 1] of every lane, from one 64-bit load each.
+    static void gatherPair(const float* base, I index, F& first, F& second)
+    {
+        alignas(32) int32_t i[8];
+        storei(i, index);
+        auto pair = [base](int32_t at)
+        { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at))); };
+        const __m128 a = _mm_movelh_ps(pair(i[0]), pair(i[1]));
+        const __m128 b = _mm_movelh_ps(pair(i[2]), pair(i[3]));
+        const __m128 c = _mm_movelh_ps(pair(i[4]), pair(i[5]));
+        const __m128 d = _mm_movelh_ps(pair(i[6]), pair(i[7]));
+        const F low = _mm256_insertf128_ps(_mm256_castps128_ps256(a), c, 1);
+        const F high = _mm256_insertf128_ps(_mm256_castps128_ps256(b), d, 1);
+        first = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+};
+} // namespace
+
+void renderAvx2(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
+                int samples)
+{
+    renderAll<Avx2>(st, prog, pitchBend, concertPitch, first, samples);
+}
+} // namespace operator_lanes

@@ -1,0 +1,309 @@
+#pragma once
+
+// The lane kernel, written once over a small vector interface and compiled for SSE2 and for AVX2. Only
+// the two kernel translation units include this; everything here has internal linkage, so nothing
+// compiled for AVX2 is shared with code that runs without it.
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "engine/voice/lanes/OperatorLanes.h"
+
+namespace operator_lanes
+{
+namespace
+{
+constexpr float fmDepth = 5500.0f;
+constexpr float attackTarget = 1.5873016f;
+constexpr float highestPosition = 1023.99994f; // the float just below the table size
+constexpr float epsilon = 1.1920929e-7f;       // FLT_EPSILON
+constexpr float size = (float)tableSize;
+
+enum Stage
+{
+    attack = 0,
+    hold = 1,
+    decay = 2,
+    sustain = 3
+};
+
+// The scalar operator's position wrap, for the lanes that left the table.
+inline float wrapScalar(float p)
+{
+    if (p >= 0.0f && p < size)
+        return p;
+    p -= size * __builtin_floorf(p / size);
+    return p >= 0.0f && p < size ? p : 0.0f;
+}
+
+template <typename V> typename V::F wrap(typename V::F p)
+{
+    using F = typename V::F;
+    const F inside = V::andf(V::ge(p, V::set1(0.0f)), V::lt(p, V::set1(size)));
+    if (V::movemask(inside) == V::allLanes)
+        return p;
+    alignas(32) float lanes[V::width];
+    V::store(lanes, p);
+    for (int l = 0; l < V::width; ++l)
+        lanes[l] = wrapScalar(lanes[l]);
+    return V::load(lanes);
+}
+
+template <typename V>
+void renderChunk(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
+                 int samples, int o)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    constexpr int K = numOperators;
+
+    F phase[K], increment[K], base[K], glideRatio[K], glideStep[K], glideTarget[K], last[K];
+    F env[K], attackC[K], decayC[K], followC[K], sustainL[K];
+    I stage[K], holdCount[K], holdSamples[K];
+    F depthCur[K], depthTarget[K], depthStep[K];
+    I depthRem[K];
+    F fmS[K][K], fmAmount[K][K], fmB0[K][K], fmA1[K][K];
+    F dx[K][4], dy[K][4], db[K][5], da[K][5];
+    bool bypassMap[K], validMap[K], gliding[K], sustained[K];
+
+    for (int k = 0; k < K; ++k)
+    {
+        phase[k] = V::load(&st.phase[k][o]);
+        increment[k] = V::load(&st.increment[k][o]);
+        base[k] = V::load(&st.baseIncrement[k][o]);
+        glideRatio[k] = V::load(&st.glideRatio[k][o]);
+        glideStep[k] = V::load(&st.glideStep[k][o]);
+        glideTarget[k] = V::load(&st.glideTarget[k][o]);
+        last[k] = V::load(&st.lastOutput[k][o]);
+        env[k] = V::load(&st.envValue[k][o]);
+        attackC[k] = V::load(&st.attackCoefficient[k][o]);
+        decayC[k] = V::load(&st.decayCoefficient[k][o]);
+        followC[k] = V::load(&st.followCoefficient[k][o]);
+        sustainL[k] = V::load(&st.sustainLevel[k][o]);
+        stage[k] = V::loadi(&st.envStage[k][o]);
+        holdCount[k] = V::loadi(&st.holdCount[k][o]);
+        holdSamples[k] = V::loadi(&st.holdSamples[k][o]);
+        depthCur[k] = V::load(&st.depthCurrent[k][o]);
+        depthTarget[k] = V::load(&st.depthTarget[k][o]);
+        depthStep[k] = V::load(&st.depthStep[k][o]);
+        depthRem[k] = V::loadi(&st.depthRemaining[k][o]);
+        for (int i = 0; i < K; ++i)
+        {
+            fmS[k][i] = V::load(&st.fmState[k][i][o]);
+            fmAmount[k][i] = V::load(&st.fmAmount[k][i][o]);
+            fmB0[k][i] = V::load(&st.fmB0[k][i][o]);
+            fmA1[k][i] = V::load(&st.fmA1[k][i][o]);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            dx[k][i] = V::load(&st.decX[k][i][o]);
+            dy[k][i] = V::load(&st.decY[k][i][o]);
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            db[k][i] = V::load(&st.decB[k][i][o]);
+            da[k][i] = V::load(&st.decA[k][i][o]);
+        }
+        // A depth resting at 0 maps every position to itself: the map is not read.
+        bypassMap[k] = V::movemaski(V::gti(depthRem[k], V::set1i(0))) == 0 &&
+                       V::movemask(V::neq(depthTarget[k], V::set1(0.0f))) == 0;
+        validMap[k] = st.mapMode[k] >= 0 && st.mapMode[k] <= 2;
+        gliding[k] = V::movemask(V::neq(glideRatio[k], glideTarget[k])) != 0;
+        // Every lane's envelope sustains at its level: a tick changes nothing.
+        sustained[k] = V::movemaski(V::eqi(stage[k], V::set1i(sustain))) == V::allLanes &&
+                       V::movemask(V::eq(env[k], sustainL[k])) == V::allLanes;
+    }
+
+    const int factor = st.factor;
+    const F zero = V::set1(0.0f);
+    const F one = V::set1(1.0f);
+
+    for (int j = 0; j < samples; ++j)
+    {
+        const F bend = V::set1(pitchBend[j]);
+        const F concert = V::set1(concertPitch[j]);
+        for (int step = 0; step < factor; ++step)
+        {
+            F fm[K];
+            for (int n = 0; n < prog.count; ++n)
+            {
+                const Instruction ins = prog.code[n];
+                const int x = ins.op;
+                switch (ins.type)
+                {
+                case Instruction::begin:
+                    fm[x] = zero;
+                    break;
+                case Instruction::fmRead:
+                {
+                    const int i = ins.input;
+                    fmS[x][i] = V::sub(V::mul(fmB0[x][i], fmAmount[x][i]), V::mul(fmA1[x][i], fmS[x][i]));
+                    fm[x] = V::add(fm[x], V::mul(V::mul(fmS[x][i], V::set1(fmDepth)), last[i]));
+                    break;
+                }
+                case Instruction::render:
+                {
+                    F p = ins.withFm ? wrap<V>(V::add(phase[x], fm[x])) : wrap<V>(phase[x]);
+
+                    F q = p;
+                    if (!bypassMap[x])
+                    {
+                        const I moving = V::gti(depthRem[x], V::set1i(0));
+                        depthRem[x] = V::selecti(moving, V::subi(depthRem[x], V::set1i(1)), depthRem[x]);
+                        depthCur[x] =
+                            V::select(V::castf(moving), V::add(depthCur[x], depthStep[x]), depthCur[x]);
+                        const F d = V::select(V::castf(moving), depthCur[x], depthTarget[x]);
+                        if (validMap[x])
+                        {
+                            I index = V::truncate(p);
+                            index = V::selecti(V::gti(index, V::set1i(tableSize - 1)),
+                                               V::set1i(tableSize - 1), index);
+                            const F m = V::gather(st.map[x], index);
+                            q = V::add(V::mul(d, m), V::mul(V::sub(one, d), p));
+                            q = V::select(V::ge(q, zero), q, zero);
+                            q = V::select(V::gt(q, V::set1(highestPosition)), V::set1(highestPosition), q);
+                        }
+                    }
+
+                    const I i0 = V::truncate(q);
+                    const F frac = V::sub(q, V::tofloat(i0));
+                    // Entries i0 and i0 + 1 in one load per lane; the last entry's neighbour is the first.
+                    const I isLast = V::eqi(i0, V::set1i(tableSize - 1));
+                    F t0, t1;
+                    V::gatherPair(st.table[x], V::selecti(isLast, V::set1i(tableSize - 2), i0), t0, t1);
+                    t0 = V::select(V::castf(isLast), t1, t0);
+                    t1 = V::select(V::castf(isLast), V::set1(st.table[x][0]), t1);
+                    const F s = V::select(V::ge(frac, V::set1(epsilon)),
+                                          V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
+
+                    F e = env[x];
+                    if (!sustained[x])
+                    {
+                        // Envelope: every stage's step, then each lane keeps its own stage's.
+                        const F v = env[x];
+                        const F level = sustainL[x];
+                        const F isAttack = V::castf(V::eqi(stage[x], V::set1i(attack)));
+                        const F isHold = V::castf(V::eqi(stage[x], V::set1i(hold)));
+                        const F isDecay = V::castf(V::eqi(stage[x], V::set1i(decay)));
+                        const F isSustain = V::castf(V::eqi(stage[x], V::set1i(sustain)));
+                        F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), attackC[x]));
+                        const F attackDone = V::gt(vA, one);
+                        vA = V::select(attackDone, one, vA);
+                        const I holdDone =
+                            V::noti(V::gti(holdSamples[x], holdCount[x])); // holdCount >= holdSamples
+                        const F vD = V::add(v, V::mul(V::sub(level, v), decayC[x]));
+                        const F decayDone = V::eq(vD, level);
+                        const F vS =
+                            V::select(V::neq(v, level), V::add(v, V::mul(V::sub(level, v), followC[x])), v);
+                        e = V::select(isAttack, vA, V::select(isDecay, vD, V::select(isSustain, vS, v)));
+                        I st2 = stage[x];
+                        st2 = V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(hold), st2);
+                        st2 = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decay), st2);
+                        st2 = V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustain), st2);
+                        holdCount[x] =
+                            V::selecti(V::casti(isHold), V::addi(holdCount[x], V::set1i(1)), holdCount[x]);
+                        stage[x] = st2;
+                        env[x] = e;
+                    }
+                    last[x] = V::mul(s, V::mul(e, V::set1(st.level[x])));
+
+                    if (gliding[x])
+                    {
+                        alignas(32) float r[V::width], t[V::width], g[V::width];
+                        V::store(r, glideRatio[x]);
+                        V::store(t, glideTarget[x]);
+                        V::store(g, glideStep[x]);
+                        bool still = false;
+                        for (int l = 0; l < V::width; ++l)
+                        {
+                            if (r[l] != t[l])
+                            {
+                                if (__builtin_fabs((double)g[l]) >
+                                    __builtin_fabs((double)t[l] - (double)r[l]))
+                                    r[l] = t[l];
+                                else
+                                    r[l] += g[l];
+                            }
+                            still = still || r[l] != t[l];
+                        }
+                        glideRatio[x] = V::load(r);
+                        gliding[x] = still;
+                    }
+                    increment[x] = V::mul(V::mul(V::mul(base[x], glideRatio[x]), bend), concert);
+                    break;
+                }
+                case Instruction::advance:
+                    phase[x] = wrap<V>(V::add(phase[x], increment[x]));
+                    break;
+                }
+            }
+
+            const bool lastStep = step == factor - 1;
+            for (int k = 0; k < K; ++k)
+            {
+                if (!prog.mixed[k])
+                {
+                    if (lastStep)
+                        V::store(&st.out[k][first + j][o], zero);
+                    continue;
+                }
+                F xk = prog.audible[k] ? last[k] : zero;
+                if (factor >= 2)
+                {
+                    const F y =
+                        V::sub(V::sub(V::sub(V::sub(V::add(V::add(V::add(V::add(V::mul(db[k][0], xk),
+                                                                                V::mul(db[k][1], dx[k][0])),
+                                                                         V::mul(db[k][2], dx[k][1])),
+                                                                  V::mul(db[k][3], dx[k][2])),
+                                                           V::mul(db[k][4], dx[k][3])),
+                                                    V::mul(da[k][1], dy[k][0])),
+                                             V::mul(da[k][2], dy[k][1])),
+                                      V::mul(da[k][3], dy[k][2])),
+                               V::mul(da[k][4], dy[k][3]));
+                    dx[k][3] = dx[k][2];
+                    dx[k][2] = dx[k][1];
+                    dx[k][1] = dx[k][0];
+                    dx[k][0] = xk;
+                    dy[k][3] = dy[k][2];
+                    dy[k][2] = dy[k][1];
+                    dy[k][1] = dy[k][0];
+                    dy[k][0] = y;
+                    xk = y;
+                }
+                if (lastStep)
+                    V::store(&st.out[k][first + j][o], xk);
+            }
+        }
+    }
+
+    for (int k = 0; k < K; ++k)
+    {
+        V::store(&st.phase[k][o], phase[k]);
+        V::store(&st.increment[k][o], increment[k]);
+        V::store(&st.glideRatio[k][o], glideRatio[k]);
+        V::store(&st.lastOutput[k][o], last[k]);
+        V::store(&st.envValue[k][o], env[k]);
+        V::storei(&st.envStage[k][o], stage[k]);
+        V::storei(&st.holdCount[k][o], holdCount[k]);
+        V::store(&st.depthCurrent[k][o], depthCur[k]);
+        V::storei(&st.depthRemaining[k][o], depthRem[k]);
+        for (int i = 0; i < K; ++i)
+            V::store(&st.fmState[k][i][o], fmS[k][i]);
+        for (int i = 0; i < 4; ++i)
+        {
+            V::store(&st.decX[k][i][o], dx[k][i]);
+            V::store(&st.decY[k][i][o], dy[k][i]);
+        }
+    }
+}
+
+template <typename V>
+void renderAll(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
+               int samples)
+{
+    for (int o = 0; o < st.lanes; o += V::width)
+        renderChunk<V>(st, prog, pitchBend, concertPitch, first, samples, o);
+}
+} // namespace
+} // namespace operator_lanes

@@ -1,0 +1,71 @@
+// The lane kernel on SSE2, which every x86-64 processor has.
+
+#include "engine/voice/lanes/OperatorLanesKernel.h"
+
+namespace operator_lanes
+{
+namespace
+{
+struct Sse2
+{
+    static constexpr int width = 4;
+    static constexpr int allLanes = 0xF;
+    using F = __m128;
+    using I = __m128i;
+
+    static F load(const float* p) { return _mm_load_ps(p); }
+    static void store(float* p, F v) { _mm_store_ps(p, v); }
+    static I loadi(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void storei(int32_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    static F set1(float v) { return _mm_set1_ps(v); }
+    static I set1i(int32_t v) { return _mm_set1_epi32(v); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F gt(F a, F b) { return _mm_cmpgt_ps(a, b); }
+    static F ge(F a, F b) { return _mm_cmpge_ps(a, b); }
+    static F lt(F a, F b) { return _mm_cmplt_ps(a, b); }
+    static F eq(F a, F b) { return _mm_cmpeq_ps(a, b); }
+    static F neq(F a, F b) { return _mm_cmpneq_ps(a, b); }
+    static F andf(F a, F b) { return _mm_and_ps(a, b); }
+    static F select(F m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+    static I selecti(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
+    static I addi(I a, I b) { return _mm_add_epi32(a, b); }
+    static I subi(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I andi(I a, I b) { return _mm_and_si128(a, b); }
+    static I noti(I a) { return _mm_xor_si128(a, _mm_set1_epi32(-1)); }
+    static I eqi(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static I gti(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static F castf(I a) { return _mm_castsi128_ps(a); }
+    static I casti(F a) { return _mm_castps_si128(a); }
+    static I truncate(F a) { return _mm_cvttps_epi32(a); }
+    static F tofloat(I a) { return _mm_cvtepi32_ps(a); }
+    static int movemask(F a) { return _mm_movemask_ps(a); }
+    static int movemaski(I a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
+    // base[i] and base[i + 1] of every lane, from one 64-bit load each.
+    static void gatherPair(const float* base, I index, F& first, F& second)
+    {
+        alignas(16) int32_t i[4];
+        storei(i, index);
+        auto pair = [base](int32_t at)
+        { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at))); };
+        const F low = _mm_movelh_ps(pair(i[0]), pair(i[1]));
+        const F high = _mm_movelh_ps(pair(i[2]), pair(i[3]));
+        first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    static F gather(const float* base, I index)
+    {
+        alignas(16) int32_t i[4];
+        storei(i, index);
+        return _mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
+    }
+};
+} // namespace
+
+void renderSse2(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
+                int samples)
+{
+    renderAll<Sse2>(st, prog, pitchBend, concertPitch, first, samples);
+}
+} // namespace operator_lanes

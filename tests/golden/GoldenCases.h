@@ -1,0 +1,360 @@
+#pragma once
+
+// Fixed renders of the whole engine, stored under tests/golden/data and compared by the golden test: every
+// change to the render path must leave them as they are. Each case builds an engine at 44100 Hz, sets it
+// up, then renders in 200-sample blocks (so events fall inside blocks) with notes starting, stopping and
+// starting again, and keeps the stereo output interleaved.
+//
+// Regenerate (only when a change of sound is intended, never from the test suite):
+//   build/tests/torvex_golden_writer tests/golden/data
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/FakePluginApp.h"
+#include "engine/Instrument.h"
+
+namespace golden
+{
+struct Case
+{
+    std::string name;
+    int oversamplingIndex; // 0, 1, 2: 1x, 2x, 4x
+    int polyphony;
+    int notes;       // played together at `noteOnAt`
+    int samples;     // rendered in all
+    int noteOnAt;    // first chord
+    int noteOffAt;   // its release
+    int secondChord; // the same chord again (after the voices went quiet), or -1
+    std::function<void(FakePluginApp&, Instrument&)> setUp;
+    // Applied at `changeAt` (between blocks), or nothing.
+    int changeAt = -1;
+    std::function<void(FakePluginApp&, Instrument&)> change;
+    // Semitones between the first chord and the second.
+    int secondChordShift = 0;
+    // Frames kept from here on (the ones before are rendered and dropped).
+    int keepFrom = 0;
+};
+
+inline void fourOperators(FakePluginApp&, Instrument& e)
+{
+    static constexpr float mixes[4] = {1.0f, 0.7f, 0.5f, 0.35f};
+    static constexpr int waves[4] = {0, 5, 6, 4};
+    for (int k = 0; k < 4; ++k)
+    {
+        e.setOperatorMix(k, mixes[k]);
+        e.setWaveType(k, waves[k]);
+        e.setOperatorPitch(k, 0, k == 3 ? 1 : 0); // one operator an octave up
+    }
+    e.setOperatorHarmonic(2, 2.0f);
+    e.setOperatorFilterRoute(3, 1); // straight to the output
+}
+
+inline void fmMatrix(FakePluginApp& app, Instrument& e)
+{
+    fourOperators(app, e);
+    // Sources feed targets in both directions, and operator 0 feeds itself.
+    const float amounts[4][4] = {{0.1f, 0.3f, 0.0f, 0.0f},
+                                 {0.0f, 0.0f, 0.25f, 0.0f},
+                                 {0.2f, 0.0f, 0.0f, 0.15f},
+                                 {0.0f, 0.05f, 0.0f, 0.0f}};
+    for (int target = 0; target < 4; ++target)
+        for (int source = 0; source < 4; ++source)
+            if (amounts[target][source] > 0.0f)
+                e.setFmAmount(target, source, amounts[target][source]);
+}
+
+inline void filterRoutes(Instrument& e, int type1, int type2)
+{
+    e.setOperatorMix(1, 0.8f);
+    e.setOperatorMix(2, 0.6f);
+    e.setWaveType(1, 5);
+    e.setWaveType(2, 1);
+    e.setOperatorFilterRoute(0, 0);
+    e.setOperatorFilterRoute(1, 0);
+    e.setOperatorFilterRoute(2, 2);
+    e.setFilterType(0, type1);
+    e.setFilterType(1, type2);
+    e.setFilterCutoff(0, 1500.0f);
+    e.setFilterCutoff(1, 4000.0f);
+    e.setFilterResonance(0, 2.5f);
+    e.setFilterResonance(1, 1.2f);
+}
+
+// The ranges and values of the parameters that modulation drives, as the slots read them: both filter
+// cutoffs at 3000 Hz, every operator's three pitch destinations, and the sixteen FM amounts at 0.2.
+inline void modulatedParameterRanges(FakePluginApp& app)
+{
+    for (int index : {284, 287})
+    {
+        app.parameters[(size_t)index].setRange(30.0f, 18000.0f, 0.2065f);
+        app.parameters[(size_t)index].units = 3000.0f;
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        app.parameters[(size_t)(59 + 67 * k)].setRange(-100.0f, 100.0f);
+        app.parameters[(size_t)(60 + 67 * k)].setRange(-24.0f, 24.0f);
+        app.parameters[(size_t)(61 + 67 * k)].setRange(1.0f, 10.0f);
+        app.parameters[(size_t)(61 + 67 * k)].units = 1.0f;
+    }
+    for (int j = 0; j < 16; ++j)
+        app.parameters[(size_t)(268 + j)].units = 0.2f;
+}
+
+inline void modulateMany(FakePluginApp& app, Instrument& e)
+{
+    modulatedParameterRanges(app);
+    for (int k = 0; k < 4; ++k)
+    {
+        app.parameters[(size_t)(51 + 67 * k)].units = 0.2f; // phase-map depth
+        app.parameters[(size_t)(62 + 67 * k)].setRange(-100.0f, 100.0f);
+    }
+    fmMatrix(app, e);
+    e.setFilterCutoff(0, 3000.0f);
+    e.setFilterCutoff(1, 3000.0f);
+    e.setOperatorFilterRoute(2, 2);
+    e.setPhaseMapMode(1, 1);
+    e.bindMacroControls();
+    e.assignMacroControl(0, 0, true, 0.3f, false, 0);
+    e.assignMacroControl(1, 1, true, 0.3f, false, 0);
+    for (int id = 24; id < 36; ++id)
+        e.assignMacroControl(2 + (id - 24) / 3, id, true, 0.05f, false, 0);
+    for (int id = 48; id < 64; ++id)
+        e.assignMacroControl(6 + (id - 48) % 2, id, true, 0.2f, false, 0);
+    e.assignMacroControl(3, 45, true, 0.4f, false, 0);  // operator 1's phase-map depth
+    e.assignMacroControl(4, 132, true, 0.5f, false, 0); // operator 0's pan
+    e.assignMacroControl(8, 2, true, 0.5f, false, 0);   // velocity to filter 1's resonance
+    for (int m = 0; m < 8; ++m)
+        e.modulatorBank.setModulatorSyncRate(m, m % 4);
+}
+
+inline std::vector<Case> cases()
+{
+    std::vector<Case> list;
+    auto none = [](FakePluginApp&, Instrument&) {};
+    list.push_back({"silence-1x", 0, 8, 0, 4000, 0, 0, -1, none, -1, {}});
+    list.push_back({"silence-24-voices-2x", 1, 24, 0, 4000, 0, 0, -1, none, -1, {}});
+    list.push_back({"default-1-note-1x", 0, 8, 1, 6000, 300, 3000, 4700, none, -1, {}});
+    list.push_back({"default-1-note-2x", 1, 8, 1, 6000, 300, 3000, 4700, none, -1, {}});
+    list.push_back({"default-1-note-4x", 2, 8, 1, 6000, 300, 3000, 4700, none, -1, {}});
+    list.push_back({"default-8-notes-2x", 1, 8, 8, 6000, 300, 3000, 4700, none, -1, {}});
+    list.push_back({"default-24-notes-2x", 1, 24, 24, 6000, 300, 3000, 4700, none, -1, {}});
+    list.push_back({"four-operators-24-notes-2x", 1, 24, 24, 6000, 300, 3000, 4700, fourOperators, -1, {}});
+    list.push_back({"four-operators-8-notes-4x", 2, 8, 8, 5000, 300, 3000, -1, fourOperators, -1, {}});
+    list.push_back({"fm-24-notes-2x", 1, 24, 24, 6000, 300, 3000, 4700, fmMatrix, -1, {}});
+    list.push_back({"fm-8-notes-1x", 0, 8, 8, 5000, 300, 3000, -1, fmMatrix, -1, {}});
+    list.push_back({"fm-8-notes-4x", 2, 8, 8, 5000, 300, 3000, -1, fmMatrix, -1, {}});
+    list.push_back({"phase-map-depth-8-notes-2x", 1, 8, 8, 6000, 300, 4000, -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fourOperators(app, e);
+                        e.setPhaseMapMode(0, 0);
+                        e.setPhaseMapMode(1, 1);
+                        e.setPhaseMapDepth(0, 0.6f);
+                        e.setPhaseMapDepth(1, 0.3f);
+                    },
+                    2000,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        e.setPhaseMapDepth(0, 0.0f); // back to rest while the notes sound
+                        e.setPhaseMapDepth(2, 0.8f);
+                    }});
+    list.push_back({"pans-unison-8-notes-2x", 1, 8, 4, 6000, 300, 3000, 4700,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fourOperators(app, e);
+                        e.setOperatorPan(0, -100.0f);
+                        e.setOperatorPan(1, 60.0f);
+                        e.setOperatorPan(2, -25.0f);
+                        e.setOperatorPan(3, 100.0f);
+                        e.setUnison(0, 2);
+                        e.setUnison(1, 40);
+                        e.setUnison(2, 80);
+                    },
+                    2000, [](FakePluginApp&, Instrument& e) { e.setOperatorPan(1, -60.0f); }});
+    for (int type = 0; type < 9; ++type)
+        list.push_back({"filter-type-" + std::to_string(type) + "-4-notes-2x", 1, 8, 4, 5000, 300, 3000, -1,
+                        [type](FakePluginApp&, Instrument& e) { filterRoutes(e, type, (type + 4) % 9); },
+                        2200, [](FakePluginApp&, Instrument& e) { e.setFilterCutoff(0, 700.0f); }});
+    list.push_back({"series-filters-4-notes-2x",
+                    1,
+                    8,
+                    4,
+                    5000,
+                    300,
+                    3000,
+                    -1,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        filterRoutes(e, 6, 1);
+                        e.setFilterSeries(true);
+                    },
+                    -1,
+                    {}});
+    list.push_back({"modulation-24-notes-2x", 1, 24, 24, 8000, 300, 5000, -1, modulateMany, -1, {}});
+    list.push_back({"effects-8-notes-2x",
+                    1,
+                    8,
+                    8,
+                    8000,
+                    300,
+                    3000,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fourOperators(app, e);
+                        for (int index = 0; index < 7; ++index)
+                            e.setEffectEnabled(true, index);
+                    },
+                    -1,
+                    {}});
+    // One voice gliding from key to key (mono, legato), with the pitch bent and the concert pitch moved.
+    list.push_back({"mono-glide-pitch-bend-2x", 1, 1, 1, 9000, 300, 8000, 2500,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fourOperators(app, e);
+                        e.setVoiceMode(2);
+                        e.setLegato(true);
+                        e.setGlide(0.5f); // about 40 ms
+                    },
+                    5000,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        e.setPitchBendRatio(1.0594631f);
+                        e.setConcertPitch(442);
+                    },
+                    7});
+    // Envelopes with a long hold, a slow decay to a quiet sustain, and a slow attack, on eight voices.
+    list.push_back({"envelope-stages-8-notes-2x",
+                    1,
+                    8,
+                    8,
+                    9000,
+                    300,
+                    7000,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmMatrix(app, e);
+                        for (int k = 0; k < 4; ++k)
+                        {
+                            // In the stages' units: about 8 to 90 ms of attack, 0 to 50 ms of hold,
+                            // 30 ms of decay to sustain levels down to about -15 dB.
+                            e.setEnvelopeStage(k, 0, 1.0f + 0.5f * (float)k);
+                            e.setEnvelopeStage(k, 1, 1.0f * (float)k);
+                            e.setEnvelopeStage(k, 2, 1.5f);
+                            e.setEnvelopeStage(k, 3, -30.0f * (float)k);
+                            e.setEnvelopeStage(k, 4, 1.0f);
+                        }
+                    },
+                    -1,
+                    {}});
+    // Held long enough for every pan to come to rest: steady voices, with operators panned apart, routed to
+    // both filters and straight out, in parallel and in series.
+    for (const bool series : {false, true})
+        list.push_back({series ? "steady-series-filters-8-notes-4x" : "steady-filters-8-notes-2x",
+                        series ? 2 : 1,
+                        8,
+                        8,
+                        50000,
+                        300,
+                        49000,
+                        -1,
+                        [series](FakePluginApp& app, Instrument& e)
+                        {
+                            fourOperators(app, e);
+                            filterRoutes(e, series ? 6 : 1, series ? 3 : 5);
+                            e.setFilterSeries(series);
+                            static constexpr float pans[4] = {-60.0f, 40.0f, 0.0f, 80.0f};
+                            for (int k = 0; k < 4; ++k)
+                                e.setOperatorPan(k, pans[k]);
+                        },
+                        -1,
+                        {},
+                        0,
+                        42000});
+    // A long release into silence, then settings change while the voice is quiet, then it plays again.
+    list.push_back({"quiet-voice-wakes-1x", 0, 4, 1, 90000, 100, 1500, 80000,
+                    [](FakePluginApp&, Instrument& e) { e.setFilterCutoff(0, 400.0f); }, 60000,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        e.setFilterType(0, 2);
+                        e.setFilterCutoff(0, 9000.0f);
+                        e.setOperatorPan(0, 30.0f);
+                        e.setOperatorMix(1, 0.5f);
+                    }});
+    return list;
+}
+
+inline void playChord(Instrument& e, juce::MidiBuffer& midi, int notes, int position, bool on, int shift = 0)
+{
+    for (int i = 0; i < notes; ++i)
+    {
+        const int note = 36 + (i * 7) % 48 + shift;
+        midi.addEvent(on ? juce::MidiMessage::noteOn(1, note, (juce::uint8)(60 + (i * 7) % 67))
+                         : juce::MidiMessage::noteOff(1, note),
+                      position);
+    }
+    juce::ignoreUnused(e);
+}
+
+// Interleaved left and right of the whole case; with a kernel, the voices' lanes use it.
+inline std::vector<float> render(const Case& c, operator_lanes::Kernel kernel = nullptr)
+{
+    FakePluginApp app;
+    app.setSampleRate(44100.0);
+    Instrument engine(&app);
+    if (kernel != nullptr)
+        engine.laneKernel = kernel;
+    engine.prepare();
+    engine.setOversampling(c.oversamplingIndex);
+    engine.setPolyphony(c.polyphony);
+    c.setUp(app, engine);
+
+    constexpr int block = 200;
+    std::vector<float> out;
+    out.reserve((size_t)c.samples * 2);
+    std::vector<float> left(block), right(block);
+    for (int start = 0; start < c.samples; start += block)
+    {
+        const int n = std::min(block, c.samples - start);
+        if (c.change && start == c.changeAt)
+            c.change(app, engine);
+        juce::MidiBuffer midi;
+        auto inBlock = [&](int at) { return at >= start && at < start + n; };
+        if (c.notes > 0)
+        {
+            if (inBlock(c.noteOnAt))
+                playChord(engine, midi, c.notes, c.noteOnAt - start, true);
+            if (inBlock(c.noteOffAt))
+                playChord(engine, midi, c.notes, c.noteOffAt - start, false);
+            if (c.secondChord >= 0 && inBlock(c.secondChord))
+                playChord(engine, midi, c.notes, c.secondChord - start, true, c.secondChordShift);
+        }
+        float* channels[2] = {left.data(), right.data()};
+        engine.render(channels, 2, midi, n);
+        for (int i = 0; i < n; ++i)
+            if (start + i >= c.keepFrom)
+            {
+                out.push_back(left[(size_t)i]);
+                out.push_back(right[(size_t)i]);
+            }
+    }
+    return out;
+}
+
+// How a test names a case.
+inline void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+inline std::string fileName(const Case& c)
+{
+    return c.name + ".f32";
+}
+} // namespace golden
