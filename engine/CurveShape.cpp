@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-float GenericDragPointMap::curveValue(float t, float ratio, float start, float end)
+float CurveShape::curveValue(float t, float ratio, float start, float end)
 {
     if (!(t > 0.0f)) // also NaN
         return start;

@@ -21,6 +21,7 @@ void MacroControl::clear()
     followKeySwitch = false;
     started = false;
     sequencerIndex = 0;
+    curvePosition = 0.0f;
 }
 
 void MacroControl::bindParameter(EngineParameter* p)
@@ -51,6 +52,7 @@ void MacroControl::update()
         return;
 
     const float v = s->advance(*this);
+    curvePosition = position;
     if (released)
         currentValue = v * releaseScale;
     else

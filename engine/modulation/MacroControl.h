@@ -50,6 +50,9 @@ struct MacroControl
     Relaxed<bool> started{false};
     // Which mod sequencer drives the slot when the source index is 9.
     Relaxed<int32_t> sequencerIndex{0};
+    // The position in the source's curve that the slot reads next, published for the editor's
+    // playhead once per control period.
+    Relaxed<float> curvePosition{0.0f};
 
     // Unassigned state; id, owner, parameter, bounds and values stay.
     void clear();

@@ -9,7 +9,7 @@
 
 namespace
 {
-const std::vector<GenericDragPointMap::Point> defaultPoints{{0.0f, 0.5f}, {0.5f, 0.99f}, {1.0f, 0.5f}};
+const std::vector<CurveShape::Point> defaultPoints{{0.0f, 0.5f}, {0.5f, 0.99f}, {1.0f, 0.5f}};
 
 float clampUnit(float v)
 {
@@ -94,7 +94,7 @@ void Modulator::buildCurve(const std::vector<Point>& pts, const std::vector<floa
         const float width = b.x - a.x;
         const float t = width > 0.0f ? (x - a.x) / width : 1.0f;
         const float ratio = (size_t)s < ratios.size() ? ratios[(size_t)s] : 1.0f;
-        out[i] = GenericDragPointMap::curveValue(t, ratio, a.y, b.y) * 2.0f - 1.0f;
+        out[i] = CurveShape::curveValue(t, ratio, a.y, b.y) * 2.0f - 1.0f;
     }
 }
 

@@ -18,10 +18,10 @@ class Instrument;
 //
 // The audio side reads only scalars and the 1024-entry curve. A new curve is built off the audio
 // thread and copied in whole under the engine lock, which the render holds for every block.
-class Modulator : public GenericDragPointMap::DragPointMapListener
+class Modulator : public CurveShape::DragPointMapListener
 {
 public:
-    using Point = GenericDragPointMap::Point;
+    using Point = CurveShape::Point;
 
     static constexpr int curveSize = 1024;
     static constexpr int numSyncRates = 8;
@@ -41,7 +41,7 @@ public:
     // The value at the slot's position, then the position moves on.
     virtual float advance(MacroControl& slot);
 
-    // GenericDragPointMap::DragPointMapListener
+    // CurveShape::DragPointMapListener
     std::vector<Point> getDragPoints() override;
     const std::vector<float>* getCurveRatios() override;
     void clearLoop() override;

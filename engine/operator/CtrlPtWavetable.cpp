@@ -137,6 +137,15 @@ CurvePointList CtrlPtWavetable::getControlPoints()
     return points;
 }
 
+bool CtrlPtWavetable::copyDisplayTable(float* out)
+{
+    const juce::ScopedTryLock tl(tableLock);
+    if (!tl.isLocked())
+        return false;
+    std::copy(displayTable, displayTable + N, out);
+    return true;
+}
+
 void CtrlPtWavetable::setControlPointY(int index, float y)
 {
     if (!std::isfinite(y))

@@ -20,7 +20,7 @@
 #include <vector>
 
 // Control points and drawn map points: x and y, the plain pair the curve editors use too.
-using CurvePoint = GenericDragPointMap::Point;
+using CurvePoint = CurveShape::Point;
 using CurvePointList = std::vector<CurvePoint>;
 
 // One operator: a phase running through a 1024-entry single-cycle table, bent by a
@@ -32,9 +32,7 @@ using CurvePointList = std::vector<CurvePoint>;
 // The table side (points, shapes, overlay, band limit, crossfade, point LFOs) is in
 // CtrlPtWavetable.cpp, the phase-distortion map in PhaseMap.cpp, the render side in
 // OperatorRender.cpp.
-class CtrlPtWavetable : public UnitGen,
-                        public ModulatorListener,
-                        public GenericDragPointMap::DragPointMapListener
+class CtrlPtWavetable : public UnitGen, public ModulatorListener, public CurveShape::DragPointMapListener
 {
 public:
     static constexpr int N = 1024;
@@ -121,6 +119,9 @@ public:
     // What the editor's wave screen shows of the template operator: the points the table is built
     // from now (the fixed ends, the four control points moved by their LFOs), a copy.
     CurvePointList getControlPoints();
+    // The wave screen's copy of displayTable (N values), taken only while no build holds the table:
+    // false, with out untouched, while one does. The render never waits for it.
+    bool copyDisplayTable(float* out);
 
     // ---- phase-distortion map ----
     void setPhaseMapMode(int mode);
@@ -140,6 +141,9 @@ public:
     int getLoopEnd() override { return -1; }
     bool isLoopOn() override { return false; }
     const float* getCurveTable() override;
+    // Under the table lock, which the render's crossfade only tries for: the editor never sees a
+    // half-stepped map, and the audio thread never waits for it.
+    void copyCurveTable(float* destination) override;
     void setDragPoints(const CurvePointList& newPoints, const std::vector<float>& curveRatios, int loopStart,
                        int loopEnd) override;
 

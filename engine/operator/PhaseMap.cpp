@@ -92,7 +92,7 @@ void CtrlPtWavetable::buildMapLocked()
             continue;
         const float f = (u - a.x) / (b.x - a.x);
         const float ratio = j < (int)mapCurveRatios.size() ? mapCurveRatios[(size_t)j] : 1.0f;
-        const float v = GenericDragPointMap::curveValue(f, ratio, a.y, b.y) * last;
+        const float v = CurveShape::curveValue(f, ratio, a.y, b.y) * last;
         if (std::isfinite(v))
             newMap[i] = v;
     }
@@ -146,6 +146,12 @@ const std::vector<float>* CtrlPtWavetable::getCurveRatios()
 const float* CtrlPtWavetable::getCurveTable()
 {
     return currentMap.get();
+}
+
+void CtrlPtWavetable::copyCurveTable(float* destination)
+{
+    const juce::ScopedLock tl(tableLock);
+    std::memcpy(destination, currentMap.get(), sizeof(float) * N);
 }
 
 void CtrlPtWavetable::setDragPoints(const CurvePointList& newPoints, const std::vector<float>& curveRatios,

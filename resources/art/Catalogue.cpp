@@ -11,6 +11,7 @@ void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
 void addUtilityArt(ArtSet&);
+void addPointsAndModulatorsArt(ArtSet&);
 void addMorphPanelArt(ArtSet&);
 void addBrowserArt(ArtSet&);
 
@@ -23,6 +24,7 @@ ArtSet buildCatalogue()
     addSynthPageArt(set);
     addSequencerPageArt(set);
     addUtilityArt(set);
+    addPointsAndModulatorsArt(set);
     addMorphPanelArt(set);
     addBrowserArt(set);
     return set;

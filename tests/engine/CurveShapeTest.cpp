@@ -20,11 +20,11 @@ TEST(CurveValue, EndsOfEverySegment)
     for (const Segment& s : segments)
         for (float r : ratios)
         {
-            EXPECT_EQ(GenericDragPointMap::curveValue(0.0f, r, s.start, s.end), s.start);
-            EXPECT_EQ(GenericDragPointMap::curveValue(-0.5f, r, s.start, s.end), s.start);
-            EXPECT_EQ(GenericDragPointMap::curveValue(std::nanf(""), r, s.start, s.end), s.start);
-            EXPECT_EQ(GenericDragPointMap::curveValue(1.0f, r, s.start, s.end), s.end);
-            EXPECT_EQ(GenericDragPointMap::curveValue(1.5f, r, s.start, s.end), s.end);
+            EXPECT_EQ(CurveShape::curveValue(0.0f, r, s.start, s.end), s.start);
+            EXPECT_EQ(CurveShape::curveValue(-0.5f, r, s.start, s.end), s.start);
+            EXPECT_EQ(CurveShape::curveValue(std::nanf(""), r, s.start, s.end), s.start);
+            EXPECT_EQ(CurveShape::curveValue(1.0f, r, s.start, s.end), s.end);
+            EXPECT_EQ(CurveShape::curveValue(1.5f, r, s.start, s.end), s.end);
         }
 }
 
@@ -32,8 +32,8 @@ TEST(CurveValue, RatioOneIsTheStraightLine)
 {
     for (const Segment& s : segments)
         for (float t = 0.05f; t < 1.0f; t += 0.05f)
-            EXPECT_NEAR(GenericDragPointMap::curveValue(t, 1.0f, s.start, s.end),
-                        s.start + (s.end - s.start) * t, 1e-6f);
+            EXPECT_NEAR(CurveShape::curveValue(t, 1.0f, s.start, s.end), s.start + (s.end - s.start) * t,
+                        1e-6f);
 }
 
 TEST(CurveValue, RatioBowsRisingAndFallingToTheSameSide)
@@ -46,8 +46,8 @@ TEST(CurveValue, RatioBowsRisingAndFallingToTheSameSide)
     const Case cases[] = {{2.0f, 0.75f}, {0.5f, 0.25f}, {4.0f, 0.9375f}, {0.25f, 0.0625f}};
     for (const Case& c : cases)
     {
-        EXPECT_NEAR(GenericDragPointMap::curveValue(0.5f, c.ratio, 0.0f, 1.0f), c.expected, 1e-6f) << c.ratio;
-        EXPECT_NEAR(GenericDragPointMap::curveValue(0.5f, c.ratio, 1.0f, 0.0f), c.expected, 1e-6f) << c.ratio;
+        EXPECT_NEAR(CurveShape::curveValue(0.5f, c.ratio, 0.0f, 1.0f), c.expected, 1e-6f) << c.ratio;
+        EXPECT_NEAR(CurveShape::curveValue(0.5f, c.ratio, 1.0f, 0.0f), c.expected, 1e-6f) << c.ratio;
     }
 }
 
@@ -60,7 +60,7 @@ TEST(CurveValue, DamagedRatiosStayInsideTheSegment)
             for (int i = 0; i <= 20; ++i)
             {
                 const float t = (float)i / 20.0f;
-                const float v = GenericDragPointMap::curveValue(t, r, s.start, s.end);
+                const float v = CurveShape::curveValue(t, r, s.start, s.end);
                 EXPECT_TRUE(std::isfinite(v)) << "ratio " << r << " t " << t;
                 EXPECT_GE(v, std::fmin(s.start, s.end)) << "ratio " << r << " t " << t;
                 EXPECT_LE(v, std::fmax(s.start, s.end)) << "ratio " << r << " t " << t;
@@ -82,8 +82,8 @@ TEST(CurveValue, PowersAreTakenAsExpOfLogTimesTheExponent)
                                        : 0.8f + (0.2f - 0.8f) * std::exp(std::log(1.0f - t) * r);
             const float down = r >= 1.0f ? 0.8f + (0.2f - 0.8f) * std::exp(std::log(t) * r)
                                          : 0.2f + (0.8f - 0.2f) * std::exp(std::log(1.0f - t) * (1.0f / r));
-            ASSERT_EQ(GenericDragPointMap::curveValue(t, r, 0.2f, 0.8f), up) << r << " " << t;
-            ASSERT_EQ(GenericDragPointMap::curveValue(t, r, 0.8f, 0.2f), down) << r << " " << t;
+            ASSERT_EQ(CurveShape::curveValue(t, r, 0.2f, 0.8f), up) << r << " " << t;
+            ASSERT_EQ(CurveShape::curveValue(t, r, 0.8f, 0.2f), down) << r << " " << t;
             const float divided = r <= 1.0f
                                       ? 0.2f + 0.6f * std::exp(std::log(t) / r)
                                       : 0.8f + (0.2f - 0.8f) * std::exp(std::log(1.0f - t) / (1.0f / r));

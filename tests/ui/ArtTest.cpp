@@ -60,6 +60,39 @@ const char* const namesTheEditorLoads[] = {
     "background_with_labels.png",
     "Seq/background_with_labels.png",
     "vastrel_logo.png",
+    "OP/OP_screen.png",
+    "OP/OP1_controls_background_with_labels.png",
+    "OP/OP1_bypass_on.png",
+    "OP/OP1_bypass_off.png",
+    "OP/OP1_point_selector.png",
+    "OP/OP1_sync_dropdown.png",
+    "OP/OP1_btn_on.png",
+    "OP/OP1_btn_off.png",
+    "OP/OP2_controls_background_with_labels.png",
+    "OP/OP2_bypass_on.png",
+    "OP/OP2_bypass_off.png",
+    "OP/OP2_point_selector.png",
+    "OP/OP2_sync_dropdown.png",
+    "OP/OP2_btn_on.png",
+    "OP/OP2_btn_off.png",
+    "OP/OP3_controls_background_with_labels.png",
+    "OP/OP3_bypass_on.png",
+    "OP/OP3_bypass_off.png",
+    "OP/OP3_point_selector.png",
+    "OP/OP3_sync_dropdown.png",
+    "OP/OP3_btn_on.png",
+    "OP/OP3_btn_off.png",
+    "OP/OP4_controls_background_with_labels.png",
+    "OP/OP4_bypass_on.png",
+    "OP/OP4_bypass_off.png",
+    "OP/OP4_point_selector.png",
+    "OP/OP4_sync_dropdown.png",
+    "OP/OP4_btn_on.png",
+    "OP/OP4_btn_off.png",
+    "Mod/modulation_background_with_labels.png",
+    "Mod/modulation_screen.png",
+    "Mod/keyswitch_btn_on.png",
+    "Mod/keyswitch_btn_off.png",
     "btn_solo_on.png",
     "btn_solo_off.png",
     "FX/DIST_switch_on.png",
@@ -136,6 +169,26 @@ double contrast(juce::Colour a, juce::Colour b)
     { return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue()); };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// Text of this colour drawn over a picture at a place (1x; the middle when zero) stays readable.
+struct TextOnPicture
+{
+    juce::String path;
+    juce::Colour text;
+    juce::Point<int> at;
+};
+
+void expectTextReadable(const art::ArtSet& set, std::initializer_list<TextOnPicture> cases)
+{
+    for (const auto& c : cases)
+    {
+        const art::Picture* picture = set.find(c.path);
+        ASSERT_NE(picture, nullptr) << c.path;
+        const juce::Point<int> at =
+            c.at.isOrigin() ? juce::Point<int>(picture->width / 2, picture->height / 2) : c.at;
+        const juce::Colour under = art::render(*picture, 2).getPixelAt(2 * at.x, 2 * at.y);
+        EXPECT_GE(contrast(under, c.text), 4.5) << c.path << " at " << at.toString();
+    }
 }
 } // namespace
 
@@ -268,39 +321,27 @@ TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
     const juce::Colour barText = presetBar->findColour(juce::TextButton::textColourOffId);
     const juce::Colour title =
         DvTitleButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
-    const struct
-    {
-        const char* path;
-        juce::Colour text;
-        juce::Point<int> at; // where the text goes, 1x; the middle when zero
-    } cases[] = {
-        {"button_SYNTH_on.png", tabOn, {}},
-        {"button_SYNTH_off.png", tabOff, {}},
-        {"button_SEQUENCER_on.png", tabOn, {}},
-        {"button_SEQUENCER_off.png", tabOff, {}},
-        // Click buttons are never on: their text keeps the off colour, pressed or not.
-        {"button_UTILITY_off.png", tabOff, {}},
-        {"button_UTILITY_on.png", tabOff, {}},
-        {"button_preset_on.png", barText, {}},
-        {"button_preset_off.png", barText, {}},
-        {"button_save_on.png", barText, {}},
-        {"button_save_off.png", barText, {}},
-        {"button_save_as_on.png", barText, {}},
-        {"button_load_off.png", barText, {}},
-        {"background_with_labels.png", juce::Colour(DvParamDisplayComponent::textColour), {587, 149}},
-        {"background_with_labels.png", title, {589, 37}},
-        {"Seq/background_with_labels.png", juce::Colour(DvParamDisplayComponent::textColour), {587, 149}},
-        {"Seq/background_with_labels.png", title, {589, 37}},
-    };
-    for (const auto& c : cases)
-    {
-        const art::Picture* picture = set.find(c.path);
-        ASSERT_NE(picture, nullptr) << c.path;
-        const juce::Point<int> at =
-            c.at.isOrigin() ? juce::Point<int>(picture->width / 2, picture->height / 2) : c.at;
-        const juce::Colour under = art::render(*picture, 2).getPixelAt(2 * at.x, 2 * at.y);
-        EXPECT_GE(contrast(under, c.text), 4.5) << c.path << " at " << at.toString();
-    }
+    expectTextReadable(
+        set,
+        {
+            {"button_SYNTH_on.png", tabOn, {}},
+            {"button_SYNTH_off.png", tabOff, {}},
+            {"button_SEQUENCER_on.png", tabOn, {}},
+            {"button_SEQUENCER_off.png", tabOff, {}},
+            // Click buttons are never on: their text keeps the off colour, pressed or not.
+            {"button_UTILITY_off.png", tabOff, {}},
+            {"button_UTILITY_on.png", tabOff, {}},
+            {"button_preset_on.png", barText, {}},
+            {"button_preset_off.png", barText, {}},
+            {"button_save_on.png", barText, {}},
+            {"button_save_off.png", barText, {}},
+            {"button_save_as_on.png", barText, {}},
+            {"button_load_off.png", barText, {}},
+            {"background_with_labels.png", juce::Colour(DvParamDisplayComponent::textColour), {587, 149}},
+            {"background_with_labels.png", title, {589, 37}},
+            {"Seq/background_with_labels.png", juce::Colour(DvParamDisplayComponent::textColour), {587, 149}},
+            {"Seq/background_with_labels.png", title, {589, 37}},
+        });
     // The pressed faces differ from the normal ones.
     for (const char* stem : {"button_UTILITY", "button_preset", "button_load", "preset_prev_button"})
     {
@@ -312,6 +353,29 @@ TEST(Art, TheWindowsTextStaysReadableOnItsPictures)
                 differs = on.getPixelAt(x, y) != off.getPixelAt(x, y);
         EXPECT_TRUE(differs) << stem;
     }
+}
+
+TEST(Art, ThePointLfoAndModulatorPicturesKeepTheTextDrawnOverThemReadable)
+{
+    const art::ArtSet set = art::buildCatalogue();
+    const juce::Colour listText =
+        DvSyncLookAndFeelOP1::getInstance()->findColour(juce::ComboBox::textColourId);
+    const juce::Colour switchText =
+        DvModulatorLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    const juce::Colour selectorText =
+        DvCtrlPtLfoButtonLookAndFeel::getInstance()->findColour(juce::TextButton::textColourOffId);
+    expectTextReadable(set, {
+                                {"OP/OP1_sync_dropdown.png", listText, {}},
+                                {"OP/OP4_sync_dropdown.png", listText, {}},
+                                {"OP/OP2_btn_on.png", switchText, {}},
+                                {"OP/OP2_btn_off.png", switchText, {}},
+                                {"OP/OP3_point_selector.png", selectorText, {}},
+                                // A selector that is off shows the panel under it.
+                                {"OP/OP3_controls_background_with_labels.png", selectorText, {99, 15}},
+                                {"OP/OP1_controls_background_with_labels.png", selectorText, {197, 15}},
+                                {"Mod/keyswitch_btn_on.png", switchText, {}},
+                                {"Mod/keyswitch_btn_off.png", switchText, {}},
+                            });
 }
 
 TEST(Art, MissingNamesGiveNullImages)

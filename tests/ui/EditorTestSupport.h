@@ -6,6 +6,7 @@
 #include "support/ScriptedRunners.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/toolkit/DisplayScale.h"
+#include "ui/toolkit/MouseButtons.h"
 
 // The editor window as a host opens it, headless: menus, alerts and file choosers are answered by
 // the test, and the user's settings start empty for every test.
@@ -54,6 +55,19 @@ protected:
     int indexOf(const char* id) const { return processor.getParameterIndexByName(id); }
     DvParameter& param(const char* id) { return *processor.getDvParameter(indexOf(id)); }
     void setUnits(const char* id, float units) { param(id).setValue(param(id).normalise(units)); }
+    float units(const juce::String& id) { return param(id.toRawUTF8()).value; }
+    void set(const juce::String& id, float v) { setUnits(id.toRawUTF8(), v); }
+
+    // A right click on c (menus answer at once when the test says so): the lines of the menu it
+    // opened, after choosing the item choose (0 dismisses it).
+    std::vector<MenuLine> rightClick(juce::Component& c, int choose = 0)
+    {
+        menus.choose(choose);
+        const mouse_buttons::ScopedOverride right{
+            juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)};
+        c.mouseDown(mouseEventAt(c, {3.0f, 3.0f}, juce::ModifierKeys::rightButtonModifier));
+        return menus.shown.empty() ? std::vector<MenuLine>{} : menus.shown.back().lines;
+    }
 
     ScriptedAlertRunner alerts;
     Seam<VxAlertRunner>::Scoped alertSeam{alerts};

@@ -19,6 +19,8 @@ void GenComponent::updatePhaseMapPanel() {}
 
 void GenComponent::reloadCurveEditor() {}
 
+void GenComponent::resetAllInOperator() {}
+
 void GenComponent::handleAsyncUpdate()
 {
     repaint();

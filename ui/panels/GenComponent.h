@@ -18,6 +18,8 @@ public:
     void updatePhaseMapPanel();
     // The phase-map editor takes its points from the operator again.
     void reloadCurveEditor();
+    // "Reset All in OP": the operator's settings back to their defaults.
+    void resetAllInOperator();
 
     // Repaints the wave screen; the engine's notification 0 posts it.
     void handleAsyncUpdate() override;

@@ -80,16 +80,6 @@ private:
     DravelAudioProcessor& processor;
 };
 
-// The modulator the modulators page shows, 0 while the page does not tell (its panel is not built
-// yet).
-template <typename Page> int shownModulatorOf(const Page& page)
-{
-    if constexpr (requires { page.currentModulator; })
-        return juce::jlimit(0, 7, (int)page.currentModulator);
-    else
-        return 0;
-}
-
 } // namespace
 
 const std::array<SynthComponent::ListItem, 13> SynthComponent::delaySyncItems = {{{"1 / 1", 1},
@@ -436,7 +426,7 @@ void SynthComponent::runRandomChoice(int item)
         editor->randomizePreset();
         break;
     case randomModulatorItem:
-        editor->randomizeModulators(shownModulatorOf(*modulatorsPage));
+        editor->randomizeModulators(modulatorsPage->currentModulator);
         break;
     case randomSeqModItem:
         if (auto* sequencerPage = editor->getSequencerPage())

@@ -184,6 +184,8 @@ void VxToggleButton::handleParameterRefresh()
 {
     if (auto* parameter = getParameter())
         showState((int)parameter->value >= 1);
+    if (onParameterShown)
+        onParameterShown();
 }
 
 void VxToggleButton::paintButton(juce::Graphics& g, bool over, bool down)

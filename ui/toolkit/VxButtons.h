@@ -5,6 +5,8 @@
 #include "engine/VxFileExporter.h"
 #include "ui/toolkit/HostParamControl.h"
 
+#include <functional>
+
 // The editor's buttons: pictures with the look-and-feel's text drawn over them. None of them loads
 // or owns a picture file: the panels pass the images in (a null image draws nothing). The owning
 // panel listens to them; only the parameter toggle reflects a parameter, and it never writes it.
@@ -117,6 +119,10 @@ public:
 
     // The grey veil over a disabled switch.
     static constexpr juce::uint32 disabledVeil = 0x6e969696;
+
+    // Runs after the switch has shown a value the processor sent (automation, a state load), for a
+    // panel whose other controls depend on the switch.
+    std::function<void()> onParameterShown;
 
 protected:
     void clicked() override;
