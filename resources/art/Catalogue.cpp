@@ -10,6 +10,7 @@ void addControlArt(ArtSet&);
 void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
+void addUtilityArt(ArtSet&);
 void addPointsAndModulatorsArt(ArtSet&);
 void addMorphPanelArt(ArtSet&);
 void addBrowserArt(ArtSet&);
@@ -22,6 +23,7 @@ ArtSet buildCatalogue()
     addEditorArt(set);
     addSynthPageArt(set);
     addSequencerPageArt(set);
+    addUtilityArt(set);
     addPointsAndModulatorsArt(set);
     addMorphPanelArt(set);
     addBrowserArt(set);
