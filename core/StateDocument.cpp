@@ -42,7 +42,7 @@ bool isNormalised(float p)
     return p >= 0.0f && p <= 1.0f; // false for NaN
 }
 
-void writeDragPoints(juce::XmlElement& element, const std::vector<GenericDragPointMap::Point>& points,
+void writeDragPoints(juce::XmlElement& element, const std::vector<CurveShape::Point>& points,
                      const std::vector<float>& ratios)
 {
     for (size_t i = 0; i < points.size(); ++i)
@@ -56,7 +56,7 @@ void writeDragPoints(juce::XmlElement& element, const std::vector<GenericDragPoi
 
 // Every child counts as a point, whatever its tag; at most maxPoints are taken.
 void readDragPoints(const juce::XmlElement& element, int maxPoints,
-                    std::vector<GenericDragPointMap::Point>& points, std::vector<float>& ratios)
+                    std::vector<CurveShape::Point>& points, std::vector<float>& ratios)
 {
     for (auto* child : element.getChildIterator())
     {
@@ -402,7 +402,7 @@ private:
             return;
         modulatorsRead.set((size_t)slot);
 
-        std::vector<GenericDragPointMap::Point> points;
+        std::vector<CurveShape::Point> points;
         std::vector<float> ratios;
         readDragPoints(e, maxModulatorPoints, points, ratios);
         if (Modulator* m = engine.modulatorBank.getModulator(slot))
@@ -420,7 +420,7 @@ private:
         if (op < 0 || op >= Synth::numOperators || phaseMapsRead.test((size_t)op))
             return;
         phaseMapsRead.set((size_t)op);
-        std::vector<GenericDragPointMap::Point> points;
+        std::vector<CurveShape::Point> points;
         std::vector<float> ratios;
         readDragPoints(e, maxPhaseMapPoints, points, ratios);
         engine.setPhaseMapPoints(op, points, ratios);
