@@ -11,6 +11,7 @@ void addEditorArt(ArtSet&);
 void addSynthPageArt(ArtSet&);
 void addSequencerPageArt(ArtSet&);
 void addOperatorPanelArt(ArtSet&);
+void addUtilityArt(ArtSet&);
 void addPointsAndModulatorsArt(ArtSet&);
 void addMorphPanelArt(ArtSet&);
 void addBrowserArt(ArtSet&);
@@ -24,6 +25,7 @@ ArtSet buildCatalogue()
     addSynthPageArt(set);
     addSequencerPageArt(set);
     addOperatorPanelArt(set);
+    addUtilityArt(set);
     addPointsAndModulatorsArt(set);
     addMorphPanelArt(set);
     addBrowserArt(set);

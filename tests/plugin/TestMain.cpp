@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/Headless.h"
 #include "support/TempHome.h"
 #include <juce_events/juce_events.h>
 #include <juce_core/juce_core.h>
@@ -13,7 +12,6 @@
 // manager alive on this thread.
 int main(int argc, char** argv)
 {
-    keepHeadlessTestsOffOtherDisplays();
     const TemporaryHome home("torvex-host-test-home");
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

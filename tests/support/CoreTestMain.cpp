@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/Headless.h"
 #include "support/TempHome.h"
 #include <juce_events/juce_events.h>
 
@@ -10,7 +9,6 @@
 // before JUCE reads it, and keep a message manager alive for asynchronous updates.
 int main(int argc, char** argv)
 {
-    keepHeadlessTestsOffOtherDisplays();
     const TemporaryHome home("torvex-test-home");
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;

@@ -34,9 +34,10 @@ private:
 };
 
 // While it lives, HOME, the XDG folders that JUCE and plug-ins read, and TMPDIR point into a fresh
-// temporary folder, so that tests never touch the real user's files and whatever they leave goes
-// with the folder at the end. Made first thing in main, before anything reads those variables. Some
-// plug-ins make only their own folder and expect the ones above it, so those exist.
+// temporary folder (and a test without a display gets one that does not exist), so that tests never touch the
+// real user's files and whatever they leave goes with the folder at the end. Made first thing in main, before
+// anything reads those variables. Some plug-ins make only their own folder and expect the ones above it, so
+// those exist.
 class TemporaryHome
 {
 public:
@@ -48,6 +49,11 @@ public:
         setenv("XDG_CONFIG_HOME", makeInside(".config").c_str(), 1);
         setenv("XDG_DATA_HOME", makeInside(".local/share").c_str(), 1);
         setenv("TMPDIR", makeInside("tmp").c_str(), 1);
+        // Without a display JUCE tries ":0", which may be another test run's virtual X server (they
+        // pick the first free display): a headless test never connects to one it does not own.
+        const char* display = getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            setenv("DISPLAY", ":65535", 1);
     }
 
     const std::filesystem::path& path() const { return home.path(); }

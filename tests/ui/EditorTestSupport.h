@@ -16,6 +16,8 @@ protected:
     EditorWindowTest()
     {
         clearSettings();
+        // A returning user: no first-start tour over the window unless a test asks for one.
+        SettingsStore::setValue(userSettings(), "FirstStart", "Done");
         processor.addListener(&host);
     }
     ~EditorWindowTest() override

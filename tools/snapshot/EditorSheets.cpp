@@ -1,5 +1,6 @@
 #include "EditorSheets.h"
 
+#include "core/settings/SettingsStore.h"
 #include "ui/toolkit/VxButtons.h"
 
 namespace snapshot
@@ -11,7 +12,7 @@ class EditorFrame : public juce::Component
 {
 public:
     EditorFrame(DravelAudioProcessor& processor, const PickPanel& pick)
-        : editor(std::make_unique<DravelAudioProcessorEditor>(processor))
+        : editor((markFirstStartDone(), std::make_unique<DravelAudioProcessorEditor>(processor)))
     {
         addAndMakeVisible(*editor);
         editor->setVisible(true);
@@ -32,6 +33,12 @@ public:
     }
 
 private:
+    // The editor as a returning user opens it: no first-start tour over it.
+    static void markFirstStartDone()
+    {
+        SettingsStore::setValue(SettingsStore::getFile(SettingsStore::userGroup), "FirstStart", "Done");
+    }
+
     std::unique_ptr<DravelAudioProcessorEditor> editor;
     juce::Component* framed = nullptr;
 };

@@ -6,10 +6,39 @@
 
 #include "Snapshot.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 namespace
 {
+// The pictures never depend on, or change, the user's own settings and documents: the tool runs in a
+// home folder of its own, removed when it ends.
+class OwnHome
+{
+public:
+    OwnHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-snapshot-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        folder = pattern;
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / ".config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / ".local/share").c_str(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+    }
+    ~OwnHome()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+
+private:
+    std::filesystem::path folder;
+};
+
 int usage()
 {
     std::cerr << "usage: torvex-snapshot --list\n"
@@ -20,6 +49,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    const OwnHome home;
     juce::ScopedJuceInitialiser_GUI gui;
     const auto& registry = snapshot::catalogue();
 

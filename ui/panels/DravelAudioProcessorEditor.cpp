@@ -17,6 +17,7 @@
 #include "ui/panels/OnboardingComp.h"
 #include "ui/panels/SnapshotComponent.h"
 #include "ui/panels/SynthComponent.h"
+#include "ui/panels/TutorialFiles.h"
 #include "ui/toolkit/DisplayScale.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/VxAlertRunner.h"
@@ -46,6 +47,8 @@ juce::Array<juce::LookAndFeel*>& openEditorLooks()
 DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
     : juce::AudioProcessorEditor(p), pluginProcessor(&p), imageFolder(findImageFolder())
 {
+    // Before the utility panel lists the tours: a first run installs them.
+    tutorial_files::prepareFirstRun();
     leftHanded =
         SettingsStore::getValue(settingsFile(SettingsStore::programGroup), "LeftHand").toString() == "Yes";
 
@@ -123,6 +126,10 @@ DravelAudioProcessorEditor::DravelAudioProcessorEditor(DravelAudioProcessor& p)
 
 DravelAudioProcessorEditor::~DravelAudioProcessorEditor()
 {
+    // A tour still running ends as an abort would, so the user's sound comes back; before the lock,
+    // as restoring a sound reaches for it.
+    if (tutorialLayer != nullptr && tutorialLayer->isTourRunning())
+        tutorialLayer->endTour();
     {
         // Nothing of the processor reaches a child while it goes: the lock is held for the whole
         // tear-down, and the editor leaves the processor first.
@@ -237,6 +244,15 @@ void DravelAudioProcessorEditor::showSequencerPage()
         sequencerButton->setToggleState(true, juce::dontSendNotification);
     synthPage->setVisible(false);
     sequencerPage->setVisible(true);
+}
+
+void DravelAudioProcessorEditor::showPage(bool sequencer)
+{
+    (sequencer ? sequencerButton : synthButton)->setToggleState(true, juce::dontSendNotification);
+    if (sequencer)
+        showSequencerPage();
+    else
+        showSynthPage();
 }
 
 void DravelAudioProcessorEditor::buttonClicked(juce::Button* b)
@@ -445,6 +461,8 @@ void DravelAudioProcessorEditor::timerCallback()
 void DravelAudioProcessorEditor::refreshAllControls()
 {
     refreshModulatableSliders();
+    if (utilityPanel != nullptr)
+        utilityPanel->showSustainController();
 }
 
 void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)

@@ -137,6 +137,9 @@ public:
     void updateSwingDependentTabs() override;
     void showParameterText(const juce::String& text) override;
 
+    // Brings the SEQUENCER page (or the SYNTH page) to the front, its tab lit, as a click on the tab.
+    void showPage(bool sequencer);
+
     // The folder the LOAD chooser opens in: the folder of the last file loaded, else the preset folder.
     juce::File loadStartFolder() const;
 

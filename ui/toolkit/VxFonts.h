@@ -25,6 +25,10 @@ inline juce::Font bebasBold(float height)
 {
     return font(bebasNeue, "Bold", height);
 }
+inline juce::Font bebasRegular(float height)
+{
+    return font(bebasNeue, "Regular", height);
+}
 
 // True when the system has a face of that family in that style (not a fallback).
 inline bool isInstalled(const juce::String& family, const juce::String& style)
