@@ -1,6 +1,12 @@
 #include "UtilityTestSupport.h"
 
+#include "ui/panels/CtrlPtLfoComponent.h"
 #include "ui/panels/DvParamDisplayComponent.h"
+#include "ui/panels/GenComponent.h"
+#include "ui/panels/ModComponent.h"
+#include "ui/toolkit/ModulatorMap.h"
+#include "ui/toolkit/VxButtons.h"
+#include "ui/toolkit/VxSlider.h"
 #include "ui/panels/DvSeqComponent.h"
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
@@ -213,11 +219,128 @@ TEST_F(TutorialLayerTest, ATargetOnTheHiddenPageBringsItsPageToTheFront)
     EXPECT_EQ(layer().getTarget(), knob("FX Reverb Mix"));
 }
 
+TEST_F(TutorialLayerTest, OperatorTargetsBringTheirTabOrPointLfoPointToTheFront)
+{
+    // Each step's target is bound or shown only once the right tab or point is up; the other tab
+    // or point is shown first so every step has to switch.
+    const struct
+    {
+        const char* field;
+        int op, tab, point; // tab -1: any; point -1: unchanged
+    } cases[] = {
+        {"Osc2 Point3 X Speed", 1, -1, 2},
+        {"Osc2 Point1 Y Range", 1, -1, 0},
+        {"Osc4 Pitch Semi", 3, GenComponent::tuneTab, -1},
+        {"Osc3 Wave Type Mix", 2, GenComponent::waveTab, -1},
+        {"Osc1 Interp Osc Cycle", 0, GenComponent::waveTab, -1},
+        {"Osc3 PD Depth", 2, GenComponent::pdTab, -1},
+        {"Osc1 AmpEnv Release", 0, GenComponent::ampTab, -1},
+        // No row of the operator table: the tab holding the control still comes up.
+        {"Osc2 Random Phase", 1, GenComponent::waveTab, -1},
+    };
+    juce::String tour;
+    for (const auto& c : cases)
+        tour << c.field << "|" << c.field << "|Right\n";
+    tour << "Center|End|Center";
+    open();
+    auto& synth = *editor->getSynthPage();
+    // Before each step: every panel on a tab and point the step does not want.
+    const auto sendAway = [&synth](int tab)
+    {
+        for (auto* op : synth.operatorPanels)
+        {
+            op->showTab(tab == GenComponent::ampTab ? GenComponent::tuneTab : GenComponent::ampTab);
+            op->pointLfoPanel->selectPoint(3);
+        }
+    };
+    sendAway(cases[0].tab);
+    layer().beginTour(writeTour("Tour.onboarding", tour));
+
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.field);
+        auto& op = *synth.operatorPanels[(size_t)c.op];
+        if (c.tab >= 0)
+            EXPECT_EQ(op.getShownTab(), c.tab);
+        if (c.point >= 0)
+            EXPECT_EQ(op.pointLfoPanel->getSelectedPoint(), c.point);
+        ASSERT_NE(knob(c.field), nullptr);
+        EXPECT_EQ(layer().getTarget(), knob(c.field));
+        EXPECT_NE(layer().getPlacement(), OnboardingComp::center);
+        if (i + 1 < std::size(cases))
+            sendAway(cases[i + 1].tab);
+        clickBox();
+    }
+}
+
+TEST_F(TutorialLayerTest, ShortOrOddOperatorFieldsSwitchNothing)
+{
+    open();
+    auto& synth = *editor->getSynthPage();
+    for (auto* op : synth.operatorPanels)
+        op->showTab(GenComponent::tuneTab);
+    // The operator is the 4th character, the point the 11th: fields shorter than that, with other
+    // characters there, or numbers outside 1 to 4 switch nothing and find no target.
+    for (const char* field : {"Osc", "Osc2", "Osc2 Point", "Osc2 Point9 X Speed", "Osc5 PD Depth",
+                              "OscX AmpEnv Attack", "Osc0 Point1 X Speed", "Osc2 Points LFO", "xOsc"})
+    {
+        layer().beginTour(writeTour("Tour.onboarding", juce::String(field) + "|Odd|Left\nCenter|End|Center"));
+        ASSERT_TRUE(layer().isTourRunning());
+        EXPECT_EQ(layer().getTarget(), nullptr) << field;
+        EXPECT_EQ(layer().getPlacement(), OnboardingComp::center) << field;
+        for (auto* op : synth.operatorPanels)
+        {
+            EXPECT_EQ(op->getShownTab(), GenComponent::tuneTab) << field;
+            EXPECT_EQ(op->pointLfoPanel->getSelectedPoint(), 0) << field;
+        }
+        layer().endTour();
+    }
+}
+
+TEST_F(TutorialLayerTest, ModulatorTargetsAreTheTabsAndTheFirstCurveEditor)
+{
+    open();
+    auto& mods = *editor->getSynthPage()->modulatorsPage;
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(layer().findTargetByName("ModButton" + juce::String(n)),
+                  static_cast<juce::Component*>(mods.modulatorTabs[(size_t)(n - 1)]))
+            << n;
+
+    // The first modulator's curve editor is hidden while another modulator shows: it comes up.
+    mods.showModulator(4);
+    EXPECT_EQ(layer().findTargetByName("ModulatorMap"), static_cast<juce::Component*>(mods.modulatorMaps[0]));
+    EXPECT_EQ(mods.currentModulator, 0);
+    EXPECT_TRUE(mods.modulatorTabs[0]->getToggleState());
+
+    // The page's controls serve one modulator at a time: naming another's brings it up.
+    auto* grid = layer().findTargetByName("Mod Modulator 6 Grid");
+    EXPECT_EQ(mods.currentModulator, 5);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid, static_cast<juce::Component*>(mods.gridKnob));
+    for (const char* odd :
+         {"Mod Modulator 9 Grid", "Mod Modulator 0 Grid", "Mod Modulator ", "Mod Modulator 12 Grid"})
+    {
+        EXPECT_EQ(layer().findTargetByName(odd), nullptr) << odd;
+        EXPECT_EQ(mods.currentModulator, 5) << odd;
+    }
+
+    // The curve editor's frame is 2 pixels wider than other targets'.
+    layer().beginTour(writeTour("Tour.onboarding", "ModulatorMap|Curve|Left\nCenter|End|Center"));
+    EXPECT_EQ(layer().getTarget(), static_cast<juce::Component*>(mods.modulatorMaps[0]));
+    EXPECT_EQ(layer().getPlacement(), OnboardingComp::left);
+}
+
 TEST_F(TutorialLayerTest, TheOutlinePulsesWhileTheLayerShows)
 {
     auto& l = startTour("ParamDisplay|Pulse|Bottom");
     EXPECT_TRUE(l.isTimerRunning());
     EXPECT_EQ(l.getTimerInterval(), OnboardingComp::pulseMs);
+    // The real timer may have ticked while the tour started: the pulse rests at 0 (rising next) only
+    // at its start or after a full fall, so the cycle is checked from there.
+    for (int i = 0; i < 16 && l.getPulse() != 0; ++i)
+        l.timerCallback();
+    ASSERT_EQ(l.getPulse(), 0);
     std::vector<int> seen;
     for (int i = 0; i < 18; ++i)
     {
@@ -298,8 +421,14 @@ TEST_F(TutorialLayerTest, EveryShippedTourFindsEveryTargetAndRunsToItsEnd)
             ASSERT_TRUE(layer().isVisible()) << step;
             if (!intro)
             {
-                EXPECT_NE(layer().getTarget(), nullptr) << "step " << step + 1 << ": " << fields[0];
+                ASSERT_NE(layer().getTarget(), nullptr) << "step " << step + 1 << ": " << fields[0];
                 EXPECT_EQ(layer().getPlacement(), OnboardingComp::placementFromName(fields[2].trim()));
+                // The placement itself keeps the box in the window: nothing is pushed in.
+                const auto box =
+                    OnboardingComp::textBoxBounds(layer().targetArea(*layer().getTarget()),
+                                                  layer().getPlacement(), layer().getLocalBounds());
+                EXPECT_TRUE(juce::Rectangle<int>(0, 0, 1175, 730).contains(box.expanded(3)))
+                    << "step " << step + 1 << ": " << fields[0] << " " << box.toString();
             }
             EXPECT_TRUE(editor->getLocalBounds().contains(layer().getTextBox()->getBounds())) << step;
             EXPECT_TRUE(layer().getShownText().startsWith(juce::String(step + 1) + "/" +

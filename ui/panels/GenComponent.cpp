@@ -173,6 +173,14 @@ void GenComponent::showTab(int tab)
     panelForTab(tab)->setVisible(true);
 }
 
+int GenComponent::tabHolding(const juce::Component& c) const
+{
+    for (int t = 0; t < 4; ++t)
+        if (auto* panel = panelForTab(t); panel != nullptr && panel->isParentOf(&c))
+            return t;
+    return -1;
+}
+
 void GenComponent::buttonClicked(juce::Button* b)
 {
     const auto it = std::find(tabButtons.begin(), tabButtons.end(), b);

@@ -63,6 +63,8 @@ public:
     int getShownTab() const;
     // Lights one tab and shows its panel, as a click on the tab does.
     void showTab(int tab);
+    // The tab whose panel holds this component, or -1 when no tab panel does.
+    int tabHolding(const juce::Component& c) const;
 
     // Repaints the wave screen; the engine's notification 0 posts it.
     void handleAsyncUpdate() override;

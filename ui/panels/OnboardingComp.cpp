@@ -3,12 +3,16 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/DvParamDisplayComponent.h"
+#include "ui/panels/CtrlPtLfoComponent.h"
 #include "ui/panels/DvSeqComponent.h"
+#include "ui/panels/GenComponent.h"
+#include "ui/panels/ModComponent.h"
 #include "ui/panels/SnapshotComponent.h"
 #include "ui/panels/SstPad.h"
 #include "ui/toolkit/VxButtons.h"
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/ModulatorMap.h"
 #include "ui/toolkit/VxFonts.h"
 
 //==============================================================================
@@ -198,6 +202,7 @@ void OnboardingComp::showNextStep()
 
     if (placement != center)
     {
+        showTargetPage();
         auto* target = findTargetByName(targetField);
         // Without a control to point at the text shows in the middle of the window.
         if (target == nullptr)
@@ -255,6 +260,14 @@ juce::Component* OnboardingComp::findTargetByName(const juce::String& name)
     };
     auto* synth = editor->getSynthPage();
     auto* morph = synth != nullptr ? synth->morphPanel : nullptr;
+    auto* mods = synth != nullptr ? synth->modulatorsPage : nullptr;
+
+    // The modulators page has one set of controls for all eight modulators: a modulator's control is
+    // bound only while that modulator shows.
+    if (mods != nullptr && name.startsWith("Mod Modulator ") && name.length() > 15 && name[15] == ' ')
+        if (const int m = (int)(name[14] - '1');
+            m >= 0 && m < ModComponent::numModulators && m != mods->currentModulator)
+            mods->showModulator(m);
 
     juce::Component* target = nullptr;
     if (name == "ParamDisplay")
@@ -274,6 +287,15 @@ juce::Component* OnboardingComp::findTargetByName(const juce::String& name)
         const int corner = numbered("Snapshot", 4);
         target = morph != nullptr && corner >= 0 ? morph->cornerButtons[(size_t)corner] : nullptr;
     }
+    else if (name == "ModulatorMap")
+    {
+        target = mods != nullptr ? mods->modulatorMaps[0] : nullptr;
+    }
+    else if (name.startsWith("ModButton"))
+    {
+        const int tab = numbered("ModButton", ModComponent::numModulators);
+        target = mods != nullptr && tab >= 0 ? mods->modulatorTabs[(size_t)tab] : nullptr;
+    }
     else
     {
         auto& processor = *editor->pluginProcessor;
@@ -284,16 +306,62 @@ juce::Component* OnboardingComp::findTargetByName(const juce::String& name)
     if (target == nullptr || !editor->isParentOf(target))
         return nullptr;
 
-    // A control on the page that is not shown: that page comes to the front first.
+    // Whatever hides the target comes to the front first: its page, its operator tab, its modulator.
     if (editor->getSequencerPage()->isParentOf(target))
         editor->showPage(true);
-    else if (editor->getSynthPage()->isParentOf(target))
+    else if (synth != nullptr && synth->isParentOf(target))
         editor->showPage(false);
-    showTargetPage();
+    if (synth != nullptr)
+        for (auto* op : synth->operatorPanels)
+            if (op != nullptr && op->isParentOf(target))
+                if (const int tab = op->tabHolding(*target); tab >= 0 && tab != op->getShownTab())
+                    op->showTab(tab);
+    if (mods != nullptr)
+        for (int m = 0; m < ModComponent::numModulators; ++m)
+            if (target == mods->modulatorMaps[(size_t)m] && m != mods->currentModulator)
+                mods->showModulator(m);
     return isShownInEditor(*target) ? target : nullptr;
 }
 
-void OnboardingComp::showTargetPage() {}
+void OnboardingComp::showTargetPage()
+{
+    // Fields look like "Osc2 Point3 X Speed": the operator is the 4th character, the point the 11th.
+    // Shorter fields have neither.
+    const auto& field = targetField;
+    if (!field.contains("Osc"))
+        return;
+    const auto digitAt = [&field](int i) {
+        return i < field.length() && juce::CharacterFunctions::isDigit(field[i]) ? (int)(field[i] - '0') : -1;
+    };
+    auto* synth = editor->getSynthPage();
+    const int op = digitAt(3);
+    if (synth == nullptr || op < 1 || op > 4)
+        return;
+    auto* panel = synth->operatorPanels[(size_t)(op - 1)];
+    if (panel == nullptr)
+        return;
+
+    if (field.contains("Point"))
+    {
+        const int point = digitAt(10);
+        auto* lfo = panel->pointLfoPanel;
+        if (lfo != nullptr && point >= 1 && point <= 4 && lfo->getSelectedPoint() != point - 1)
+            lfo->selectPoint(point - 1);
+        return;
+    }
+    int tab = -1;
+    if (field.contains("Pitch"))
+        tab = GenComponent::tuneTab;
+    else if ((field.contains("Wave Type") && !field.contains("PD")) || field.contains("Interp"))
+        tab = GenComponent::waveTab;
+    else if (field.contains("PD"))
+        tab = GenComponent::pdTab;
+    else if (field.contains("AmpEnv"))
+        tab = GenComponent::ampTab;
+    // As a click on the tab would.
+    if (tab >= 0)
+        panel->buttonClicked(panel->tabButtons[(size_t)tab]);
+}
 
 juce::Rectangle<int> OnboardingComp::targetArea(juce::Component& target) const
 {

@@ -33,8 +33,18 @@ void addTutorialSheets(Registry& r)
     r.add("tutorial-morph", "the morph pad tour pointing at the morph point", 1175, 730,
           inEditor(tourAt(3, "Morph Pad")));
     r.add("tutorial-synth", "the SYNTH page tour pointing at the master volume", 1175, 730,
-          inEditor(tourAt(7, "Synth Page")));
+          inEditor(tourAt(6, "Synth Page")));
     r.add("tutorial-sequencer", "the sequencer tour pointing at the step count", 1175, 730,
           inEditor(tourAt(3, "Sequencer")));
+    r.add("tutorial-operator-lfo", "the operators tour pointing at operator 1's point LFO speed", 1175, 730,
+          inEditor(tourAt(2, "Operators")));
+    r.add("tutorial-operator-pd", "the operators tour on operator 1's PD tab", 1175, 730,
+          inEditor(tourAt(4, "Operators")));
+    r.add("tutorial-fm", "the operators tour pointing at the FM matrix", 1175, 730,
+          inEditor(tourAt(6, "Operators")));
+    r.add("tutorial-modulator-map", "the modulators tour pointing at the first modulator's curve", 1175, 730,
+          inEditor(tourAt(2, "Modulators")));
+    r.add("tutorial-modulator-tab", "the modulators tour pointing at a modulator tab", 1175, 730,
+          inEditor(tourAt(1, "Modulators")));
 }
 } // namespace snapshot
