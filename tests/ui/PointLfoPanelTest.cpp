@@ -63,19 +63,23 @@ TEST_F(PointLfoPanels, TheSyncListsWriteTheRateIdsAndSwitchTheLfosOn)
     EXPECT_TRUE(p.lfoSwitch->getToggleState());
 }
 
-TEST_F(PointLfoPanels, OnlyAValueEditOfAKnobSwitchesTheLfosOn)
+TEST_F(PointLfoPanels, TurningAKnobSwitchesTheLfosOnAndADepthIsNeverWrittenAsAValue)
 {
     auto& p = panel();
-    // A modulation depth edited on the X speed knob: no parameter, and the switch stays off.
+    // A modulation depth edited on the X speed knob: no parameter written, but the LFOs go on.
     processor.instrument.assignMacroControl(1, 64, true, 0.5f, false, -1);
     p.xSpeedKnob->refreshModulationState();
     p.xSpeedKnob->mouseDoubleClick(mouseEventAt(*p.xSpeedKnob, {10.0f, 10.0f}));
     ASSERT_EQ(p.xSpeedKnob->getEditState(), VxSlider::modulationDepthEdit);
+    EXPECT_EQ(units("Osc1 Points LFO Switch"), 0.0f) << "entering the depth edit writes nothing";
     p.xSpeedKnob->setValue(0.8, juce::sendNotificationSync);
-    EXPECT_EQ(units("Osc1 Points LFO Switch"), 0.0f);
+    EXPECT_EQ(units("Osc1 Points LFO Switch"), 1.0f);
+    EXPECT_TRUE(p.lfoSwitch->getToggleState());
     EXPECT_EQ(units(pointParameter(0, 1, "X Speed")), 0.0f);
 
     // A value: written, and the switch goes on.
+    set("Osc1 Points LFO Switch", 0.0f);
+    p.lfoSwitch->setToggleState(false, juce::dontSendNotification);
     p.yRangeKnob->setValue(0.25, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ(units(pointParameter(0, 1, "Y Range")), 0.25f);
     EXPECT_EQ(units("Osc1 Points LFO Switch"), 1.0f);

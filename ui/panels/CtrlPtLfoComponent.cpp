@@ -90,6 +90,8 @@ CtrlPtLfoComponent::CtrlPtLfoComponent(GenComponent* o) : owner(o), operatorInde
     auto knob = [&](int offset, double step, int destination)
     {
         auto* k = new VxSlider(processor, &editor, p + offset, step, track, depth, this, destination);
+        // Turning a point's speed or range, its modulation depth included, means the LFO should run.
+        k->onDepthTurned = [this] { switchLfosOn(); };
         addAndMakeVisible(k);
         return k;
     };

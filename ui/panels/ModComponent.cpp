@@ -39,6 +39,8 @@ ModComponent::ModComponent(DravelAudioProcessorEditor* e)
     addAndMakeVisible(gridKnob);
     offsetKnob = new VxSlider(processor, editor, p + offsetOffset, 0.01, trackKnob, depthKnob, this,
                               firstOffsetDestination);
+    // The curve editor draws the offset, its modulation depth included.
+    offsetKnob->onDepthTurned = [this] { repaint(0, 0, 328, 142); };
     addAndMakeVisible(offsetKnob);
 
     const juce::Image tabOn = editor->loadImage("Mod/mod_button_on.png");

@@ -61,6 +61,7 @@ WavePanel::WavePanel(GenComponent* owner) : DvPropertyPanel(owner, "wave")
 
     mixKnob = new MixKnob(*this, editor.loadImage("Knobs/knob_wave_small_with_track.png"),
                           editor.loadImage("Knobs/knob_wave_small_mod.png"));
+    mixKnob->onDepthTurned = [this] { getOwner()->refreshPointHandles(); };
     addAndMakeVisible(mixKnob);
 
     interpolationList = new VxParamComboBox(processor, parameterIndex(interpolationOffset),

@@ -359,8 +359,13 @@ void VxSlider::valueChanged()
 void VxSlider::ListenerFilter::sliderValueChanged(juce::Slider* s)
 {
     // A depth is no parameter value: the panel must not write it.
-    if (panel != nullptr && !knob.isEditingDepth())
-        panel->sliderValueChanged(s);
+    if (!knob.isEditingDepth())
+    {
+        if (panel != nullptr)
+            panel->sliderValueChanged(s);
+    }
+    else if (knob.onDepthTurned)
+        knob.onDepthTurned();
 }
 
 void VxSlider::ListenerFilter::sliderDragStarted(juce::Slider* s)

@@ -72,6 +72,9 @@ public:
     juce::String getInfoText() override;
 
     EditState getEditState() const { return editState; }
+    // Called when a depth edit turns the knob. The panel's listener does not hear those (a depth is
+    // no parameter value), but a panel that reacts to any turn of the knob hooks in here.
+    std::function<void()> onDepthTurned;
     bool isEditingDepth() const { return editState == modulationDepthEdit || editState == macroDepthEdit; }
     int getModulationSource() const { return modulationSource; }
     int getDestinationId() const { return destinationId; }
