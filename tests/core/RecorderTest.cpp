@@ -4,6 +4,7 @@
 #include "core/recorder/AudioRecorder.h"
 
 #include "support/AllocationCounter.h"
+#include "support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -71,9 +72,7 @@ TEST_F(Recordings, AStoppedRecordingHoldsExactlyTheFramesWritten)
     const juce::File file(recorder.getLastFilePath());
     EXPECT_TRUE(file.getFileName().startsWith("Torvex-TempRecord-")) << file.getFullPathName();
     EXPECT_TRUE(file.isAChildOf(recordingsFolder()));
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
+    const auto reader = openWav(file);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->bitsPerSample, 24u);
@@ -106,11 +105,9 @@ TEST_F(Recordings, TwoStartsGiveTwoFilesEvenWithinOneSecond)
 
     EXPECT_NE(first, second);
     EXPECT_EQ(countFiles(), 2);
-    juce::WavAudioFormat wav;
     for (const auto& [file, frames] : {std::pair{first, 500}, std::pair{second, 300}})
     {
-        std::unique_ptr<juce::AudioFormatReader> reader(
-            wav.createReaderFor(file.createInputStream().release(), true));
+        const auto reader = openWav(file);
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(reader->lengthInSamples, frames);
     }
@@ -151,9 +148,7 @@ TEST_F(Recordings, TheProcessorRecordsWhatItRenders)
     processor.recorder->stop();
     ASSERT_GT(peak, 0.01f);
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
-        juce::File(processor.recorder->getLastFilePath()).createInputStream().release(), true));
+    const auto reader = openWav(juce::File(processor.recorder->getLastFilePath()));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 20 * 512);
     juce::AudioBuffer<float> back(2, 20 * 512);
@@ -184,9 +179,7 @@ TEST_F(Recordings, TheAudioThreadsWriteTouchesNoHeapAndAClosingPluginFinishesIts
                 processor.recorder->write(channels, 256);
     } // the host closes the plug-in while it records
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
+    const auto reader = openWav(file);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 41 * 256);
 }

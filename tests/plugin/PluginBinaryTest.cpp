@@ -5,6 +5,7 @@
 #include "PluginTestSupport.h"
 #include "core/VendorCalls.h"
 #include "support/AudioAnalysis.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -291,9 +292,7 @@ TEST(RenderTool, WritesAStereoWaveFileFromAForeignSynthesizer)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.field("state").endsWith("identical")) << run.output;
 
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        format.createReaderFor(new juce::FileInputStream(wav), true));
+    auto reader = openWav(wav);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->sampleRate, 48000.0);

@@ -231,8 +231,12 @@ TEST_F(OperatorPanels, ResetSetsTheOperatorsFirstSixtyFourParametersToDefaultsAn
         for (const auto& [index, value] : host.changes)
             heard.push_back(index);
         for (int i = first; i < first + 64; ++i)
+        {
             if (at(i).automatable)
+            {
                 EXPECT_NE(std::find(heard.begin(), heard.end(), i), heard.end()) << i;
+            }
+        }
         EXPECT_TRUE(std::none_of(heard.begin(), heard.end(), [&](int i) { return i >= first + 64; }));
         std::string framed;
         for (int i = first; i < first + 64; ++i)

@@ -2,6 +2,7 @@
 
 #include "support/AllocationCounter.h"
 #include "support/RenderPhrase.h"
+#include "support/WavFiles.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 
 namespace
@@ -88,9 +89,7 @@ TEST_F(RecorderPanelTest, RecordTwoSecondsStopAndDragOutTheFinishedWav)
     EXPECT_EQ(p.recordSwitch->getButtonText(), "RECORD");
     EXPECT_EQ(dragOut(), juce::StringArray(file.getFullPathName()));
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
+    const auto reader = openWav(file);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->bitsPerSample, 24u);

@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
+#include "ui/panels/PanelWrites.h"
 #include "ui/toolkit/VxSlider.h"
 
 DvPropertyPanel::DvPropertyPanel(GenComponent* o, const juce::String& backgroundName) : owner(o)
@@ -59,29 +60,37 @@ VxSlider* DvPropertyPanel::addKnob(int offset, double step, int destinationId,
     return knob;
 }
 
-juce::Point<int> DvPropertyPanel::zigZagPosition(int k)
+DvZigZagPanel::DvZigZagPanel(GenComponent* o, const juce::String& backgroundName,
+                             const std::array<KnobRow, 5>& rows)
+    : DvPropertyPanel(o, backgroundName)
+{
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        const auto& row = rows[k];
+        knobs[k] = addKnob(row.offset, row.step,
+                           row.firstDestination >= 0 ? row.firstDestination + getOperatorIndex() : -1, this);
+    }
+}
+
+DvZigZagPanel::~DvZigZagPanel()
+{
+    deleteAllChildren();
+}
+
+juce::Point<int> DvZigZagPanel::zigZagPosition(int k)
 {
     static constexpr int positions[5][2] = {{11, 18}, {56, 44}, {11, 71}, {56, 97}, {11, 123}};
     const int i = juce::jlimit(0, 4, k);
     return {positions[i][0], positions[i][1]};
 }
 
-DvPropertyPanel::ZigZag DvPropertyPanel::addZigZagKnobs(const std::array<KnobRow, 5>& rows,
-                                                        juce::Slider::Listener* listener)
-{
-    ZigZag knobs{};
-    for (size_t k = 0; k < rows.size(); ++k)
-    {
-        const auto& row = rows[k];
-        knobs[k] =
-            addKnob(row.offset, row.step,
-                    row.firstDestination >= 0 ? row.firstDestination + getOperatorIndex() : -1, listener);
-    }
-    return knobs;
-}
-
-void DvPropertyPanel::layOutZigZag(const ZigZag& knobs)
+void DvZigZagPanel::resized()
 {
     for (size_t k = 0; k < knobs.size(); ++k)
         knobs[k]->setBounds(juce::Rectangle<int>(knobSize, knobSize).withPosition(zigZagPosition((int)k)));
+}
+
+void DvZigZagPanel::sliderValueChanged(juce::Slider* s)
+{
+    panel_writes::knobTurned(getProcessor(), *s);
 }

@@ -36,9 +36,19 @@ protected:
     // the clean filmstrip. Its bounds are the caller's.
     VxSlider* addKnob(int offset, double step, int destinationId, juce::Slider::Listener* listener);
 
-    // The five knobs of the TUNE and AMP panels zig-zag down the panel: left column at y 18, 71, 123,
-    // right column at y 44, 97.
-    static juce::Point<int> zigZagPosition(int k);
+    juce::Image background;
+
+private:
+    GenComponent* const owner;
+
+    JUCE_DECLARE_NON_COPYABLE(DvPropertyPanel)
+};
+
+// The TUNE and AMP panels: five knobs that zig-zag down the panel (left column at y 18, 71, 123, right
+// column at y 44, 97) and write their parameters when turned.
+class DvZigZagPanel : public DvPropertyPanel, public juce::Slider::Listener
+{
+public:
     struct KnobRow
     {
         int offset;
@@ -46,13 +56,22 @@ protected:
         int firstDestination; // operator 1's modulation destination, -1 for none
     };
     using ZigZag = std::array<VxSlider*, 5>;
-    ZigZag addZigZagKnobs(const std::array<KnobRow, 5>& rows, juce::Slider::Listener* listener);
-    static void layOutZigZag(const ZigZag& knobs);
 
-    juce::Image background;
+    DvZigZagPanel(GenComponent* owner, const juce::String& backgroundName,
+                  const std::array<KnobRow, 5>& rows);
+    // The knobs go while the panel can still hear them.
+    ~DvZigZagPanel() override;
+
+    void resized() override;
+    void sliderValueChanged(juce::Slider*) override;
+
+    const ZigZag& getKnobs() const { return knobs; }
+
+protected:
+    ZigZag knobs{};
 
 private:
-    GenComponent* const owner;
+    static juce::Point<int> zigZagPosition(int k);
 
-    JUCE_DECLARE_NON_COPYABLE(DvPropertyPanel)
+    JUCE_DECLARE_NON_COPYABLE(DvZigZagPanel)
 };

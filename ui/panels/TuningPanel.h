@@ -4,14 +4,10 @@
 
 // TUNE: the operator's octave, semitone, cents, continuous pitch and harmonic, five knobs in a
 // zig-zag. Cents, continuous pitch and harmonic are modulation destinations.
-class TuningPanel : public DvPropertyPanel, public juce::Slider::Listener
+class TuningPanel : public DvZigZagPanel
 {
 public:
     explicit TuningPanel(GenComponent* owner);
-    ~TuningPanel() override;
-
-    void resized() override;
-    void sliderValueChanged(juce::Slider*) override;
 
     // Parameter offsets: "Pitch Oct", "Pitch Semi", "Pitch Cent", "Pitch Continuous", "Pitch Harmonic".
     static constexpr int firstOffset = 57;
@@ -21,10 +17,6 @@ public:
     VxSlider* centsKnob() const { return knobs[2]; }
     VxSlider* continuousKnob() const { return knobs[3]; }
     VxSlider* harmonicKnob() const { return knobs[4]; }
-    const ZigZag& getKnobs() const { return knobs; }
-
-private:
-    ZigZag knobs{};
 
     JUCE_DECLARE_NON_COPYABLE(TuningPanel)
 };
