@@ -641,28 +641,30 @@ void GenericDragPointMap::handleCurvePointDragEnded(CurvePoint* handle)
 //==============================================================================
 // Layout and drawing.
 
+namespace
+{
+// The share of an extent left to a component of this size once both margins are taken off.
+float insideScale(int extent, int margin, int size)
+{
+    return extent > 0 ? (float)(extent - 2 * margin - size) / (float)extent : 0.0f;
+}
+} // namespace
+
 float GenericDragPointMap::pointScaleX() const
 {
-    const int w = getWidth();
-    return w > 0 ? (float)(w - 2 * mx - pointSize) / (float)w : 0.0f;
+    return insideScale(getWidth(), mx, pointSize);
 }
-
 float GenericDragPointMap::pointScaleY() const
 {
-    const int h = getHeight();
-    return h > 0 ? (float)(h - 2 * my - pointSize) / (float)h : 0.0f;
+    return insideScale(getHeight(), my, pointSize);
 }
-
 float GenericDragPointMap::handleScaleX() const
 {
-    const int w = getWidth();
-    return w > 0 ? (float)(w - 2 * mx - handleSize) / (float)w : 0.0f;
+    return insideScale(getWidth(), mx, handleSize);
 }
-
 float GenericDragPointMap::handleScaleY() const
 {
-    const int h = getHeight();
-    return h > 0 ? (float)(h - 2 * my - handleSize) / (float)h : 0.0f;
+    return insideScale(getHeight(), my, handleSize);
 }
 
 void GenericDragPointMap::resized()
