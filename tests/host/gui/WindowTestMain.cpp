@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         std::cerr << "no X display: run under run-under-xvfb.sh\n";
         return 1;
     }
+    xtest::ignoreErrorsAboutVanishedWindows();
     testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

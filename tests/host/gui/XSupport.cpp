@@ -64,6 +64,24 @@ private:
 };
 } // namespace
 
+namespace
+{
+XErrorHandler errorsBefore = nullptr;
+
+int ignoreVanished(Display* display, XErrorEvent* event)
+{
+    if (event->error_code == BadWindow || event->error_code == BadDrawable)
+        return 0;
+    return errorsBefore != nullptr ? errorsBefore(display, event) : 0;
+}
+} // namespace
+
+void ignoreErrorsAboutVanishedWindows()
+{
+    if (errorsBefore == nullptr)
+        errorsBefore = XSetErrorHandler(ignoreVanished);
+}
+
 bool createWindowManagerAtoms()
 {
     Display* display = XOpenDisplay(nullptr);

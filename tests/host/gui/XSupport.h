@@ -14,6 +14,12 @@ namespace xtest
 // them, and JUCE then sets window properties with no atom at all, which X rejects.
 bool createWindowManagerAtoms();
 
+// The host and a plug-in's editor talk to X over two connections, so a request from the host can
+// reach a window the plug-in has just destroyed. The real program, a JUCE application, ignores X
+// errors; a test program is none, and X would end it. From here on an error about a window or
+// drawable that no longer exists is ignored; any other still ends the program.
+void ignoreErrorsAboutVanishedWindows();
+
 struct TopWindow
 {
     unsigned long id = 0;
