@@ -4,7 +4,7 @@
 
 #include "core/EditorNotificationQueue.h"
 #include "core/EditorServices.h"
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "core/parameters/ControlRefreshQueue.h"
 #include "core/parameters/DvParameter.h"
 #include "core/presets/PresetDatabase.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "engine/Relaxed.h"
 #include "engine/Smoothing.h"
 #include "engine/fx/FxBiquad.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "core/parameters/DvParameter.h"
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "core/parameters/EngineSetters.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "core/parameters/EngineSetters.h"
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "core/parameters/VxParameter.h"
 #include "engine/Skew.h"
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 
 #include <cmath>
 

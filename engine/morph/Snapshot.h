@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "engine/EngineMath.h"
 #include "engine/Relaxed.h"
 #include "engine/operator/CtrlPtWavetable.h"

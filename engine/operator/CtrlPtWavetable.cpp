@@ -1,6 +1,6 @@
 #include "engine/operator/CtrlPtWavetable.h"
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 
 #include <atomic>
 #include <cmath>

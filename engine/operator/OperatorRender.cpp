@@ -1,6 +1,6 @@
 #include "engine/operator/CtrlPtWavetable.h"
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "engine/operator/EnvelopeListener.h"
 #include "engine/operator/TableRead.h"
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "support/NullAudioProcessor.h"
 #include "core/parameters/DvParameter.h"
 #include "core/parameters/EngineSetters.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../FakePluginApp.h"
-#include "core/PluginApp.h"
+#include "engine/PluginApp.h"
 #include "engine/operator/CtrlPtWavetable.h"
 #include "engine/operator/EnvelopeListener.h"
 
