@@ -11,6 +11,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils amsynth sox
+    openbox xdotool jackd2 imagemagick
     fonts-roboto fonts-bebas-neue
 )
 
