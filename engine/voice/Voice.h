@@ -104,6 +104,11 @@ public:
     NoteEvent currentNote;
     Synth* synth = nullptr;
     int32_t startTime = 0; // milliseconds; the pool steals the oldest
+    // Counts every start time given out, so that voices started in the same millisecond are told apart
+    // by which came first rather than by their place in the active list.
+    uint32_t startOrder = 0;
+    // Stamps startTime and startOrder.
+    void markStartTime();
     bool pending = false;
     NoteEvent pendingNote;
     MacroControl slots[numSlots];
