@@ -242,11 +242,14 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     const bool stereo = numChannels > 1;
     // The decimators follow the host rate and the oversampling factor; a MIDI event may change the factor.
     designDecimators();
-    int segmentStart = 0, segmentLength = 0;
-    bool segmented = false;
+    // Voices render a segment of samples ahead of the mix, up to the next sample where anything that
+    // changes what they play may happen: a MIDI event, a sequencer or motion step, a modulation update, a
+    // table step while the template's tables move, an operator switched off by its gain.
+    int segmentStart = 0, segmentEnd = 0;
 
     for (int s = 0; s < numSamples; ++s)
     {
+        const bool segmentStarts = s >= segmentEnd;
         bool handled = false;
         events.handleEventsAt(s,
                               [this, &handled](const juce::MidiMessage& m)
@@ -260,7 +263,13 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         songPosition = songPosition + beatsPerSample;
 
         if (sequencerOn && sequencers[activeSequencer]->isRunning())
-            sequencers[activeSequencer]->tick();
+        {
+            // Inside a segment nothing is due: the sequencer's notes wait for the segment's end.
+            if (segmentStarts)
+                sequencers[activeSequencer]->tick();
+            else
+                sequencers[activeSequencer]->advanceQuietly();
+        }
         // A stopped clock's tick does nothing: not called, it costs no virtual call.
         for (auto* m : modSequencers)
             if (m->isRunning())
@@ -278,34 +287,24 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             modulationCounter = 0;
         }
 
-        if (s >= segmentStart + segmentLength)
+        if (segmentStarts)
         {
             segmentStart = s;
-            segmentLength = chooseSegmentLength(s, numSamples, events.nextPositionAfter(s));
-            segmented = segmentLength > 1;
-            if (segmented)
-            {
-                segmentLength = renderVoiceSegment(segmentLength);
-                mixAhead(segmentLength);
-            }
+            segmentEnd = s + startSegment(s, numSamples, events.nextPositionAfter(s));
         }
-        if (segmented)
-            takeSegmentOutputs(s - segmentStart, s + 1 == segmentStart + segmentLength);
-        else
-            for (auto* v : voicePool.getActiveVoices())
-                v->tick();
+        const int offset = s - segmentStart;
+        takeSegmentOutputs(offset, s + 1 == segmentEnd);
 
         float g[4];
         for (int k = 0; k < 4; ++k)
         {
             // Only the render steps the ramp; a new mix from a setter becomes its target here.
-            const float mix = operatorMixTargets[k];
-            if (mix != operatorGains[k].target)
+            if (segmentStarts && segmentMix[k] != operatorGains[k].target)
             {
-                operatorGains[k].setTarget(mix);
+                operatorGains[k].setTarget(segmentMix[k]);
                 // The setter switched the operator on too, but a voice mix running at that moment may
                 // have switched it off again from the old gain.
-                if (mix > 0.0f)
+                if (segmentMix[k] > 0.0f)
                 {
                     operatorsOn[k] = true;
                     forEachSynth([k](Synth& synth) { synth.on[k] = true; });
@@ -331,13 +330,12 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         const VoiceMix voiceMix{routes, g, filterSeries != 0};
         // Quiet voices would add exact zeros; the rest in slot order, as the sums were always made. Read per
         // sample: a MIDI event of this block may have changed the number of voices.
-        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0;)
+        const uint32_t awakeAtMix = voicePool.getAwakeSlots();
+        for (uint32_t awake = awakeAtMix; awake != 0;)
         {
-            if (segmented)
+            // A run of voices mixed ahead adds its terms in a loop without calls, so the sums stay in
+            // registers.
             {
-                // A run of voices mixed ahead adds its terms in a loop without calls, so the sums stay in
-                // registers.
-                const int j = s - segmentStart;
                 float runL = mixL, runR = mixR;
                 for (; awake != 0; awake &= awake - 1)
                 {
@@ -346,8 +344,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                         break;
                     for (int t = 0; t < ahead.mixTerms; ++t)
                     {
-                        runL += ahead.mixLeft[t][j];
-                        runR += ahead.mixRight[t][j];
+                        runL += ahead.mixLeft[t][offset];
+                        runR += ahead.mixRight[t][offset];
                     }
                 }
                 mixL = runL;
@@ -391,6 +389,14 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 voice.restIfSilent();
         }
 
+        // Voices mixed ahead take an operator's switch-off where it matters: a segment ends there.
+        if (s + 1 == segmentEnd && (switchOff[0] || switchOff[1] || switchOff[2] || switchOff[3]))
+            for (uint32_t awake = awakeAtMix; awake != 0; awake &= awake - 1)
+                if (Synth* synth = voicePool.getSlot(std::countr_zero(awake))->synth)
+                    for (int k = 0; k < 4; ++k)
+                        if (switchOff[k])
+                            synth->on[k] = false;
+
         float L = mixL, R = mixR;
         applyEffects(L, R, stereo);
 
@@ -432,46 +438,68 @@ void Instrument::designDecimators()
         s->designForCurrentRate();
 }
 
-bool Instrument::needsPerSampleVoices() const
+int Instrument::startSegment(int sample, int numSamples, int nextEvent)
 {
-    // Sequencers and motion may set parameters at any sample.
-    if (sequencerOn || snapshot.isMotionEnabled())
-        return true;
-    // A moving gain may switch an operator off at any sample.
-    for (int k = 0; k < 4; ++k)
-    {
-        const LinearRamp& gain = operatorGains[k];
-        if (gain.remaining > 0 || operatorMixTargets[k] != gain.target)
-            return true;
-        if (gain.target <= 0.0f && operatorsOn[k] &&
-            !globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled)
-            return true;
-    }
-    // A voice in its release may end, or start the note it was stolen for, at any sample.
-    for (auto* v : voicePool.getActiveVoices())
-    {
-        if (!v->active || v->pending || v->synth == nullptr)
-            return true;
-        for (int k = 0; k < Synth::numOperators; ++k)
-            if (v->synth->getOperator(k)->envelope.stage == AmpEnvelope::release)
-                return true;
-    }
-    return false;
+    groupLanes();
+    int length = chooseSegmentLength(sample, numSamples, nextEvent);
+    length = renderVoiceSegment(length);
+    mixAhead(length);
+    return length;
 }
 
-int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent) const
+int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent)
 {
-    if (needsPerSampleVoices())
-        return 1;
     // Up to the next table step, control period, modulation update or MIDI event: the things that change
     // what the operators read.
     int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
-    if (templateTablesBusy())
+    // A voice that renders with the mix may ask the template for a new table (a pitch modulation, a stolen
+    // voice starting its note) while the lanes render on: they stop at the next table step.
+    if (templateTablesBusy() || scalarVoicesTouchTemplate)
         length = juce::jmin(length, 10 - tableCounter);
     length = juce::jmin(length, controlPeriod - controlCounter, controlPeriod - modulationCounter);
     if (nextEvent != std::numeric_limits<int>::max())
         length = juce::jmin(length, nextEvent - sample);
-    return juce::jmax(1, length);
+    // Up to the next sequencer or motion step: its ticks run with the mix, after the voices rendered.
+    if (sequencerOn && sequencers[activeSequencer]->isRunning())
+        length = juce::jmin(length, 1 + sequencers[activeSequencer]->quietTicks(length - 1));
+    if (snapshot.isMotionEnabled())
+        length = juce::jmin(length, 1 + snapshot.quietTicks(length - 1));
+    // A new mix from a setter becomes its gain ramp's target after the voices' first sample, so that sample
+    // is a segment of its own.
+    for (int k = 0; k < 4; ++k)
+    {
+        segmentMix[k] = operatorMixTargets[k];
+        if (segmentMix[k] != operatorGains[k].target)
+            length = 1;
+    }
+    length = juce::jmax(1, length);
+
+    // The gains of the segment, as the mix will step them; up to the sample where a gain that reached 0
+    // switches its operator off in a voice that renders it.
+    bool onSomewhere[4] = {};
+    for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+    {
+        const Synth* synth = voicePool.getSlot(std::countr_zero(awake))->synth;
+        for (int k = 0; synth != nullptr && k < 4; ++k)
+            onSomewhere[k] = onSomewhere[k] || synth->on[k];
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        LinearRamp gain = operatorGains[k];
+        gain.setTarget(segmentMix[k]);
+        const bool modulated = globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled;
+        for (int j = 0; j < length; ++j)
+        {
+            const float g = gain.next();
+            segmentGains[k][j] = g;
+            if (g <= 0.0f && !modulated && (operatorsOn[k] || onSomewhere[k]))
+            {
+                length = j + 1;
+                break;
+            }
+        }
+    }
+    return length;
 }
 
 bool Instrument::templateTablesBusy() const
@@ -487,6 +515,42 @@ bool Instrument::templateTablesBusy() const
     return false;
 }
 
+void Instrument::groupLanes()
+{
+    using namespace operator_lanes;
+    numLaneGroups = 0;
+    scalarVoicesTouchTemplate = false;
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        Synth& S = *v->synth;
+        S.laneGroup = -1;
+        uint32_t key = 0;
+        if (S.laneKey(key))
+        {
+            int g = 0;
+            for (; g < numLaneGroups; ++g)
+                if (lanePrograms[g]->key == key && laneCounts[g] < maxLanes &&
+                    S.sharesLanesWith(*laneMembers[g][0]))
+                    break;
+            if (g == numLaneGroups && numLaneGroups < maxLaneGroups)
+                if (const Program* program = programCache.find(key, lanePrograms, numLaneGroups))
+                {
+                    lanePrograms[g] = program;
+                    laneCounts[g] = 0;
+                    ++numLaneGroups;
+                }
+            if (g < numLaneGroups)
+            {
+                S.laneGroup = g;
+                S.laneIndex = laneCounts[g];
+                laneMembers[g][laneCounts[g]++] = &S;
+                continue;
+            }
+        }
+        scalarVoicesTouchTemplate = scalarVoicesTouchTemplate || v->pending || S.hasPitchModulation();
+    }
+}
+
 int Instrument::renderVoiceSegment(int length)
 {
     using namespace operator_lanes;
@@ -497,36 +561,6 @@ int Instrument::renderVoiceSegment(int length)
     {
         bend[j] = pitchBendRatio;
         concert[j] = concertPitchRatio;
-    }
-
-    const auto& active = voicePool.getActiveVoices();
-    numLaneGroups = 0;
-    for (auto* v : active)
-    {
-        Synth& S = *v->synth;
-        S.laneGroup = -1;
-        uint32_t key = 0;
-        if (!S.laneKey(key))
-            continue;
-        int g = 0;
-        for (; g < numLaneGroups; ++g)
-            if (lanePrograms[g]->key == key && laneCounts[g] < maxLanes &&
-                S.sharesLanesWith(*laneMembers[g][0]))
-                break;
-        if (g == numLaneGroups)
-        {
-            if (numLaneGroups == maxLaneGroups)
-                continue;
-            const Program* program = programCache.find(key, lanePrograms, numLaneGroups);
-            if (program == nullptr)
-                continue;
-            lanePrograms[g] = program;
-            laneCounts[g] = 0;
-            ++numLaneGroups;
-        }
-        S.laneGroup = g;
-        S.laneIndex = laneCounts[g];
-        laneMembers[g][laneCounts[g]++] = &S;
     }
 
     const int width = widthOf(laneKernel);
@@ -548,18 +582,18 @@ int Instrument::renderVoiceSegment(int length)
     {
         // Sample j's pitch modulation, voice by voice in list order.
         bool pitchChanged = false;
-        for (auto* v : active)
-        {
-            Synth& S = *v->synth;
-            if (++S.controlCount >= controlPeriod)
+        for (int g = 0; g < numLaneGroups; ++g)
+            for (int l = 0; l < laneCounts[g]; ++l)
             {
-                S.updateOperatorMacroControls();
-                S.controlCount = 0;
-                pitchChanged = true;
-                if (S.laneGroup >= 0)
-                    S.reloadLanePitch(laneStates[S.laneGroup], S.laneIndex);
+                Synth& S = *laneMembers[g][l];
+                if (++S.controlCount >= controlPeriod)
+                {
+                    S.updateOperatorMacroControls();
+                    S.controlCount = 0;
+                    pitchChanged = true;
+                    S.reloadLanePitch(laneStates[g], l);
+                }
             }
-        }
         // A new pitch may ask the template for a table band limited for it: the segment ends at the next
         // table step, where the table may start to change.
         if (pitchChanged && templateTablesBusy())
@@ -569,26 +603,16 @@ int Instrument::renderVoiceSegment(int length)
             length = juce::jmin(length, step + 1);
         }
         int next = length;
-        for (auto* v : active)
-            next = juce::jmin(next, j + controlPeriod - v->synth->controlCount);
+        for (int g = 0; g < numLaneGroups; ++g)
+            for (int l = 0; l < laneCounts[g]; ++l)
+                next = juce::jmin(next, j + controlPeriod - laneMembers[g][l]->controlCount);
         // Up to the next voice's control period.
-        for (auto* v : active)
-            v->synth->controlCount += next - 1 - j;
+        for (int g = 0; g < numLaneGroups; ++g)
+            for (int l = 0; l < laneCounts[g]; ++l)
+                laneMembers[g][l]->controlCount += next - 1 - j;
 
         for (int g = 0; g < numLaneGroups; ++g)
             laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
-        for (auto* v : active)
-        {
-            Synth& S = *v->synth;
-            if (S.laneGroup >= 0)
-                continue;
-            for (int i = j; i < next; ++i)
-            {
-                S.renderSteps(factor, bend[i], concert[i]);
-                for (int k = 0; k < Synth::numOperators; ++k)
-                    S.segmentOutputs[i][k] = S.outputs[k];
-            }
-        }
         j = next;
     }
 
@@ -603,35 +627,29 @@ void Instrument::takeSegmentOutputs(int offset, bool last)
     for (auto* v : voicePool.getActiveVoices())
     {
         Synth& S = *v->synth;
-        // A voice mixed ahead needs its outputs only when the segment ends.
-        if (v->mixedAhead && !last)
+        if (S.laneGroup < 0)
         {
-            v->tickSlots();
+            // Renders here, sample by sample, as every voice once did.
+            v->tick();
             continue;
         }
-        if (S.laneGroup >= 0)
+        // A voice mixed ahead needs its outputs only when the segment ends.
+        if (!v->mixedAhead || last)
         {
             const operator_lanes::State& st = laneStates[S.laneGroup];
             for (int k = 0; k < Synth::numOperators; ++k)
                 S.outputs[k] = st.out[k][offset][S.laneIndex];
         }
-        else
-            for (int k = 0; k < Synth::numOperators; ++k)
-                S.outputs[k] = S.segmentOutputs[offset][k];
         v->tickSlots();
     }
 }
 
 void Instrument::mixAhead(int length)
 {
-    float g[4];
     int routes[4];
     for (int k = 0; k < 4; ++k)
-    {
-        g[k] = operatorGains[k].target; // at rest for the whole segment
         routes[k] = operatorRoutes[k];
-    }
-    const VoiceMix voiceMix{routes, g, filterSeries != 0};
+    const bool series = filterSeries != 0;
 
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         voicePool.getSlot(v)->mixedAhead = false;
@@ -641,9 +659,9 @@ void Instrument::mixAhead(int length)
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
-        // Filters that nothing moves during the segment, and pans at rest.
-        if (voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting || voice.slots[2].enabled ||
-            voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
+        // Rendered ahead in lanes, filters that nothing moves during the segment, and pans at rest.
+        if (S.laneGroup < 0 || voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting ||
+            voice.slots[2].enabled || voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
             continue;
         voice.mixedAhead = true;
         ahead[numAhead++] = &voice;
@@ -656,29 +674,18 @@ void Instrument::mixAhead(int length)
         }
         // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
         // them.
-        const float* outputs;
-        int step;
-        if (S.laneGroup >= 0)
-        {
-            outputs = &laneStates[S.laneGroup].out[0][0][S.laneIndex];
-            step = operator_lanes::maxLanes;
-        }
-        else
-        {
-            outputs = &S.segmentOutputs[0][0];
-            step = Synth::numOperators;
-        }
-        for (auto& slot : voice.filterIn)
+        const float* outputs = &laneStates[S.laneGroup].out[0][0][S.laneIndex];
+        constexpr int step = operator_lanes::maxLanes;
+    for (auto& slot : voice.filterIn)
             for (auto& channel : slot)
                 std::fill(channel, channel + length, 0.0f);
         const float velocityGain = S.velocityGain;
         int terms = 0;
         for (int k = 0; k < 4; ++k)
         {
-            const float* o = S.laneGroup >= 0
-                                 ? outputs + k * operator_lanes::maxSegment * operator_lanes::maxLanes
-                                 : outputs + k;
-            const float gain = g[k], left = panL[k], right = panR[k];
+            const float* o = outputs + k * operator_lanes::maxSegment * operator_lanes::maxLanes;
+            const float* gain = segmentGains[k];
+            const float left = panL[k], right = panR[k];
             const int route = routes[k];
             if (route == 0 || route == 2)
             {
@@ -686,7 +693,7 @@ void Instrument::mixAhead(int length)
                 float* inR = voice.filterIn[route / 2][1];
                 for (int j = 0; j < length; ++j)
                 {
-                    const float x = o[j * step] * velocityGain * gain;
+                    const float x = o[j * step] * velocityGain * gain[j];
                     inL[j] += left * x;
                     inR[j] += right * x;
                 }
@@ -697,7 +704,7 @@ void Instrument::mixAhead(int length)
                 float* termR = voice.mixRight[terms];
                 for (int j = 0; j < length; ++j)
                 {
-                    const float x = o[j * step] * velocityGain * gain;
+                    const float x = o[j * step] * velocityGain * gain[j];
                     termL[j] = left * x;
                     termR[j] = right * x;
                 }
@@ -708,7 +715,6 @@ void Instrument::mixAhead(int length)
     }
 
     // Each filter slot for the whole segment, the first before the second (series routing feeds it).
-    const bool series = voiceMix.series;
     filterAhead(ahead, numAhead, 0, length, false);
     filterAhead(ahead, numAhead, 1, length, series);
     for (int i = 0; i < numAhead; ++i)

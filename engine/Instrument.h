@@ -331,9 +331,16 @@ private:
     // they can: renderVoiceSegment fills each voice Synth's lane or segment outputs, the mix reads them.
     static constexpr int maxLaneGroups = 6;
     static_assert(maxLaneGroups < operator_lanes::ProgramCache::size);
-    bool needsPerSampleVoices() const;
-    int chooseSegmentLength(int sample, int numSamples, int nextEvent) const;
-    // Renders up to length samples; returns how many (fewer when the template's tables must change).
+    // Chooses the segment that starts at sample and renders its voices ahead; returns its length.
+    int startSegment(int sample, int numSamples, int nextEvent);
+    // Puts the active voices that can render side by side in lane groups.
+    void groupLanes();
+    // A voice outside the lanes may change the template's tables during the segment.
+    bool scalarVoicesTouchTemplate = false;
+    // Also fills segmentMix and segmentGains.
+    int chooseSegmentLength(int sample, int numSamples, int nextEvent);
+    // Renders up to length samples of the voices that run in lanes; returns how many (fewer when the
+    // template's tables must change). The other voices render sample by sample with the mix.
     int renderVoiceSegment(int length);
     bool templateTablesBusy() const;
     void takeSegmentOutputs(int offset, bool last);
@@ -343,6 +350,9 @@ private:
     // With series routing the second slot's input first takes the first slot's output.
     void filterAhead(Voice* const* voices, int count, int slot, int length, bool series);
     void designDecimators();
+    // Each operator's mix as the segment found it, and its gain at each sample of the segment.
+    float segmentMix[4] = {};
+    float segmentGains[4][operator_lanes::maxSegment] = {};
     std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
     operator_lanes::ProgramCache programCache;
     const operator_lanes::Program* lanePrograms[maxLaneGroups] = {};

@@ -140,6 +140,15 @@ bool Synth::laneKey(uint32_t& key) const
     return true;
 }
 
+bool Synth::hasPitchModulation() const
+{
+    for (const auto& op : operators)
+        for (const auto& slot : op->pitchSlots)
+            if (slot.enabled)
+                return true;
+    return false;
+}
+
 bool Synth::sharesLanesWith(const Synth& first) const
 {
     for (int k = 0; k < numOperators; ++k)

@@ -55,10 +55,11 @@ public:
     void storeLane(const operator_lanes::State& state, int lane);
     // After a control period's pitch change: the lane takes the new base increments.
     void reloadLanePitch(operator_lanes::State& state, int lane) const;
-    // Where the engine finds this Synth's outputs for a segment: a lane of a state, or segmentOutputs.
+    // Where the engine finds this Synth's outputs for a segment: a lane of a state; -1 renders with the mix.
     int laneGroup = -1;
     int laneIndex = 0;
-    float segmentOutputs[operator_lanes::maxSegment][4] = {};
+    // Whether a modulation moves an operator's pitch (so its control periods may ask for new tables).
+    bool hasPitchModulation() const;
 
     void startNote(NoteEvent& event, bool retrigger);
     void legatoTo(int key);

@@ -156,6 +156,20 @@ inline std::function<void(int, int, juce::MidiBuffer&)> playedPhrase(int first, 
     };
 }
 
+// Frequency modulation without a loop, as the factory sounds use it: operator 2 (not in the mix) and 1
+// feed 0, 3 feeds 1, 3 feeds itself; operator 0's phase map bends.
+inline void fmChain(FakePluginApp& app, Instrument& e)
+{
+    fourOperators(app, e);
+    e.setOperatorMix(2, 0.0f);
+    e.setFmAmount(0, 2, 0.35f);
+    e.setFmAmount(0, 1, 0.1f);
+    e.setFmAmount(1, 3, 0.2f);
+    e.setFmAmount(3, 3, 0.15f);
+    e.setPhaseMapMode(0, 1);
+    e.setPhaseMapDepth(0, 0.4f);
+}
+
 // Each operator's release (in the stage's units) and, for operators 1 to 3, a shorter one.
 inline void releases(Instrument& e, float units)
 {
@@ -439,6 +453,28 @@ inline std::vector<Case> cases()
                                 midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, down ? 127 : 0),
                                               at - start);
                     }});
+    list.push_back({"fm-chain-8-notes-2x", 1, 8, 8, 9000, 300, 6000, -1, fmChain, -1, {}});
+    for (const int factor : {0, 2})
+        list.push_back({"phrase-fm-chain-" + std::to_string(1 << factor) + "x",
+                        factor,
+                        8,
+                        0,
+                        24000,
+                        0,
+                        0,
+                        -1,
+                        [](FakePluginApp& app, Instrument& e)
+                        {
+                            fmChain(app, e);
+                            // The modulating operators ring out before the ones they modulate.
+                            for (int k = 0; k < 4; ++k)
+                                e.setEnvelopeStage(k, 4, k == 0 ? 6.0f : 3.0f + 0.5f * (float)k);
+                        },
+                        -1,
+                        {},
+                        0,
+                        0,
+                        playedPhrase(100, 800, 2400, 24)});
     list.push_back({"phrase-noise-operator-2x",
                     1,
                     8,
