@@ -676,7 +676,7 @@ void Instrument::mixAhead(int length)
         // them.
         const float* outputs = &laneStates[S.laneGroup].out[0][0][S.laneIndex];
         constexpr int step = operator_lanes::maxLanes;
-    for (auto& slot : voice.filterIn)
+        for (auto& slot : voice.filterIn)
             for (auto& channel : slot)
                 std::fill(channel, channel + length, 0.0f);
         const float velocityGain = S.velocityGain;
