@@ -202,6 +202,7 @@ bool Voice::startNote(const NoteEvent& event, bool retrigger)
 void Voice::finish()
 {
     active = false;
+    instrument->voicesFinished = true;
     for (auto& s : slots)
         s.trigger(false);
     if (pending)
@@ -268,6 +269,19 @@ void Voice::tickSlots()
             s.update();
         controlCount = 0;
     }
+}
+
+void Voice::advanceSlotClock(int n)
+{
+    const int period = instrument->controlPeriod;
+    if (n <= 0)
+        return;
+    if (controlCount >= period)
+    {
+        controlCount = 0;
+        --n;
+    }
+    controlCount = (controlCount + n) % period;
 }
 
 void Voice::modulationValueChanged(const MacroControl& slot, float value)
