@@ -430,7 +430,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         }
         if (++tableCounter >= 10)
         {
-            templateSynth.tableStep();
+            if (!tablesStepAhead || segmentEnds)
+                templateSynth.tableStep();
             tableCounter = 0;
         }
 
@@ -480,9 +481,11 @@ int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent)
     // Up to the next table step, control period, modulation update or MIDI event: the things that change
     // what the operators read.
     int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
-    // A voice that renders with the mix may ask the template for a new table (a pitch modulation, a stolen
-    // voice starting its note) while the lanes render on: they stop at the next table step.
-    if (templateTablesBusy() || scalarVoicesTouchTemplate)
+    // Where every voice renders ahead, the template's table steps run between the lanes' runs. Otherwise a
+    // moving table, or a voice that renders with the mix and may ask the template for a new table (a pitch
+    // modulation, a stolen voice starting its note), ends the segment at the next table step.
+    tablesStepAhead = numScalarVoices == 0;
+    if (!tablesStepAhead && (templateTablesBusy() || scalarVoicesTouchTemplate))
         length = juce::jmin(length, 10 - tableCounter);
     length = juce::jmin(length, controlPeriod - controlCounter, controlPeriod - modulationCounter);
     if (nextEvent != std::numeric_limits<int>::max())
@@ -549,6 +552,7 @@ void Instrument::groupLanes()
     using namespace operator_lanes;
     numLaneGroups = 0;
     numOperatorVoices = 0;
+    numScalarVoices = 0;
     scalarVoicesTouchTemplate = false;
     const int factor = juce::jlimit(1, 4, (int)app->oversamplingFactor);
     for (auto* v : voicePool.getActiveVoices())
@@ -597,6 +601,7 @@ void Instrument::groupLanes()
                 }
             }
         }
+        ++numScalarVoices;
         scalarVoicesTouchTemplate = scalarVoicesTouchTemplate || v->pending || S.hasPitchModulation();
     }
 }
@@ -778,6 +783,7 @@ int Instrument::renderVoiceSegment(int length)
 
     // Offset of the segment's first table step (the template's tables may change there).
     const int firstTableStep = 9 - tableCounter;
+    int nextTableStep = firstTableStep;
     for (int j = 0; j < length;)
     {
         // Sample j's pitch modulation, voice by voice in list order.
@@ -809,7 +815,7 @@ int Instrument::renderVoiceSegment(int length)
         }
         // A new pitch may ask the template for a table band limited for it: the segment ends at the next
         // table step, where the table may start to change.
-        if (pitchChanged && templateTablesBusy())
+        if (pitchChanged && !tablesStepAhead && templateTablesBusy())
         {
             const int step =
                 j <= firstTableStep ? firstTableStep : firstTableStep + (j - firstTableStep + 9) / 10 * 10;
@@ -821,6 +827,11 @@ int Instrument::renderVoiceSegment(int length)
                 next = juce::jmin(next, j + controlPeriod - laneMembers[g][l]->controlCount);
         for (int i = 0; i < numOperatorVoices; ++i)
             next = juce::jmin(next, j + controlPeriod - operatorVoices[i].synth->controlCount);
+        // Up to a table step run here (the segment's last sample takes its own with the mix, after the
+        // control period's upkeep).
+        const bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        if (stepsTables)
+            next = nextTableStep + 1;
         // Up to the next voice's control period.
         for (int g = 0; g < numLaneGroups; ++g)
             for (int l = 0; l < laneCounts[g]; ++l)
@@ -832,6 +843,11 @@ int Instrument::renderVoiceSegment(int length)
             laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
         if (numOperatorVoices > 0)
             renderOperatorLanes(j, next - j);
+        if (stepsTables)
+        {
+            templateSynth.tableStep();
+            nextTableStep += 10;
+        }
         j = next;
     }
 

@@ -345,6 +345,9 @@ private:
     int stopLimit = 0;
     // A voice outside the lanes may change the template's tables during the segment.
     bool scalarVoicesTouchTemplate = false;
+    int numScalarVoices = 0;
+    // The segment's table steps (but its last sample's) run with the voices, ahead of the mix.
+    bool tablesStepAhead = false;
     // Also fills segmentMix and segmentGains.
     int chooseSegmentLength(int sample, int numSamples, int nextEvent);
     // Renders up to length samples of the voices that run in lanes; returns how many (fewer when the

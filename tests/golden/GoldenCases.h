@@ -475,6 +475,33 @@ inline std::vector<Case> cases()
                         0,
                         0,
                         playedPhrase(100, 800, 2400, 24)});
+    // Point LFOs move operator 0's wave points: its table is built again every control period and fades
+    // to the new one step by step while the voices play, some of them in their releases.
+    list.push_back({"point-lfos-phrase-2x",
+                    1,
+                    8,
+                    0,
+                    24000,
+                    0,
+                    0,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmChain(app, e);
+                        releases(e, 5.0f);
+                        for (int point = 0; point < 4; ++point)
+                            for (int axis = 0; axis < 2; ++axis)
+                            {
+                                e.setPointLfoRange(axis, 0, point, 0.3f);
+                                e.setPointLfoSpeed(axis, 0, point, 2.0f + (float)(point * 2 + axis));
+                            }
+                        e.setPointLfosEnabled(0, true);
+                    },
+                    -1,
+                    {},
+                    0,
+                    0,
+                    playedPhrase(200, 1500, 4000, 14)});
     list.push_back({"phrase-noise-operator-2x",
                     1,
                     8,
