@@ -4,8 +4,6 @@
 #include "core/VendorCalls.h"
 #include "core/presets/PresetFiles.h"
 
-#include "engine/EngineMath.h"
-
 juce::CriticalSection& DravelAudioProcessor::processorStateLock()
 {
     static juce::CriticalSection lock;
@@ -90,14 +88,11 @@ void DravelAudioProcessor::readPlayHead()
         return;
     }
 
-    double hostBpm = position->getBpm().orFallback(120.0);
+    // Compare what setTempo would store, so a host reporting 0, NaN or a tempo outside the musical
+    // range does not re-tempo every block.
+    const double hostBpm = tempoToStore(position->getBpm().orFallback(120.0));
     int hostDenominator =
         position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature()).denominator;
-    // Compare what setTempo would store, so a host reporting 0 or NaN does not re-tempo every block.
-    if (hostBpm == 0.0)
-        hostBpm = 120.0;
-    if (!engine_math::isPositiveFinite(hostBpm))
-        hostBpm = bpm;
     if (hostDenominator == 0)
         hostDenominator = 4;
 
