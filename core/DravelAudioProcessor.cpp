@@ -49,6 +49,8 @@ DravelAudioProcessor::~DravelAudioProcessor()
 
 void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
 {
+    // A host may resume while its audio thread still calls process: that block waits until this is done.
+    setSuspendReason(preparing, true);
     keyboardState.reset();
 
     // A NaN counts as a different rate, but only a usable rate is stored and prepared for.
@@ -58,6 +60,28 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
     instrument.clearDelayAndReverb();
     if (recorder != nullptr)
         recorder->setSampleRate(newSampleRate);
+
+    const juce::ScopedLock sl(suspendLock);
+    suspendReasons &= ~(unsigned)(hostStopped | preparing);
+    suspendProcessing(suspendReasons != 0);
+}
+
+void DravelAudioProcessor::releaseResources()
+{
+    setSuspendReason(hostStopped, true);
+}
+
+void DravelAudioProcessor::setSuspendReason(unsigned reason, bool on)
+{
+    const juce::ScopedLock sl(suspendLock);
+    suspendReasons = on ? suspendReasons | reason : suspendReasons & ~reason;
+    suspendProcessing(suspendReasons != 0);
+}
+
+void* DravelAudioProcessor::instanceQueryKey()
+{
+    static char key;
+    return &key;
 }
 
 void DravelAudioProcessor::refreshPresetRecord()
@@ -135,8 +159,10 @@ void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
 
 juce::pointer_sized_int DravelAudioProcessor::handleVstManufacturerSpecific(juce::int32 index,
                                                                             juce::pointer_sized_int value,
-                                                                            void*, float opt)
+                                                                            void* ptr, float opt)
 {
+    if (index == instanceQuery)
+        return ptr == instanceQueryKey() ? (juce::pointer_sized_int)this : 0;
     return vendor_calls::handle(*this, index, value, opt);
 }
 
@@ -161,7 +187,7 @@ void DravelAudioProcessor::setParameterValue(int index, float normalisedValue, b
 
 void DravelAudioProcessor::setProcessingSuspended(bool suspended)
 {
-    suspendProcessing(suspended);
+    setSuspendReason(stateRestore, suspended);
 }
 
 void DravelAudioProcessor::reapplyParameter(int index)

@@ -2,6 +2,7 @@
 
 #include "core/DravelAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -246,6 +247,47 @@ TEST(Processor, SuspendedBlockIsSilentAndAdvancesNothing)
     p.setProcessingSuspended(false);
     p.processBlock(buffer, midi);
     EXPECT_TRUE(p.keyboardState.isNoteOn(1, 60));
+}
+
+// A host that has released the plug-in (suspended it) may still call process: every block until the
+// next prepareToPlay is silent and advances nothing, whatever else resumes processing meanwhile (a
+// state restored while the host has it switched off).
+TEST(Processor, BlocksBetweenAHostsSuspendAndResumeAreSilent)
+{
+    DravelAudioProcessor p;
+    p.prepareToPlay(44100.0, 64);
+    const auto peakOfBlock = [&p](bool withNote)
+    {
+        juce::MidiBuffer midi;
+        if (withNote)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            auto buffer = filledBuffer(64);
+            p.processBlock(buffer, midi);
+            midi.clear();
+            peak = std::max(peak, buffer.getMagnitude(0, 64));
+        }
+        return peak;
+    };
+    ASSERT_GT(peakOfBlock(true), 0.01f);
+
+    p.releaseResources();
+    EXPECT_TRUE(p.isSuspended());
+    p.instrument.songPosition = 3.0;
+    EXPECT_EQ(peakOfBlock(true), 0.0f);
+    EXPECT_EQ((double)p.instrument.songPosition, 3.0);
+
+    juce::MemoryBlock state;
+    p.getStateInformation(state);
+    p.setStateInformation(state.getData(), (int)state.getSize());
+    EXPECT_TRUE(p.isSuspended());
+    EXPECT_EQ(peakOfBlock(true), 0.0f);
+
+    p.prepareToPlay(44100.0, 64);
+    EXPECT_FALSE(p.isSuspended());
+    EXPECT_GT(peakOfBlock(true), 0.01f);
 }
 
 TEST(Processor, ParameterIndicesOutsideTheTableAreIgnored)
