@@ -12,13 +12,11 @@
 
 #include <cstring>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcpp" // fst's notes about its own reverse engineering
+// (fst marks its own guesses with #warning: the build turns those off for this file.)
 namespace vst2
 {
 #include <pluginterfaces/vst2.x/aeffectx.h>
 }
-#pragma GCC diagnostic pop
 
 extern "C" vst2::AEffect* torvexJuceVstPluginMain(vst2::audioMasterCallback audioMaster);
 
