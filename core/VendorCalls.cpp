@@ -21,7 +21,8 @@ juce::pointer_sized_int modulation(DravelAudioProcessor& p, juce::pointer_sized_
     const bool follow = ((value >> 17) & 1) != 0;
     const int sequencer = (int)((value >> 20) & 0xf);
     // Sources 9 and up are the mod sequencer the sequencer bits name.
-    const bool knownSource = source < Modulator::sequencerIndex || sequencer < p.instrument.modSequencers.size();
+    const bool knownSource =
+        source < Modulator::sequencerIndex || sequencer < p.instrument.modSequencers.size();
     if (!knownSource || !modulation_destinations::isDestination(destination) ||
         (enable && !usableDepth(depth)))
         return 0;

@@ -81,8 +81,8 @@ bool movedFromDefault(const VxParameter& p)
 
 // The knob of a modulated parameter takes a new depth and sends its modulation again (the editor
 // decides, from the knob's state); the modulation's source joins the sources met.
-void redrawModulationDepth(DravelAudioProcessor& processor, int index, const VxParameter& p, juce::Random& random,
-                           SourcesMet& met)
+void redrawModulationDepth(DravelAudioProcessor& processor, int index, const VxParameter& p,
+                           juce::Random& random, SourcesMet& met)
 {
     if (!p.modulatable)
         return;

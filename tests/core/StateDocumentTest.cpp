@@ -275,8 +275,8 @@ TEST(StateDocument, AModulationFromNineUpNamesTheModSequencerOfItsReserved)
         const char *source, *reserved;
         int expected; // the mod sequencer read, -1 none
     } cases[] = {
-        {"9", "0", 0},  {"10", "3", 3},  {"11", "7.9", 7}, {"200", "2", 2},
-        {"10", "8", -1}, {"12", "-1", -1}, {"-1", "0", -1}, {"x", "0", -1},
+        {"9", "0", 0},   {"10", "3", 3},   {"11", "7.9", 7}, {"200", "2", 2},
+        {"10", "8", -1}, {"12", "-1", -1}, {"-1", "0", -1},  {"x", "0", -1},
     };
     for (const auto& c : cases)
     {

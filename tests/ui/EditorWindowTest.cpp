@@ -341,7 +341,8 @@ TEST_F(EditorWindowTest, TheRandomPresetRedrawsTheDepthOfAKnobShowingItsModulati
 
     juce::TemporaryFile fileName(".txt");
     const juce::File file = fileName.getFile();
-    ASSERT_TRUE(file.replaceWithText("FX Reverb Mix|0.1|0.4\nFX Chorus Mix|0.1|0.4\nMod Modulator 5 Offset|0.1|0.4\n"));
+    ASSERT_TRUE(file.replaceWithText(
+        "FX Reverb Mix|0.1|0.4\nFX Chorus Mix|0.1|0.4\nMod Modulator 5 Offset|0.1|0.4\n"));
     juce::Random random(5);
     random_preparation::SourcesMet met;
     ASSERT_TRUE(random_preparation::randomizeParameters(

@@ -403,8 +403,8 @@ TEST(ModulationRouting, EverySourceFromNineUpIsTheModSequencerItsIndexNames)
     for (int id : {panDestination, 0}) // a global destination and a per-voice one
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << "destination " << id << " source " << c.source << " sequencer "
-                                            << c.sequencer);
+            SCOPED_TRACE(testing::Message()
+                         << "destination " << id << " source " << c.source << " sequencer " << c.sequencer);
             e.assignMacroControl(c.source, id, true, 0.4f, false, c.sequencer);
             MacroControl& slot = *e.getMacroControl(id);
             if (c.expected < 0)

@@ -74,7 +74,8 @@ struct KnobEditor : EditorServices
             return -1;
         const float depth = editingDepth.contains(index) ? slot->depth.get() : random.nextFloat();
         e.assignMacroControl(slot->getSourceIndex(), id, true, depth, slot->followKeySwitch,
-                             slot->getSourceIndex() == Modulator::sequencerIndex ? (int)slot->sequencerIndex : -1);
+                             slot->getSourceIndex() == Modulator::sequencerIndex ? (int)slot->sequencerIndex
+                                                                                 : -1);
         log.add("knob " + juce::String(index));
         return id;
     }
@@ -92,7 +93,10 @@ struct HostLog : juce::AudioProcessorListener
 {
     explicit HostLog(DravelAudioProcessor& p) : processor(p) { processor.addListener(this); }
     ~HostLog() override { processor.removeListener(this); }
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { heard.add(index); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        heard.add(index);
+    }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
     DravelAudioProcessor& processor;
     juce::Array<int> heard;
@@ -205,7 +209,8 @@ TEST_F(RandomFixture, SteppedParametersDrawEveryStepOfTheirRangeAlike)
     {
         SCOPED_TRACE(c.id);
         const juce::File file = folder.getChildFile("RandPrepFile.txt");
-        file.replaceWithText(juce::String(c.id) + "|" + juce::String(c.low) + "|" + juce::String(c.high) + "\n");
+        file.replaceWithText(juce::String(c.id) + "|" + juce::String(c.low) + "|" + juce::String(c.high) +
+                             "\n");
         DravelAudioProcessor p;
         const int index = p.getParameterIndexByName(c.id);
         DvParameter& param = *p.getDvParameter(index);
@@ -266,7 +271,8 @@ TEST_F(RandomFixture, OnlyKnobsThatShowAModulationGetANewDepthAndTheirSourcesAre
         p.setParameterValue(p.getParameterIndexByName(id), 0.9f, false);
     ASSERT_TRUE(random_preparation::randomizeParameters(p, random, show, file, met));
     using S = random_preparation::SourcesMet;
-    EXPECT_EQ(met.inOrder, (juce::Array<S::Source>{S::Source{S::modulator, 3}, S::Source{S::seqMod, 4}, S::Source{S::modulator, 6}}))
+    EXPECT_EQ(met.inOrder, (juce::Array<S::Source>{S::Source{S::modulator, 3}, S::Source{S::seqMod, 4},
+                                                   S::Source{S::modulator, 6}}))
         << "the velocity follower is not collected, the unbound knob's modulator is not met";
     EXPECT_NE(depthOf("FX Reverb Mix"), 0.25f);
     EXPECT_NE(depthOf("FX Chorus Mix"), 0.25f);
@@ -283,13 +289,16 @@ TEST_F(RandomFixture, SourcesAreRandomisedInTheOrderTheParametersMeetThem)
     {
         DravelAudioProcessor base;
         Instrument& e = base.instrument;
-        e.assignMacroControl(Modulator::sequencerIndex, e.findMacroControlId("FX Chorus Mix"), true, 0.3f, false, 2);
+        e.assignMacroControl(Modulator::sequencerIndex, e.findMacroControlId("FX Chorus Mix"), true, 0.3f,
+                             false, 2);
         e.assignMacroControl(3, e.findMacroControlId("FX Reverb Mix"), true, 0.3f, false, -1);
-        e.assignMacroControl(Modulator::sequencerIndex, e.findMacroControlId("FX Delay Mix"), true, 0.3f, false, 2);
+        e.assignMacroControl(Modulator::sequencerIndex, e.findMacroControlId("FX Delay Mix"), true, 0.3f,
+                             false, 2);
         e.assignMacroControl(1, e.findMacroControlId("FX Dist Mix"), true, 0.3f, false, -1);
         for (const char* id : {"FX Chorus Mix", "FX Reverb Mix", "FX Delay Mix", "FX Dist Mix"})
             base.setParameterValue(base.getParameterIndexByName(id), 0.9f, false);
-        ASSERT_TRUE(xml_files::writeReplacing(*base.createStateXml(), presets.getChildFile("Base.tvxpreset")));
+        ASSERT_TRUE(
+            xml_files::writeReplacing(*base.createStateXml(), presets.getChildFile("Base.tvxpreset")));
     }
     prepare("FX Chorus Mix|0.1|0.4\nFX Reverb Mix|0.1|0.4\nFX Delay Mix|0.1|0.4\nFX Dist Mix|0.1|0.4\n",
             "4|0.2|0.8|0.5|2|1|8\n");
@@ -318,7 +327,9 @@ TEST_F(RandomFixture, ARandomPresetStartsWithoutFmConnectionsAndEndsWithTheEdito
     // nothing, so the cutoff is the last value set.
     const juce::File presets = folder.getChildFile("Presets");
     ASSERT_TRUE(presets.createDirectory());
-    ASSERT_TRUE(shippedFactory().getChildFile("DAt Bassline.tvxpreset").copyFileTo(presets.getChildFile("Fm.tvxpreset")));
+    ASSERT_TRUE(shippedFactory()
+                    .getChildFile("DAt Bassline.tvxpreset")
+                    .copyFileTo(presets.getChildFile("Fm.tvxpreset")));
     prepare("FX Reverb Mix|0|1\nFX Filter1 Cutoff|300|18000\n", "5|0|1|1|1|1|8\n");
     DravelAudioProcessor p;
     p.presetDatabase.scan(presets);

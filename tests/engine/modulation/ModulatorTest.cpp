@@ -265,10 +265,14 @@ TEST_F(ModulatorFixture, EveryEntryInsideTheCurveComesFromItsOwnSegment)
         std::vector<Point> points;
         std::vector<float> ratios;
     } cases[] = {
-        {"first x 0, last x 1", {{0.0f, 0.2f}, {0.4f, 0.9f}, {0.7f, 0.1f}, {1.0f, 0.6f}}, {2.0f, 0.5f, 1.0f, 1}},
+        {"first x 0, last x 1",
+         {{0.0f, 0.2f}, {0.4f, 0.9f}, {0.7f, 0.1f}, {1.0f, 0.6f}},
+         {2.0f, 0.5f, 1.0f, 1}},
         {"first x 0.2, last x 1", {{0.2f, 0.5f}, {0.6f, 1.0f}, {1.0f, 0.5f}}, {1, 1, 1}},
         {"first x 0, last x 0.75", {{0.0f, 0.3f}, {0.25f, 0.8f}, {0.75f, 0.0f}}, {0.3f, 3.0f, 1}},
-        {"first x 0.2, last x 0.75", {{0.2f, 1.0f}, {0.5f, 0.0f}, {0.6f, 0.7f}, {0.75f, 0.2f}}, {1, 4.0f, 0.25f, 1}},
+        {"first x 0.2, last x 0.75",
+         {{0.2f, 1.0f}, {0.5f, 0.0f}, {0.6f, 0.7f}, {0.75f, 0.2f}},
+         {1, 4.0f, 0.25f, 1}},
     };
     for (const auto& c : cases)
     {
