@@ -357,7 +357,9 @@ TEST_F(EditorWindowTest, TheRandomPresetRedrawsTheDepthOfAKnobShowingItsModulati
     EXPECT_EQ(engine.getMacroControl(idOf("FX Chorus Mix"))->source.get(), engine.modSequencers[2]);
     EXPECT_EQ(depthOf("Mod Modulator 5 Offset"), 0.25f);
     using S = random_preparation::SourcesMet;
-    EXPECT_EQ(met.inOrder, (juce::Array<S::Source>{S::Source{S::modulator, 3}, S::Source{S::seqMod, 2}}));
+    ASSERT_EQ(met.inOrder.size(), 2);
+    EXPECT_TRUE(met.inOrder[0] == (S::Source{S::modulator, 3}));
+    EXPECT_TRUE(met.inOrder[1] == (S::Source{S::seqMod, 2}));
 }
 
 TEST_F(EditorWindowTest, AStateLoadRefreshesEveryKnobOfTheEditor)

@@ -88,6 +88,16 @@ struct KnobEditor : EditorServices
     juce::StringArray log;
 };
 
+// The sources met as text: "m3" for modulator 3, "s4" for mod sequencer 4.
+juce::String describe(const random_preparation::SourcesMet& met)
+{
+    juce::StringArray out;
+    for (const auto& source : met.inOrder)
+        out.add((source.kind == random_preparation::SourcesMet::modulator ? "m" : "s") +
+                juce::String(source.index));
+    return out.joinIntoString(" ");
+}
+
 // Every parameter the host hears of, in order.
 struct HostLog : juce::AudioProcessorListener
 {
@@ -270,9 +280,7 @@ TEST_F(RandomFixture, OnlyKnobsThatShowAModulationGetANewDepthAndTheirSourcesAre
     for (const char* id : {"FX Reverb Mix", "FX Chorus Mix", "FX Delay Mix", "FX Phaser Depth"})
         p.setParameterValue(p.getParameterIndexByName(id), 0.9f, false);
     ASSERT_TRUE(random_preparation::randomizeParameters(p, random, show, file, met));
-    using S = random_preparation::SourcesMet;
-    EXPECT_EQ(met.inOrder, (juce::Array<S::Source>{S::Source{S::modulator, 3}, S::Source{S::seqMod, 4},
-                                                   S::Source{S::modulator, 6}}))
+    EXPECT_EQ(describe(met).toStdString(), "m3 s4 m6")
         << "the velocity follower is not collected, the unbound knob's modulator is not met";
     EXPECT_NE(depthOf("FX Reverb Mix"), 0.25f);
     EXPECT_NE(depthOf("FX Chorus Mix"), 0.25f);
@@ -315,7 +323,7 @@ TEST_F(RandomFixture, SourcesAreRandomisedInTheOrderTheParametersMeetThem)
             sources.add(line);
     // The preset load reloads the curve editors first; then seq-mod 2, modulator 3, modulator 1; the
     // refresh at the end reloads them once more.
-    EXPECT_EQ(sources, (juce::StringArray{"curves", "seqMod 2", "curves", "curves", "curves"}));
+    EXPECT_EQ(sources.joinIntoString(", ").toStdString(), "curves, seqMod 2, curves, curves, curves");
     for (int m : {1, 3})
         EXPECT_NE(p.instrument.modulatorBank.getModulator(m)->getDragPoints().size(), 0u);
     EXPECT_TRUE(messages.isEmpty());
@@ -343,10 +351,12 @@ TEST_F(RandomFixture, ARandomPresetStartsWithoutFmConnectionsAndEndsWithTheEdito
 
     const int fm21 = p.getParameterIndexByName("FM21");
     EXPECT_GT(p.getDvParameter(fm21)->value.get(), 0.0f) << "the preset's amount stays";
+    int connected = 0;
     for (auto* synth : p.instrument.voiceSynths)
         for (int op = 0; op < 4; ++op)
             for (const auto& input : synth->getOperator(op)->fmInputs)
-                ASSERT_FALSE(input.enabled) << "operator " << op;
+                connected += input.enabled ? 1 : 0;
+    EXPECT_EQ(connected, 0);
 
     // The host hears the preset, the random values, and nothing after the last of them; the editor
     // then reads everything again.
