@@ -205,8 +205,9 @@ juce::String DravelAudioProcessor::getPresetFilePath() const
 
 void DravelAudioProcessor::notifyEditor(int code, int value)
 {
-    // Any thread, the audio thread included: no lock, no allocation. Pairs sent while no editor is
-    // open are lost, as are pairs still queued when it closes.
+    // Any thread, the audio thread included: no lock, no allocation. Waiting notifications are
+    // coalesced, never dropped; the editor timer delivers them. Pairs sent while no editor is open are
+    // lost, as are pairs still waiting when it closes.
     if (!EditorNotification::isKnown(code) || !editorOpen.load(std::memory_order_acquire))
         return;
     notifications.push(code, value);
@@ -240,10 +241,12 @@ void DravelAudioProcessor::detachEditor(EditorServices* editor)
 void DravelAudioProcessor::deliverEditorNotifications()
 {
     const juce::ScopedLock sl(editorLock);
-    int code, value;
-    while (notifications.pop(code, value))
-        if (activeEditor != nullptr)
-            applyNotification(*activeEditor, code, value);
+    notifications.takeAll(
+        [this](int code, int value)
+        {
+            if (activeEditor != nullptr)
+                applyNotification(*activeEditor, code, value);
+        });
 }
 
 void DravelAudioProcessor::deliverToEditor()

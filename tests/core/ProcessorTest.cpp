@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 
 #include <cmath>
+#include <set>
 #include <thread>
 
 namespace
@@ -220,8 +221,10 @@ TEST(EditorNotifications, ReachTheOpenEditorOnTheMessageThreadInOrder)
     p.detachEditor(&editor);
 }
 
-TEST(EditorNotifications, QueueFromManyThreadsWithoutLoss)
+TEST(EditorNotifications, QueueFromManyThreadsCoalescedWithoutLoss)
 {
+    // Four threads post hundreds each: every operator's refresh arrives once, and every modulator's
+    // note selector gets the newest note its thread sent.
     DravelAudioProcessor p;
     RecordingEditor editor;
     p.attachEditor(&editor);
@@ -230,13 +233,19 @@ TEST(EditorNotifications, QueueFromManyThreadsWithoutLoss)
         senders.emplace_back(
             [&p, t]
             {
-                for (int i = 0; i < 50; ++i)
+                for (int i = 0; i < 500; ++i)
+                {
                     p.notifyEditor(13, t);
+                    p.notifyEditor(4 + t, i);
+                }
             });
     for (auto& s : senders)
         s.join();
     p.deliverEditorNotifications();
-    EXPECT_EQ(editor.calls.size(), 200u);
+    const std::multiset<std::string> received(editor.calls.begin(), editor.calls.end());
+    const std::multiset<std::string> expected{"op 0",       "op 1",       "op 2",       "op 3",
+                                              "note 0 499", "note 1 499", "note 2 499", "note 3 499"};
+    EXPECT_EQ(received, expected);
     p.detachEditor(&editor);
 }
 

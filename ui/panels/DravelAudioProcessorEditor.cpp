@@ -11,6 +11,7 @@
 #include "ui/panels/DvPresetComponent.h"
 #include "ui/panels/DvPresetSavePanel.h"
 #include "ui/panels/DvSeqComponent.h"
+#include "ui/panels/DvSeqMapComponent.h"
 #include "ui/panels/DvUtilityPanel.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/panels/ModComponent.h"
@@ -478,6 +479,9 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
     juce::Random random;
     for (int s = 0; s < steps; ++s)
         row[(size_t)s] = random.nextFloat();
+    // The grid that shows the row draws the new values (the note grid's menu asks from above it).
+    if (sequencerPage != nullptr && sequencerPage->seqModMap != nullptr)
+        sequencerPage->seqModMap->repaint();
 }
 
 int DravelAudioProcessorEditor::redrawKnobModulation(int parameterIndex, juce::Random& random)

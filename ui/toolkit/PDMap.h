@@ -37,6 +37,8 @@ public:
     bool isRefreshRunning() const { return refreshTimer.isRunning(); }
 
 protected:
+    // The editor window's setting at the click.
+    bool isLeftHanded() const override;
     // Reset gives the diagonal: the identity map.
     float resetPointValue(int index) const override { return (float)index * 0.5f; }
 

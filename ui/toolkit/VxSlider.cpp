@@ -92,8 +92,11 @@ void VxSlider::initialise(VxControlHost* e, double step, juce::Slider::Listener*
         editState = macroAssigned;
         depth = p->macroDepth;
     }
+}
 
-    leftHanded = editor != nullptr && editor->isLeftHanded();
+bool VxSlider::isLeftHanded() const
+{
+    return editor != nullptr && editor->isLeftHanded();
 }
 
 //==============================================================================
@@ -467,7 +470,7 @@ void VxSlider::parentHierarchyChanged()
 //==============================================================================
 void VxSlider::mouseDown(const juce::MouseEvent& e)
 {
-    if (mouse_buttons::isContextClick(leftHanded))
+    if (mouse_buttons::isContextClick(isLeftHanded()))
         openContextMenu();
     else if (mouse_buttons::current().isAltDown())
         resetToDefault();

@@ -86,7 +86,8 @@ public:
     double getNormalisedPosition() const { return normalisedPosition; }
     double getShownModulationValue() const { return shownModulationValue; }
     double getMacroRelativePosition() const { return macroRelativePosition; }
-    bool isLeftHanded() const { return leftHanded; }
+    // The editor's left-handed setting, read when asked: a change in the utility panel holds at once.
+    bool isLeftHanded() const;
     // The filmstrip frame the knob draws now, 0 to 255 (-1 without a filmstrip).
     int getFrameIndex();
     bool isGestureOpen() const { return gestureIndex != -1; }
@@ -248,7 +249,6 @@ private:
     double macroRelativePosition = 0.5;
     EditState editState = plain;
     bool dropHighlight = false;
-    bool leftHanded = false;
 
     VxControlHost* editor = nullptr;
     juce::MouseListener* hoverListener = nullptr;
