@@ -589,7 +589,9 @@ TEST(StateDocument, TamperedDocumentsKeepTheDefaults)
             EXPECT_EQ((int)e.keySwitchNotes[m], -1);
         for (int id = 0; id < modulation_destinations::numDestinations; ++id)
             if (auto* slot = e.getMacroControl(id))
+            {
                 EXPECT_FALSE(slot->enabled) << id;
+            }
         EXPECT_TRUE(e.snapshot.getMorphParameters().empty());
         EXPECT_LE(e.snapshot.getNumMotionPoints(), Snapshot::maxMotionPoints);
         for (int op = 0; op < 4; ++op)
