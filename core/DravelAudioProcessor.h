@@ -27,8 +27,10 @@ public:
     static juce::CriticalSection& processorStateLock();
 
     const juce::String getName() const override { return "Torvex"; }
+    // Between releaseResources (a host's suspend) and the next prepareToPlay (its resume) every block is
+    // silent: a host may go on calling process, and JUCE's VST 2 wrapper has freed its buffers.
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -64,6 +66,14 @@ public:
     // Vendor-specific VST 2 calls (see core/VendorCalls.h).
     juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
                                                           void* ptr, float opt) override;
+    // The plug-in's VST 2 entry reaches the processor behind an effect through a vendor call that only
+    // it can make: index instanceQuery with the key's address as its pointer answers this processor.
+    static constexpr juce::int32 instanceQuery = (juce::int32)0x54767849; // 'TvxI'
+    static void* instanceQueryKey();
+
+    // Held while a host switches the plug-in off or on (effMainsChanged): processing stops, once the
+    // block in progress has finished, until the change is complete.
+    void holdProcessingForHostChange(bool hold) { setSuspendReason(hostChanging, hold); }
 
     // The host's automation path by index; an index outside the table is ignored.
     void setParameter(int index, float normalisedValue);
@@ -141,6 +151,19 @@ public:
     void refreshEditorAfterStateLoad();
 
 private:
+    // Why processing is suspended; JUCE's flag is set while any reason holds. Setting one waits for a
+    // block in progress (JUCE's callback lock).
+    enum SuspendReason : unsigned
+    {
+        stateRestore = 1,
+        hostStopped = 2,  // releaseResources until prepareToPlay
+        hostChanging = 4, // a host's suspend or resume call in progress
+        preparing = 8     // prepareToPlay, which the render must not overlap
+    };
+    void setSuspendReason(unsigned reason, bool on);
+    juce::CriticalSection suspendLock;
+    unsigned suspendReasons = 0;
+
     // The engine may notify the editor and refresh controls while it is being built: these exist first.
     EditorServices* activeEditor = nullptr;
     std::atomic<bool> editorOpen{false};

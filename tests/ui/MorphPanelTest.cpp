@@ -148,13 +148,28 @@ TEST_F(MorphPanelTest, ACornerButtonStoresTheSoundAndTakesThePointThere)
         storeCorner(1, held);
         EXPECT_FALSE(snapshot().isCornerStored(1));
     }
+    // The buttons held at the press decide: when the release clicks, the system holds none any more.
+    auto* button = panel->cornerButtons[1];
+    for (auto held : {rightButton, ctrlClick, leftButton})
+    {
+        {
+            const mouse_buttons::ScopedOverride pressed(held);
+            button->mouseDown(mouseEventAt(*button, {5.0f, 5.0f}, held, {5.0f, 5.0f}));
+        }
+        const mouse_buttons::ScopedOverride released(noButtons);
+        button->mouseUp(mouseEventAt(*button, {5.0f, 5.0f}, held, {5.0f, 5.0f}));
+        snapshot::dispatchPendingMessages();
+        EXPECT_EQ(snapshot().isCornerStored(1), held == leftButton);
+    }
+    EXPECT_EQ(units(490), 1.0f);
+    EXPECT_EQ(units(491), 0.0f);
 
     // With motion on a store leaves the point where it is.
     motionOn();
     storeCorner(3);
     EXPECT_TRUE(snapshot().isCornerStored(3));
-    EXPECT_EQ(units(490), 0.0f);
-    EXPECT_EQ(units(491), 1.0f);
+    EXPECT_EQ(units(490), 1.0f);
+    EXPECT_EQ(units(491), 0.0f);
 }
 
 TEST_F(MorphPanelTest, SyncDisablesTheSpeedKnob)

@@ -173,8 +173,10 @@ void SnapshotComponent::buttonClicked(juce::Button* b)
 void SnapshotComponent::storeCorner(int corner)
 {
     // A context click (the right button, the left one for a left-handed user, or Ctrl, as the system
-    // reports them now) stores nothing.
-    if (mouse_buttons::isContextClick(editor->isLeftHanded()))
+    // reported them at the press or reports them now) stores nothing.
+    const bool leftHanded = editor->isLeftHanded();
+    if (mouse_buttons::isContextClick(cornerButtons[(size_t)corner]->getPressButtons(), leftHanded) ||
+        mouse_buttons::isContextClick(leftHanded))
         return;
     snapshot->storeCorner(corner);
     updateCornerButtons();
