@@ -137,7 +137,8 @@ BENCHMARK(BM_ButterworthLowpass);
 // The effects chain as the render runs it, per stereo sample, on an engine whose effect settings are
 // the parameter table's defaults: range(0) selects one effect (the engine's switch order: equaliser,
 // chorus, phaser, delay, reverb, distortion with its cabinet) or, at 6, all six at once. Blocks of 512
-// samples, the cabinet once per block. Items are stereo samples.
+// samples in segments of 128 (the distortion's drive smoothing included), the cabinet once per block.
+// Items are stereo samples.
 void BM_EffectsChain(benchmark::State& state)
 {
     const int only = (int)state.range(0);
@@ -167,11 +168,12 @@ void BM_EffectsChain(benchmark::State& state)
     {
         for (int i = 0; i < block; ++i)
         {
-            float l = 0.1f * input[(size_t)(2 * i)], r = 0.1f * input[(size_t)(2 * i + 1)];
-            engine.applyEffects(l, r, true);
-            left[(size_t)i] = l;
-            right[(size_t)i] = r;
+            left[(size_t)i] = 0.1f * input[(size_t)(2 * i)];
+            right[(size_t)i] = 0.1f * input[(size_t)(2 * i + 1)];
         }
+        // In segments, as the render runs them.
+        for (int i = 0; i < block; i += 128)
+            engine.applyEffects(left.data() + i, right.data() + i, 128, true);
         engine.applyCabinets(channels, 2, block);
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();

@@ -210,6 +210,18 @@ float DravelAudioProcessor::stepParameterSmoother(int index)
     return p != nullptr ? p->stepSmoother() : 0.0f;
 }
 
+bool DravelAudioProcessor::parameterSmootherRests(int index, float& value)
+{
+    const auto* p = getDvParameter(index);
+    if (p == nullptr)
+    {
+        value = 0.0f;
+        return true;
+    }
+    value = p->getSmoothedValue();
+    return p->smootherRests();
+}
+
 // A host may restore a state on its own thread while the editor reads the path: the state lock
 // guards it.
 void DravelAudioProcessor::setPresetFilePath(const juce::String& path)

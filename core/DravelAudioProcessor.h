@@ -88,6 +88,7 @@ public:
     float getParameterUnits(int index) override;
     EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
     float stepParameterSmoother(int index) override;
+    bool parameterSmootherRests(int index, float& value) override;
 
     // Moves the presets of older versions into the preset folder (once) and installs the shipped
     // factory presets there.

@@ -414,14 +414,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                         if (switchOff[k])
                             synth->on[k] = false;
 
-        float L = mixL, R = mixR;
-        applyEffects(L, R, stereo);
-
-        masterGain.target = masterVolume;
-        const float m = masterGain.step();
-        channels[0][s] = L * m;
-        if (stereo)
-            channels[1][s] = R * m;
+        channels[0][s] = mixL;
+        (stereo ? channels[1] + segmentStart : monoRight)[offset] = mixR;
 
         if (++controlCounter >= controlPeriod)
         {
@@ -442,7 +436,23 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             voicePool.removeInactive();
         }
         smoothFilterCutoffs();
-        smoothDistortionDrive();
+
+        // The effects and the master gain take the segment's mix in one go: nothing the voices do
+        // reaches them, and what reaches them (modulation, MIDI) comes where segments start.
+        if (segmentEnds)
+        {
+            float* left = channels[0] + segmentStart;
+            float* right = stereo ? channels[1] + segmentStart : monoRight;
+            const int n = segmentEnd - segmentStart;
+            applyEffects(left, right, n, stereo);
+            masterGain.target = masterVolume;
+            for (int i = 0; i < n; ++i)
+            {
+                const float m = masterGain.step();
+                left[i] *= m;
+                right[i] *= m;
+            }
+        }
     }
     songPosition = position;
 

@@ -257,6 +257,8 @@ public:
     // The effects chain on one engine sample, each effect while it is switched on (the render's order:
     // equaliser, distortion, chorus, phasers, delay, reverb), and the cabinets over a rendered block.
     void applyEffects(float& left, float& right, bool stereo);
+    // The same over n samples (the render's form), each sample followed by the distortion drive's step.
+    void applyEffects(float* left, float* right, int n, bool stereo);
     void applyCabinets(float* const* channels, int numChannels, int numSamples);
     void setPitchBendRatio(float ratio);
     void setMasterVolume(float volume);
@@ -323,6 +325,8 @@ private:
     }
     void updateFilterCutoffs();
     void smoothDistortionDrive();
+    // Whether smoothDistortionDrive would change nothing (nothing moves the drive, the tone is steady).
+    bool distortionDriveRests();
     // The effects' share of the sample-rate set-up.
     void prepareEffects(double sampleRate);
     void reapply(std::initializer_list<int> indices);
@@ -373,6 +377,8 @@ private:
     bool segmentGainModulated[4] = {};
     int segmentRoutes[4] = {};
     bool segmentSeries = false;
+    // The right channel's mix when the host takes one channel (the effects still mix it in).
+    float monoRight[operator_lanes::maxSegment] = {};
     // The sum of the voices mixed ahead that come first in slot order, per sample, and their slots.
     float aheadSumLeft[operator_lanes::maxSegment] = {};
     float aheadSumRight[operator_lanes::maxSegment] = {};

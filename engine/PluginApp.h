@@ -52,6 +52,12 @@ public:
     virtual EngineParameter* getEngineParameter(int index) { return nullptr; }
     // One step of the parameter's own smoother, in units (the engine's per-sample feeds).
     virtual float stepParameterSmoother(int index) { return getParameterUnits(index); }
+    // Whether a step of that smoother would change nothing; value is what it would return.
+    virtual bool parameterSmootherRests(int index, float& value)
+    {
+        value = getParameterUnits(index);
+        return true;
+    }
     // Asks the open editor's control of parameter index to show its value, asynchronously.
     virtual void refreshParameterControl(int index) {}
 

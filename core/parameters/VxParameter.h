@@ -71,6 +71,12 @@ public:
         smoother.state = s;
         return s;
     }
+    // Whether a step would leave the smoother as it is (the step's own arithmetic).
+    bool smootherRests() const
+    {
+        return smoother.b0.get() * smoother.target.get() - smoother.a1.get() * smoother.state.get() ==
+               smoother.state.get();
+    }
     void setSmootherCoefficient(float a);
     float getSmoothedValue() const { return smoother.state; }
 

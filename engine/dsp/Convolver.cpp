@@ -1,5 +1,7 @@
 #include "engine/dsp/Convolver.h"
 
+#include "engine/dsp/DspAvx2.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +23,13 @@ size_t nextPowerOfTwo(size_t n)
 
 void multiplyAddSpectra(Spectrum& acc, const Spectrum& a, const Spectrum& b)
 {
+    static const bool wide = dsp_avx2::available();
+    if (wide)
+    {
+        dsp_avx2::multiplyAddSpectraAvx2(acc.re.data(), acc.im.data(), a.re.data(), a.im.data(), b.re.data(),
+                                         b.im.data(), acc.count);
+        return;
+    }
     float* accRe = acc.re.data();
     float* accIm = acc.im.data();
     const float* aRe = a.re.data();

@@ -1,5 +1,7 @@
 #include "engine/dsp/Fft.h"
 
+#include "engine/dsp/DspAvx2.h"
+
 #include <cmath>
 
 namespace audiofft
@@ -14,6 +16,15 @@ bool isPowerOfTwo(size_t n)
 }
 } // namespace
 
+} // namespace audiofft
+
+bool dsp_avx2::available()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+namespace audiofft
+{
 void R4Fft::init(size_t newSize)
 {
     if (newSize == size)
@@ -81,7 +92,10 @@ template <bool inverse> void R4Fft::complexPasses()
             zi[i + 1] = ai - bi;
         }
 
-    for (size_t h = 2; h < n; h <<= 1)
+    // The longer passes four butterflies at a time where the processor has AVX2.
+    static const bool wide = dsp_avx2::available();
+    const size_t lastPlain = wide ? 4 : n;
+    for (size_t h = 2; h < n && h < lastPlain; h <<= 1)
     {
         const double* wr = twiddleRe.data() + h;
         const double* wi = twiddleIm.data() + h;
@@ -104,6 +118,8 @@ template <bool inverse> void R4Fft::complexPasses()
             }
         }
     }
+    if (wide && n > 4)
+        dsp_avx2::fftPassesAvx2(zr, zi, n, twiddleRe.data(), twiddleIm.data(), inverse);
 }
 
 void R4Fft::fft(const float* data, float* re, float* im)

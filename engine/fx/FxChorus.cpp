@@ -110,6 +110,21 @@ void FxChorus::process(float& left, float& right)
     right = (1.0f - m) * inRight + m * readRight;
 }
 
+void FxChorus::processBlock(float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+        process(left[i], right[i]);
+}
+
+void FxPhaser::processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = left.process(l[i]);
+        r[i] = right.process(r[i]);
+    }
+}
+
 float FxPhaser::process(float x)
 {
     const float s = std::sin(lfoPhase);

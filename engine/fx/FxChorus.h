@@ -56,6 +56,7 @@ struct FxChorus
     // The left sweep at hz, the right one 1.2 times faster.
     void setRate(float hz);
     void process(float& left, float& right);
+    void processBlock(float* left, float* right, int n);
 };
 
 // Mono phaser: six first-order allpasses whose common coefficient a sine sweeps between dmin and dmax
@@ -89,4 +90,6 @@ struct FxPhaser
     }
 
     float process(float x);
+    // Both channels' phasers over n samples, sample by sample as process runs them.
+    static void processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, int n);
 };

@@ -2,6 +2,8 @@
 
 #include "engine/fx/CabinetImpulse.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -84,6 +86,11 @@ void FxDistortion::designGainStage(float value, float rate)
     b0 = (float)(1.0 + q + r);
     b1 = (float)(2.0 - 2.0 * r);
     b2 = (float)(1.0 - q + r);
+    n0 = b0 / a0;
+    n1 = b1 / a0;
+    n2 = b2 / a0;
+    c1 = a1 / a0;
+    c2 = a2 / a0;
 }
 
 void FxDistortion::setTone(float newAmount, double rate)
@@ -159,7 +166,8 @@ void FxDistortion::process(float& sample)
     {
         const float u = previous + (float)i * d;
         const float v = drive.next() * 1.5f * u;
-        const float g = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+        // The older output's term first: it is known a step ahead, so only the last product waits.
+        const float g = n0 * v + n1 * x1 + n2 * x2 - c2 * y2 - c1 * y1;
         x2 = x1;
         x1 = v;
         y2 = y1;
@@ -170,6 +178,130 @@ void FxDistortion::process(float& sample)
     const float wet = last * outputGain;
     const float m = mix.next();
     sample = (1.0f - m) * x + m * wet * 0.38f;
+}
+
+namespace
+{
+// Two lanes of an SSE register: left and right.
+inline __m128 pair(float l, float r)
+{
+    return _mm_setr_ps(l, r, 0.0f, 0.0f);
+}
+inline float laneOf(__m128 v, int lane)
+{
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[lane];
+}
+inline __m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+} // namespace
+
+void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l, float& r)
+{
+    // Three passes over the eight steps, each as process takes them: the gain stage's recursion for both
+    // channels side by side, the diode curve for all sixteen outputs four at a time, then the low-pass.
+    FxDistortion* const channels[2] = {&left, &right};
+    const __m128 x = pair(l, r);
+    const __m128 previous = pair(left.previous, right.previous);
+    const __m128 d = _mm_div_ps(_mm_sub_ps(x, previous), _mm_set1_ps((float)oversampling));
+    const __m128 n0 = pair(left.n0, right.n0), n1 = pair(left.n1, right.n1), n2 = pair(left.n2, right.n2);
+    const __m128 c1 = pair(left.c1, right.c1), c2 = pair(left.c2, right.c2);
+    __m128 x1 = pair(left.x1, right.x1), x2 = pair(left.x2, right.x2);
+    __m128 y1 = pair(left.y1, right.y1), y2 = pair(left.y2, right.y2);
+    // A resting ramp's next() changes nothing and gives its target.
+    const bool rampsRest = left.drive.remaining == 0 && right.drive.remaining == 0;
+    const __m128 restingDrive = rampsRest ? pair(left.drive.target, right.drive.target) : _mm_setzero_ps();
+    alignas(16) float gains[oversampling][4];
+    for (int i = 1; i <= oversampling; ++i)
+    {
+        const __m128 u = _mm_add_ps(previous, _mm_mul_ps(_mm_set1_ps((float)i), d));
+        const __m128 drive = rampsRest ? restingDrive : pair(left.drive.next(), right.drive.next());
+        const __m128 v = _mm_mul_ps(_mm_mul_ps(drive, _mm_set1_ps(1.5f)), u);
+        // The older output's term first: it is known a step ahead, so only the last product waits.
+        const __m128 g = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, v), _mm_mul_ps(n1, x1)), _mm_mul_ps(n2, x2)),
+                       _mm_mul_ps(c2, y2)),
+            _mm_mul_ps(c1, y1));
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = g;
+        _mm_store_ps(gains[i - 1], g);
+    }
+
+    // The diode curve, as readShape reads it, steps 1-4 and 5-8 of each channel.
+    alignas(16) float shaped[2][oversampling];
+    const float* const table = left.table;
+    const __m128 high = _mm_set1_ps(clampLevel), low = _mm_set1_ps(-clampLevel);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int half = 0; half < 2; ++half)
+        {
+            const float* g0 = gains[4 * half];
+            const __m128 g = _mm_setr_ps(g0[ch], g0[4 + ch], g0[8 + ch], g0[12 + ch]);
+            // A NaN lands on the upper edge, as clampToTable puts it.
+            const __m128 c = select(_mm_cmpunord_ps(g, g), high, _mm_min_ps(_mm_max_ps(g, low), high));
+            const __m128 t = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(1000.0f)), _mm_set1_ps(5000.0f));
+            const __m128i k = _mm_cvttps_epi32(t);
+            const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(k));
+            alignas(16) int32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+            // Entries k - 1, k and k + 1, k + 2 of each lane, two 64-bit loads each.
+            auto twoAt = [table](int32_t i)
+            { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i))); };
+            const __m128 lo01 = _mm_movelh_ps(twoAt(at[0] - 1), twoAt(at[1] - 1));
+            const __m128 lo23 = _mm_movelh_ps(twoAt(at[2] - 1), twoAt(at[3] - 1));
+            const __m128 hi01 = _mm_movelh_ps(twoAt(at[0] + 1), twoAt(at[1] + 1));
+            const __m128 hi23 = _mm_movelh_ps(twoAt(at[2] + 1), twoAt(at[3] + 1));
+            const __m128 ym1 = _mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 y0 = _mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 yp1 = _mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 yp2 = _mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 z = _mm_sub_ps(f, _mm_set1_ps(0.5f));
+            const __m128 even1 = _mm_add_ps(yp1, y0), odd1 = _mm_sub_ps(yp1, y0);
+            const __m128 even2 = _mm_add_ps(yp2, ym1), odd2 = _mm_sub_ps(yp2, ym1);
+            const __m128 k0 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(0.45868972f)),
+                                         _mm_mul_ps(even2, _mm_set1_ps(0.04131402f)));
+            const __m128 k1 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(0.48068026f)),
+                                         _mm_mul_ps(odd2, _mm_set1_ps(0.17577925f)));
+            const __m128 k2 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(-0.246185f)),
+                                         _mm_mul_ps(even2, _mm_set1_ps(0.24614027f)));
+            const __m128 k3 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(-0.36030924f)),
+                                         _mm_mul_ps(odd2, _mm_set1_ps(0.10174986f)));
+            const __m128 curve = _mm_add_ps(
+                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(k3, z), k2), z), k1), z), k0);
+            _mm_store_ps(&shaped[ch][4 * half], select(_mm_cmpeq_ps(f, _mm_setzero_ps()), y0, curve));
+        }
+
+    // The low-pass at the host's Nyquist frequency, both channels side by side.
+    const __m128 lb0 = pair(left.lowpass.nb0, right.lowpass.nb0),
+                 lb1 = pair(left.lowpass.nb1, right.lowpass.nb1);
+    const __m128 la1 = pair(left.lowpass.na1, right.lowpass.na1);
+    __m128 lx1 = pair(left.lowpass.x1, right.lowpass.x1), ly1 = pair(left.lowpass.y1, right.lowpass.y1);
+    for (int i = 0; i < oversampling; ++i)
+    {
+        const __m128 in = pair(shaped[0][i], shaped[1][i]);
+        ly1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(lb0, in), _mm_mul_ps(lb1, lx1)), _mm_mul_ps(la1, ly1));
+        lx1 = in;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        FxDistortion& dist = *channels[ch];
+        dist.previous = laneOf(x, ch);
+        dist.x1 = laneOf(x1, ch);
+        dist.x2 = laneOf(x2, ch);
+        dist.y1 = laneOf(y1, ch);
+        dist.y2 = laneOf(y2, ch);
+        dist.lowpass.x1 = laneOf(lx1, ch);
+        dist.lowpass.y1 = laneOf(ly1, ch);
+        const float in = ch == 0 ? l : r;
+        const float wet = laneOf(ly1, ch) * dist.outputGain;
+        const float m = dist.mix.next();
+        (ch == 0 ? l : r) = (1.0f - m) * in + m * wet * 0.38f;
+    }
 }
 
 void FxDistortion::loadCabinet()

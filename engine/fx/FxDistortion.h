@@ -59,6 +59,8 @@ public:
     void reset() { x1 = x2 = y1 = y2 = 0.0f; }
 
     void process(float& sample);
+    // Both channels at once, each as process would render it (left and right keep their own states).
+    static void processPair(FxDistortion& left, FxDistortion& right, float& l, float& r);
 
     // x 0.02, the cabinet, x 2.7 over a whole block; nothing while the cabinet is switched off.
     void processCabinet(float* buffer, int numSamples);
@@ -81,6 +83,8 @@ private:
     const float* const table = diodeTable();
     float previous = 0.0f;
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    // The same divided by a0 once per design, so no step divides.
+    float n0 = 0.0f, n1 = 0.0f, n2 = 0.0f, c1 = 0.0f, c2 = 0.0f;
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     OnePoleLowpass lowpass;
     float outputGain = defaultOutputGain;

@@ -126,3 +126,9 @@ void FxReverb::processStereoSample(float& left, float& right)
     left = dry * left + wetL;
     right = dry * right + wetR;
 }
+
+void FxReverb::processBlock(float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+        processStereoSample(left[i], right[i]);
+}

@@ -68,6 +68,7 @@ public:
     void setDampingAndFeedback(float damping, float feedback);
 
     void processStereoSample(float& left, float& right);
+    void processBlock(float* left, float* right, int n);
 
     FxEq wetEq;
 

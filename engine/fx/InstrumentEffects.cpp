@@ -253,9 +253,10 @@ void Instrument::applyEffects(float& L, float& R, bool stereo)
         equaliser.process(L, R);
     if (effectSwitches[fxDistortion])
     {
-        distortionLeft.process(L);
         if (stereo)
-            distortionRight.process(R);
+            FxDistortion::processPair(distortionLeft, distortionRight, L, R);
+        else
+            distortionLeft.process(L);
     }
     if (effectSwitches[fxChorus])
         chorus.process(L, R);
@@ -274,6 +275,41 @@ void Instrument::applyEffects(float& L, float& R, bool stereo)
         reverb.processStereoSample(L, R);
 }
 
+void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
+{
+    if (effectSwitches[fxEqualiser])
+        for (int i = 0; i < n; ++i)
+            equaliser.process(L[i], R[i]);
+    // The drive follows its smoothed parameter (or its modulation) after every sample; while the
+    // distortion is off and nothing moves, a step would change nothing.
+    const bool distortion = effectSwitches[fxDistortion];
+    if (distortion)
+        for (int i = 0; i < n; ++i)
+        {
+            if (stereo)
+                FxDistortion::processPair(distortionLeft, distortionRight, L[i], R[i]);
+            else
+                distortionLeft.process(L[i]);
+            smoothDistortionDrive();
+        }
+    else if (!distortionDriveRests())
+        for (int i = 0; i < n; ++i)
+            smoothDistortionDrive();
+    if (effectSwitches[fxChorus])
+        chorus.processBlock(L, R, n);
+    if (effectSwitches[fxPhaser])
+        FxPhaser::processPair(phaserLeft, phaserRight, L, R, n);
+    if (effectSwitches[fxDelay])
+        for (int i = 0; i < n; ++i)
+        {
+            delay.process(L[i], R[i]);
+            L[i] = delay.outLeft;
+            R[i] = delay.outRight;
+        }
+    if (effectSwitches[fxReverb])
+        reverb.processBlock(L, R, n);
+}
+
 void Instrument::applyCabinets(float* const* channels, int numChannels, int numSamples)
 {
     if (!effectSwitches[fxDistortion] || numSamples <= 0)
@@ -288,6 +324,17 @@ void Instrument::clearDelayAndReverb()
     const juce::ScopedLock sl(engineLock);
     delay.clear();
     reverb.reset();
+}
+
+bool Instrument::distortionDriveRests()
+{
+    float units = 0.0f;
+    if (!app->parameterSmootherRests(fxDist, units))
+        return false;
+    const MacroControl* modulation = getGlobalSlot(distDestination);
+    const float input = modulation->enabled ? modulation->realValue : units;
+    return input == mappedDriveInput && distortionLeft.isToneSteadyAt(mappedDriveAmount) &&
+           distortionRight.isToneSteadyAt(mappedDriveAmount);
 }
 
 void Instrument::smoothDistortionDrive()

@@ -140,3 +140,29 @@ TEST(EffectParameters, SwitchesTurnEachEffectOn)
     EXPECT_FALSE(e.distortionLeft.cabinetBypass);
     EXPECT_FALSE(e.distortionRight.cabinetBypass);
 }
+
+TEST(EffectParameters, TheDistortionsToneFollowsItsDriveWhileSwitchedOff)
+{
+    // The drive's smoother and the tone keep moving while the distortion is off (it renders nothing then,
+    // but what it plays when switched on again has followed), step for step as they do while it is on.
+    DravelAudioProcessor off, on;
+    for (DravelAudioProcessor* p : {&off, &on})
+    {
+        p->prepareToPlay(44100.0, 512);
+        render(*p, 4096); // the smoothers settle on the defaults
+    }
+    on.getParameters()[299]->setValueNotifyingHost(1.0f);
+    for (DravelAudioProcessor* p : {&off, &on})
+        p->getParameters()[305]->setValueNotifyingHost(0.05f);
+    const float before = off.instrument.distortionLeft.getAppliedAmount();
+    for (int samples : {512, 20000})
+    {
+        render(off, samples);
+        render(on, samples);
+        EXPECT_NE(off.instrument.distortionLeft.getAppliedAmount(), before);
+        EXPECT_EQ(off.instrument.distortionLeft.getAppliedAmount(),
+                  on.instrument.distortionLeft.getAppliedAmount());
+        EXPECT_EQ(off.instrument.distortionRight.getAppliedAmount(),
+                  on.instrument.distortionRight.getAppliedAmount());
+    }
+}

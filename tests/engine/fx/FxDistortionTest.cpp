@@ -184,3 +184,42 @@ TEST(FxDistortion, NewRateRedesignsGainStageAndLowPass)
         ASSERT_EQ(a, b);
     }
 }
+
+TEST(FxDistortion, BothChannelsAtOnceRenderWhatEachRendersAlone)
+{
+    // Two channels with their own drive and tone settings and ramps under way, fed their own signals from
+    // silence to overload and a NaN: the pair renders each channel sample for sample as process does.
+    FxDistortion pairLeft, pairRight, aloneLeft, aloneRight;
+    for (FxDistortion* d : {&pairLeft, &aloneLeft})
+    {
+        d->setTone(0.7f, 44100.0);
+        d->setDrive(0.4f);
+        d->setMix(0.8f);
+    }
+    for (FxDistortion* d : {&pairRight, &aloneRight})
+    {
+        d->setTone(0.95f, 44100.0);
+        d->setDrive(1.0f);
+    }
+    const auto left = randomSignal(3000, 3);
+    const auto right = randomSignal(3000, 4);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float scale = i < 200 ? 0.0f : i < 1500 ? 0.3f : 40.0f;
+        float l = left[i] * scale, r = right[i] * scale;
+        if (i == 2500)
+            r = std::nanf("");
+        if (i == 1000)
+            for (FxDistortion* d : {&pairLeft, &aloneLeft})
+                d->setDrive(0.9f); // a ramp while the other channel rests
+        float expectedL = l, expectedR = r;
+        aloneLeft.process(expectedL);
+        aloneRight.process(expectedR);
+        FxDistortion::processPair(pairLeft, pairRight, l, r);
+        ASSERT_EQ(l, expectedL) << i;
+        if (i < 2500)
+        {
+            ASSERT_EQ(r, expectedR) << i;
+        }
+    }
+}
