@@ -179,10 +179,22 @@ void DravelAudioProcessor::setParameterValue(int index, float normalisedValue, b
         return;
     auto* p = getParameters()[index];
     if (notifyHost)
-        p->setValueNotifyingHost(normalisedValue);
+        setValueTellingHost(*p, normalisedValue);
     else
         p->setValue(normalisedValue);
     refreshParameterControl(index);
+}
+
+void DravelAudioProcessor::setValueTellingHost(juce::AudioProcessorParameter& p, float normalisedValue)
+{
+    if (!vstHostCallback)
+    {
+        p.setValueNotifyingHost(normalisedValue);
+        return;
+    }
+    constexpr juce::int32 audioMasterAutomate = 0;
+    p.setValue(normalisedValue);
+    vstHostCallback(audioMasterAutomate, p.getParameterIndex(), 0, nullptr, p.getValue());
 }
 
 void DravelAudioProcessor::setProcessingSuspended(bool suspended)

@@ -66,6 +66,17 @@ public:
     // Vendor-specific VST 2 calls (see core/VendorCalls.h).
     juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
                                                           void* ptr, float opt) override;
+    // JUCE's VST 2 wrapper hands over its host's callback as it builds the effect.
+    void handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback) override
+    {
+        vstHostCallback = std::move(callback);
+    }
+    // Sets the parameter and tells the host, so that it records the change. JUCE's VST 2 wrapper tells
+    // its host through a per-thread flag that allocates the first time a thread uses it, the audio
+    // thread included (a key switch, a learnt note, a controller on a switch): with the host's callback
+    // at hand, the host is told directly, as the wrapper would tell it.
+    void setValueTellingHost(juce::AudioProcessorParameter& p, float normalisedValue);
+
     // The plug-in's VST 2 entry reaches the processor behind an effect through a vendor call that only
     // it can make: index instanceQuery with the key's address as its pointer answers this processor.
     static constexpr juce::int32 instanceQuery = (juce::int32)0x54767849; // 'TvxI'
@@ -160,6 +171,7 @@ private:
     void setSuspendReason(unsigned reason, bool on);
     juce::CriticalSection suspendLock;
     unsigned suspendReasons = 0;
+    std::function<VstHostCallbackType> vstHostCallback;
 
     // The engine may notify the editor and refresh controls while it is being built: these exist first.
     EditorServices* activeEditor = nullptr;
