@@ -146,8 +146,8 @@ public:
 
     // The state document ("Dv_State") and its restore. Restoring no document resets the sound to its
     // defaults, which is no preset file: the preset path goes too, so a later SAVE cannot overwrite the
-    // file the sound came from before. A document's preset path is kept only when it names an
-    // existing preset file in the preset folder.
+    // file the sound came from before. A document's preset path is kept only when it is a whole path
+    // naming an existing preset file ("*.tvxpreset"), in whatever folder.
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
     // The sequencers' element of the state document ("Dv_Seq_State") and its reader.
@@ -157,6 +157,9 @@ public:
     // brings the open editor in line: at once on the message thread, otherwise posted there (a host
     // may restore a state on any thread).
     void refreshAfterStateLoad();
+    // The editor's half alone, for a change made parameter by parameter (the random preset): every
+    // panel reads the sound again, and no setter runs again.
+    void refreshEditorAfterStateLoad();
 
 private:
     // Why processing is suspended; JUCE's flag is set while any reason holds. Setting one waits for a
@@ -217,7 +220,6 @@ private:
     void resetForStateLoad();
     void applyStateDocument(const juce::XmlElement& state);
     void refreshEngineAfterStateLoad();
-    void refreshEditorAfterStateLoad();
     void applyStateLoadRefresh();
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();

@@ -277,6 +277,12 @@ void VxSlider::setModulationEnabled(bool enable, int sequencerIndex)
                                                  enable && followsKeySwitch(), sent);
 }
 
+void VxSlider::setModulationDepth(double newDepth)
+{
+    depth = juce::jlimit(0.0, 1.0, newDepth);
+    repaint();
+}
+
 void VxSlider::resetToDefault()
 {
     auto* p = getDvParameter();

@@ -55,6 +55,8 @@ public:
     // Sends the shown modulation to the engine again (enable) or switches it off there; for the
     // sequencer source a sequencerIndex other than -1 replaces the slot's own.
     void setModulationEnabled(bool enable, int sequencerIndex);
+    // A new modulation depth (0 to 1) for the knob to show and to send with its next assignment.
+    void setModulationDepth(double newDepth);
     // Shows source (0-7 modulators, 8 velocity, 9 a modulation sequencer) and assigns it to the
     // destination with the slot's depth.
     void showModulation(int source, int sequencerIndex);
