@@ -11,7 +11,8 @@
 //                    last of the openings
 // Needs a display (run it under Xvfb). bench/idle-plugin.sh runs it beside amsynth.
 //   torvex_bench_idle_host PLUGIN.so [--seconds S] [--settle S] [--reopen N] [--idle-ms MS]
-//                          [--load-only]
+//                          [--pointer-over] [--load-only]
+// The mouse pointer rests outside the editor, or over its middle with --pointer-over.
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -97,6 +98,7 @@ double residentMegabytes()
 }
 
 VstTimeInfo timeInfo{};
+bool pointerOver = false;
 std::atomic<Window> editorWindow{0};
 Display* display = nullptr;
 
@@ -226,6 +228,13 @@ void openEditor(Plugin& p)
     XStoreName(display, window, "idle host");
     XMapWindow(display, window);
     XSync(display, False);
+    if (pointerOver)
+        XWarpPointer(display, None, window, 0, 0, 0, 0, w / 2, h / 2);
+    else
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
+                     DisplayWidth(display, DefaultScreen(display)) - 1,
+                     DisplayHeight(display, DefaultScreen(display)) - 1);
+    XSync(display, False);
     editorWindow = window;
     p.call(effEditOpen, 0, 0, reinterpret_cast<void*>(window));
     XSync(display, False);
@@ -278,8 +287,9 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: %s PLUGIN.so [--seconds S] [--settle S] [--reopen N] [--idle-ms MS] "
-                             "[--load-only]\n",
+        std::fprintf(stderr,
+                     "usage: %s PLUGIN.so [--seconds S] [--settle S] [--reopen N] [--idle-ms MS] "
+                     "[--pointer-over] [--load-only]\n",
                      argv[0]);
         return 2;
     }
@@ -299,6 +309,8 @@ int main(int argc, char** argv)
             reopen = std::atoi(next());
         else if (a == "--idle-ms")
             idleMs = std::max(1, std::atoi(next()));
+        else if (a == "--pointer-over")
+            pointerOver = true;
         else if (a == "--load-only")
             loadOnly = true;
     }
@@ -358,6 +370,8 @@ int main(int argc, char** argv)
         closeEditor(p);
         runEventLoop(p, settle, idleMs, false);
         const double rssFirst = residentMegabytes();
+        if (const char* dump = std::getenv("IDLE_HOST_SMAPS"))
+            std::system(("cp /proc/" + std::to_string(getpid()) + "/smaps " + dump + ".first").c_str());
         printPhase("reclosed", measure(p, seconds, idleMs, false));
 
         for (int i = 0; i < reopen; ++i)
@@ -366,9 +380,13 @@ int main(int argc, char** argv)
             runEventLoop(p, 0.3, idleMs, true);
             closeEditor(p);
             runEventLoop(p, 0.1, idleMs, false);
+            if (std::getenv("IDLE_HOST_RSS_EACH") != nullptr)
+                std::printf("rss after opening %d: %.1f MB\n", i + 2, residentMegabytes());
         }
         runEventLoop(p, settle, idleMs, false);
         const double rssLast = residentMegabytes();
+        if (const char* dump = std::getenv("IDLE_HOST_SMAPS"))
+            std::system(("cp /proc/" + std::to_string(getpid()) + "/smaps " + dump + ".last").c_str());
         std::printf("rss MB: before %.1f, after first close %.1f, after %d more %.1f (growth %.1f)\n", rssBefore,
                     rssFirst, reopen, rssLast, rssLast - rssFirst);
 

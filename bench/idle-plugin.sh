@@ -29,7 +29,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
-mkdir -p "$HOME"
+mkdir -p "$HOME/.local/share"
 
 pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c "$cpu"); fi
