@@ -4,8 +4,6 @@
 #include "core/VendorCalls.h"
 #include "core/presets/PresetFiles.h"
 
-#include "engine/EngineMath.h"
-
 juce::CriticalSection& DravelAudioProcessor::processorStateLock()
 {
     static juce::CriticalSection lock;
@@ -51,6 +49,8 @@ DravelAudioProcessor::~DravelAudioProcessor()
 
 void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
 {
+    // A host may resume while its audio thread still calls process: that block waits until this is done.
+    setSuspendReason(preparing, true);
     keyboardState.reset();
 
     // A NaN counts as a different rate, but only a usable rate is stored and prepared for.
@@ -60,6 +60,28 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
     instrument.clearDelayAndReverb();
     if (recorder != nullptr)
         recorder->setSampleRate(newSampleRate);
+
+    const juce::ScopedLock sl(suspendLock);
+    suspendReasons &= ~(unsigned)(hostStopped | preparing);
+    suspendProcessing(suspendReasons != 0);
+}
+
+void DravelAudioProcessor::releaseResources()
+{
+    setSuspendReason(hostStopped, true);
+}
+
+void DravelAudioProcessor::setSuspendReason(unsigned reason, bool on)
+{
+    const juce::ScopedLock sl(suspendLock);
+    suspendReasons = on ? suspendReasons | reason : suspendReasons & ~reason;
+    suspendProcessing(suspendReasons != 0);
+}
+
+void* DravelAudioProcessor::instanceQueryKey()
+{
+    static char key;
+    return &key;
 }
 
 void DravelAudioProcessor::refreshPresetRecord()
@@ -90,14 +112,11 @@ void DravelAudioProcessor::readPlayHead()
         return;
     }
 
-    double hostBpm = position->getBpm().orFallback(120.0);
+    // Compare what setTempo would store, so a host reporting 0, NaN or a tempo outside the musical
+    // range does not re-tempo every block.
+    const double hostBpm = tempoToStore(position->getBpm().orFallback(120.0));
     int hostDenominator =
         position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature()).denominator;
-    // Compare what setTempo would store, so a host reporting 0 or NaN does not re-tempo every block.
-    if (hostBpm == 0.0)
-        hostBpm = 120.0;
-    if (!engine_math::isPositiveFinite(hostBpm))
-        hostBpm = bpm;
     if (hostDenominator == 0)
         hostDenominator = 4;
 
@@ -165,8 +184,10 @@ bool DravelAudioProcessor::settleOperatorWhileStopped(int op)
 
 juce::pointer_sized_int DravelAudioProcessor::handleVstManufacturerSpecific(juce::int32 index,
                                                                             juce::pointer_sized_int value,
-                                                                            void*, float opt)
+                                                                            void* ptr, float opt)
 {
+    if (index == instanceQuery)
+        return ptr == instanceQueryKey() ? (juce::pointer_sized_int)this : 0;
     return vendor_calls::handle(*this, index, value, opt);
 }
 
@@ -191,7 +212,7 @@ void DravelAudioProcessor::setParameterValue(int index, float normalisedValue, b
 
 void DravelAudioProcessor::setProcessingSuspended(bool suspended)
 {
-    suspendProcessing(suspended);
+    setSuspendReason(stateRestore, suspended);
 }
 
 void DravelAudioProcessor::reapplyParameter(int index)
@@ -230,8 +251,9 @@ juce::String DravelAudioProcessor::getPresetFilePath() const
 
 void DravelAudioProcessor::notifyEditor(int code, int value)
 {
-    // Any thread, the audio thread included: no lock, no allocation. Pairs sent while no editor is
-    // open are lost, as are pairs still queued when it closes.
+    // Any thread, the audio thread included: no lock, no allocation. Waiting notifications are
+    // coalesced, never dropped; the editor timer delivers them. Pairs sent while no editor is open are
+    // lost, as are pairs still waiting when it closes.
     if (!EditorNotification::isKnown(code) || !editorOpen.load(std::memory_order_acquire))
         return;
     notifications.push(code, value);
@@ -265,10 +287,12 @@ void DravelAudioProcessor::detachEditor(EditorServices* editor)
 void DravelAudioProcessor::deliverEditorNotifications()
 {
     const juce::ScopedLock sl(editorLock);
-    int code, value;
-    while (notifications.pop(code, value))
-        if (activeEditor != nullptr)
-            applyNotification(*activeEditor, code, value);
+    notifications.takeAll(
+        [this](int code, int value)
+        {
+            if (activeEditor != nullptr)
+                applyNotification(*activeEditor, code, value);
+        });
 }
 
 void DravelAudioProcessor::deliverToEditor()

@@ -28,8 +28,10 @@ public:
     static juce::CriticalSection& processorStateLock();
 
     const juce::String getName() const override { return "Torvex"; }
+    // Between releaseResources (a host's suspend) and the next prepareToPlay (its resume) every block is
+    // silent: a host may go on calling process, and JUCE's VST 2 wrapper has freed its buffers.
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -65,6 +67,14 @@ public:
     // Vendor-specific VST 2 calls (see core/VendorCalls.h).
     juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
                                                           void* ptr, float opt) override;
+    // The plug-in's VST 2 entry reaches the processor behind an effect through a vendor call that only
+    // it can make: index instanceQuery with the key's address as its pointer answers this processor.
+    static constexpr juce::int32 instanceQuery = (juce::int32)0x54767849; // 'TvxI'
+    static void* instanceQueryKey();
+
+    // Held while a host switches the plug-in off or on (effMainsChanged): processing stops, once the
+    // block in progress has finished, until the change is complete.
+    void holdProcessingForHostChange(bool hold) { setSuspendReason(hostChanging, hold); }
 
     // The host's automation path by index; an index outside the table is ignored.
     void setParameter(int index, float normalisedValue);
@@ -136,8 +146,8 @@ public:
 
     // The state document ("Dv_State") and its restore. Restoring no document resets the sound to its
     // defaults, which is no preset file: the preset path goes too, so a later SAVE cannot overwrite the
-    // file the sound came from before. A document's preset path is kept only when it names an
-    // existing preset file in the preset folder.
+    // file the sound came from before. A document's preset path is kept only when it is a whole path
+    // naming an existing preset file ("*.tvxpreset"), in whatever folder.
     std::unique_ptr<juce::XmlElement> createStateXml();
     void restoreStateFromXml(const juce::XmlElement* state);
     // The sequencers' element of the state document ("Dv_Seq_State") and its reader.
@@ -147,8 +157,24 @@ public:
     // brings the open editor in line: at once on the message thread, otherwise posted there (a host
     // may restore a state on any thread).
     void refreshAfterStateLoad();
+    // The editor's half alone, for a change made parameter by parameter (the random preset): every
+    // panel reads the sound again, and no setter runs again.
+    void refreshEditorAfterStateLoad();
 
 private:
+    // Why processing is suspended; JUCE's flag is set while any reason holds. Setting one waits for a
+    // block in progress (JUCE's callback lock).
+    enum SuspendReason : unsigned
+    {
+        stateRestore = 1,
+        hostStopped = 2,  // releaseResources until prepareToPlay
+        hostChanging = 4, // a host's suspend or resume call in progress
+        preparing = 8     // prepareToPlay, which the render must not overlap
+    };
+    void setSuspendReason(unsigned reason, bool on);
+    juce::CriticalSection suspendLock;
+    unsigned suspendReasons = 0;
+
     // The engine may notify the editor and refresh controls while it is being built: these exist first.
     EditorServices* activeEditor = nullptr;
     std::atomic<bool> editorOpen{false};
@@ -196,7 +222,6 @@ private:
     void resetForStateLoad();
     void applyStateDocument(const juce::XmlElement& state);
     void refreshEngineAfterStateLoad();
-    void refreshEditorAfterStateLoad();
     void applyStateLoadRefresh();
     void applyNotification(EditorServices& editor, int code, int value);
     void readPlayHead();

@@ -13,6 +13,11 @@ public:
 
     virtual void refreshAllControls() {}
     virtual void randomizeSeqModSteps(int /*modSequencer*/) {}
+    // The random preset, for a modulatable parameter: when its bound control is a knob whose
+    // destination the engine modulates, the knob takes a new depth from random (unless its depth is
+    // being edited) and sends its modulation to the engine again. The knob's destination id, or -1
+    // when there is no such knob.
+    virtual int redrawKnobModulation(int /*parameterIndex*/, juce::Random& /*random*/) { return -1; }
     // Polyphony selector: value 1 shows the text "1"; others select the item with that id.
     virtual void showPolyphony(int /*value*/) {}
     virtual void updateMonoPolyControls() {}

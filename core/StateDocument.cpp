@@ -437,9 +437,9 @@ private:
                                   : readInteger(e, "ModulatorSrcIndex", -1);
         const double reserved = readNumber(e, "Reserved");
         const bool knownSequencer = reserved >= 0.0 && reserved < (double)engine.modSequencers.size();
-        // The sequencer index names the mod sequencer of source 9; elsewhere it only rides along.
-        if (source < 0 || source >= Instrument::numSources ||
-            (source == Modulator::sequencerIndex && !knownSequencer))
+        // Every source from 9 up is the mod sequencer that the sequencer index names; for the other
+        // sources the index only rides along.
+        if (source < 0 || (source >= Modulator::sequencerIndex && !knownSequencer))
             return;
         modulationsRead.set((size_t)id);
         engine.assignMacroControl(source, id, true, (float)readNumber(e, "Depth"), follow,
@@ -521,15 +521,15 @@ private:
     std::vector<std::pair<int, float>> pendingMorph;
 };
 
-// A preset path from a document is kept only when it names a preset file in the preset folder: SAVE
-// writes to it, and a host project must not be able to point that at any other file.
+// A preset path from a document is kept when it names an existing preset file, wherever the user
+// keeps it (LOAD opens one from any folder): SAVE writes to it, so it must be a whole path to a
+// preset file and never any other kind of file.
 bool isUsablePresetPath(const juce::String& path)
 {
     if (path.isEmpty() || !juce::File::isAbsolutePath(path))
         return false;
     const juce::File file(path);
-    return file.existsAsFile() && file.hasFileExtension(preset_files::extension) &&
-           file.isAChildOf(preset_files::presetRoot());
+    return file.existsAsFile() && file.hasFileExtension(preset_files::extension);
 }
 } // namespace
 

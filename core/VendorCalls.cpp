@@ -20,7 +20,10 @@ juce::pointer_sized_int modulation(DravelAudioProcessor& p, juce::pointer_sized_
     const bool enable = ((value >> 16) & 1) != 0;
     const bool follow = ((value >> 17) & 1) != 0;
     const int sequencer = (int)((value >> 20) & 0xf);
-    if (source >= Instrument::numSources || !modulation_destinations::isDestination(destination) ||
+    // Sources 9 and up are the mod sequencer the sequencer bits name.
+    const bool knownSource =
+        source < Modulator::sequencerIndex || sequencer < p.instrument.modSequencers.size();
+    if (!knownSource || !modulation_destinations::isDestination(destination) ||
         (enable && !usableDepth(depth)))
         return 0;
     p.instrument.assignMacroControl(source, destination, enable, depth, follow, sequencer);

@@ -50,7 +50,6 @@ public:
     MacroControl* getGlobalSlot(int destinationId);
 
     // ---- modulation routing ----
-    static constexpr int numSources = 10; // 0-7 bank modulators, 8 velocity, 9 mod sequencers
     // Binds every slot (voices, voice Synths' operators, global) to its destination's parameter.
     void bindMacroControls();
     // The slot of an id: per-voice ids give the last active voice's; null outside 0-151.
@@ -59,7 +58,8 @@ public:
     // The first destination whose parameter has this id text, or -1.
     int findMacroControlId(const juce::String& parameterId);
     // Assigns (enable) or unassigns a source to a destination, on every voice alike for per-voice ids.
-    // A source index outside 0-9 or a destination outside 0-151 changes nothing.
+    // Source indices 9 and up are the mod sequencer that sequencerIndex names. A negative source, a
+    // sequencer index naming no mod sequencer or a destination outside 0-151 changes nothing.
     void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth,
                             bool followKeySwitch, int sequencerIndex);
     // The source of a source index (sequencerIndex picks the mod sequencer for 9), or null.
@@ -293,8 +293,13 @@ public:
     {
         return *sequencers[juce::jlimit(0, 3, (int)activeSequencer)];
     }
-    // The note sequencer the sequencer page shows and plays.
-    DvSequencer* getActiveSequencer() { return &getActiveSequencerUnlocked(); }
+    // The note sequencer the sequencer page shows and plays; under the engine lock, so it is never
+    // read while a block renders or a setter switches the sequencers.
+    DvSequencer* getActiveSequencer()
+    {
+        const juce::ScopedLock sl(engineLock);
+        return &getActiveSequencerUnlocked();
+    }
     // Operator op (0 to 3) of the template voice: the one the editor shows and edits, written first
     // by every operator setter; null for another index.
     CtrlPtWavetable* getTemplateOperator(int op)

@@ -58,13 +58,25 @@ public:
     static constexpr int numParameters = 503;
     static bool isParameterIndex(int index) { return index >= 0 && index < numParameters; }
 
-    // Sets the tempo; 0 gives 120 bpm and denominator 4. A tempo that is not finite or not above 0
-    // keeps the current one, so a NaN from a host never counts as a change on every block.
+    // The tempos the engine follows. Far outside them a host's tempo is no music but a fault: at 1e5
+    // bpm and more the step clocks and tempo-synced rates run thousands of steps per second.
+    static constexpr double minBpm = 1.0;
+    static constexpr double maxBpm = 1000.0;
+    static bool isUsableTempo(double b) { return b >= minBpm && b <= maxBpm; }
+
+    // What setTempo stores for a host's tempo: 0 gives 120 bpm; a tempo that is not usable (not finite,
+    // not above 0, outside the musical range) keeps the current one, so it never counts as a change on
+    // every block.
+    double tempoToStore(double newBpm) const
+    {
+        const double b = newBpm == 0.0 ? 120.0 : newBpm;
+        return isUsableTempo(b) ? b : (double)bpm;
+    }
+
+    // Sets the tempo (see tempoToStore); a denominator of 0 gives 4.
     void setTempo(double newBpm, int denominator)
     {
-        double b = newBpm == 0.0 ? 120.0 : newBpm;
-        if (!engine_math::isPositiveFinite(b))
-            b = bpm;
+        const double b = tempoToStore(newBpm);
         const int d = denominator == 0 ? 4 : denominator;
 
         secondsPerSample = 1.0 / sampleRate;

@@ -79,26 +79,23 @@ bool movedFromDefault(const VxParameter& p)
     return std::abs(p.value.get() - p.defaultValue) > tolerance;
 }
 
-// A new depth for the modulation on the parameter's destination, when there is one.
-void redrawModulationDepth(DravelAudioProcessor& processor, const VxParameter& p, juce::Random& random,
-                           SourcesMet& met)
+// The knob of a modulated parameter takes a new depth and sends its modulation again (the editor
+// decides, from the knob's state); the modulation's source joins the sources met.
+void redrawModulationDepth(DravelAudioProcessor& processor, int index, const VxParameter& p,
+                           juce::Random& random, SourcesMet& met)
 {
     if (!p.modulatable)
         return;
-    Instrument& engine = processor.instrument;
-    const int id = engine.findMacroControlId(p.id);
-    const MacroControl* slot = engine.getMacroControl(id);
+    int id = -1;
+    processor.withEditor([&](EditorServices& e) { id = e.redrawKnobModulation(index, random); });
+    const MacroControl* slot = processor.instrument.getMacroControl(id);
     if (slot == nullptr || !slot->enabled.get())
         return;
     const int source = slot->getSourceIndex();
-    if (source < 0)
-        return;
-    const int sequencer = slot->sequencerIndex.get();
-    engine.assignMacroControl(source, id, true, random.nextFloat(), slot->followKeySwitch.get(), sequencer);
-    if (source < Modulator::velocityIndex)
-        met.modulators.addIfNotAlreadyThere(source);
+    if (source >= 0 && source < Modulator::velocityIndex)
+        met.add({SourcesMet::modulator, source});
     else if (source == Modulator::sequencerIndex)
-        met.seqMods.addIfNotAlreadyThere(juce::jlimit(0, 7, sequencer));
+        met.add({SourcesMet::seqMod, juce::jlimit(0, 7, (int)slot->sequencerIndex.get())});
 }
 } // namespace
 
@@ -153,15 +150,13 @@ bool randomizeParameters(DravelAudioProcessor& processor, juce::Random& random, 
                     return true;
                 range = {numberOf(tokens[1], p->minValue), numberOf(tokens[2], p->maxValue)};
             }
+            // A uniform proportion: a stepped parameter turns it into a step through its own stepping,
+            // so that every step inside the range is drawn about as often as its neighbours.
             const float shown = drawIn(random, range.getStart(), range.getEnd(), p->minValue, p->maxValue);
-            float proportion = p->skewedProportion(shown, p->skew);
-            // A stepped parameter takes its whole value through its own stepping.
-            if (p->numSteps != 0)
-                proportion = p->normalise(std::round(p->minValue + (p->maxValue - p->minValue) * proportion));
-            p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, proportion));
+            p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, p->skewedProportion(shown, p->skew)));
             processor.refreshParameterControl(index);
 
-            redrawModulationDepth(processor, *p, random, met);
+            redrawModulationDepth(processor, index, *p, random, met);
             return true;
         });
 }
@@ -188,6 +183,7 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
         const juce::ScopedLock sl(processor.instrument.engineLock);
         processor.instrument.snapshot.clearForStateLoad();
         processor.instrument.resetSequencerPatterns();
+        processor.instrument.clearFmInputs();
     }
     for (const auto& [id, normalised] : {std::pair<const char*, float>{"Seq Switch", 0.0f},
                                          {"Morph Switch", 0.0f},
@@ -202,13 +198,17 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
     if (!randomizeParameters(processor, random, show, file, met))
         return false;
 
-    for (int m : met.modulators)
-        randomizeModulator(processor, m, random, show, folder);
-    for (int s : met.seqMods)
-        processor.withEditor([s](EditorServices& e) { e.randomizeSeqModSteps(s); });
+    for (const auto& source : met.inOrder)
+    {
+        if (source.kind == SourcesMet::modulator)
+            randomizeModulator(processor, source.index, random, show, folder);
+        else
+            processor.withEditor([&source](EditorServices& e) { e.randomizeSeqModSteps(source.index); });
+    }
 
-    processor.refreshAfterStateLoad();
-    processor.withEditor([](EditorServices& e) { e.showParameterText({}); });
+    // Only the editor follows: the engine's setters ran as each value was set, and running them
+    // again would tell the host of changes nobody made.
+    processor.refreshEditorAfterStateLoad();
     return true;
 }
 

@@ -20,9 +20,10 @@ juce::File randomFolder();
 
 // A random preset: a random preset of the list as the base, then random values within the prepared
 // ranges for the parameters that preset moved from their defaults (the filter cutoffs always, in a
-// range that suits their filter's mode), new depths for their modulations, and random curves for the
-// modulators that drive them. An empty preset list changes nothing. A damaged line stops the run where
-// it is (what was set stays) and says which line. False when it did not run to the end.
+// range that suits their filter's mode), new depths for the modulations their knobs show, and random
+// curves and steps for the modulators and mod sequencers that drive them, in the order met. An empty
+// preset list changes nothing. A damaged line stops the run where it is (what was set stays) and says
+// which line. False when it did not run to the end.
 bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, const ShowMessage& show,
                      const juce::File& folder = randomFolder());
 
@@ -30,13 +31,26 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
 // sequencers 0 to 7, each once, in the order met (the velocity follower is not collected).
 struct SourcesMet
 {
-    juce::Array<int> modulators, seqMods;
+    enum Kind
+    {
+        modulator,
+        seqMod
+    };
+    struct Source
+    {
+        Kind kind;
+        int index;
+        bool operator==(const Source& o) const { return kind == o.kind && index == o.index; }
+    };
+    juce::Array<Source> inOrder;
+    void add(Source s) { inOrder.addIfNotAlreadyThere(s); }
 };
 
 // The parameter pass of the random preset over the current sound, line by line of
 // "RandPrepFile.txt": random values for the parameters the sound moved from their defaults (the
-// cutoffs always) and new depths for their modulations. False, with the user told which line, when a
-// line stopped it.
+// cutoffs always), and for a modulated one whose knob the open editor shows, a new depth (the editor
+// decides; EditorServices::redrawKnobModulation). False, with the user told which line, when a line
+// stopped it.
 bool randomizeParameters(DravelAudioProcessor& processor, juce::Random& random, const ShowMessage& show,
                          const juce::File& presetFile, SourcesMet& met);
 

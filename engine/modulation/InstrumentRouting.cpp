@@ -91,7 +91,8 @@ Modulator* Instrument::getModulationSource(int sourceIndex, int sequencerIndex)
 {
     if (sourceIndex >= 0 && sourceIndex <= Modulator::velocityIndex)
         return modulatorBank.getModulator(sourceIndex);
-    if (sourceIndex == Modulator::sequencerIndex && sequencerIndex >= 0 &&
+    // Every index from 9 up is a mod sequencer; which one, the sequencer index says.
+    if (sourceIndex >= Modulator::sequencerIndex && sequencerIndex >= 0 &&
         sequencerIndex < modSequencers.size())
         return modSequencers[sequencerIndex];
     return nullptr;
@@ -108,7 +109,7 @@ void Instrument::detachSlot(MacroControl& slot)
 void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
                                     int sequencerIndex)
 {
-    if (!md::isDestination(id) || sourceIndex < 0 || sourceIndex >= numSources)
+    if (!md::isDestination(id) || sourceIndex < 0)
         return;
     // The whole assignment under the engine lock: the render never sees a slot half assigned, and
     // the owners' setters reached from here run where the render cannot.

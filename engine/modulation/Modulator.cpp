@@ -72,23 +72,20 @@ void Modulator::buildCurve(const std::vector<Point>& pts, const std::vector<floa
     for (int i = 0; i < curveSize; ++i)
     {
         const float x = (float)i / (float)(curveSize - 1);
-        bool found = false;
-        for (; s <= last; ++s)
+        // The search starts at the segment last found and moves s only when it finds one: an entry
+        // before the first point must not push s past the segments still to come.
+        int found = -1;
+        for (int j = s; j <= last && found < 0; ++j)
         {
-            const bool inside = pts[(size_t)s].x <= x && x < pts[(size_t)s + 1].x;
+            const bool inside = pts[(size_t)j].x <= x && x < pts[(size_t)j + 1].x;
             // The last entry takes the last segment, so a curve ending at x = 1 reaches its end.
-            const bool end = i == curveSize - 1 && s == last && x >= pts[(size_t)s + 1].x;
+            const bool end = i == curveSize - 1 && j == last && x >= pts[(size_t)j + 1].x;
             if (inside || end)
-            {
-                found = true;
-                break;
-            }
+                found = j;
         }
-        if (!found)
-        {
-            s = std::max(0, std::min(s, last));
+        if (found < 0)
             continue; // an entry no segment covers keeps its previous value
-        }
+        s = found;
         const Point& a = pts[(size_t)s];
         const Point& b = pts[(size_t)s + 1];
         const float width = b.x - a.x;

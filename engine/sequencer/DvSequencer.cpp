@@ -290,8 +290,36 @@ void DvSequencer::rebuildEvents()
         s += runLength;
     }
 
-    // 5. Swing: every second group of events with its own start time starts later by swing times its
-    // own length, and the event before it is held until then.
+    passLength = (double)(extraSteps + steps) * len;
+
+    // An entry past the pass end (a run linked over it) is moved back by one pass, where it ends the
+    // note the pass before began.
+    auto place = [this](SeqTimelineEntry& entry)
+    {
+        entry.time = entry.kind == SeqTimelineEntry::noteOn ? entry.event->startTime : entry.event->endTime;
+        entry.wrapped = passLength > 0.0 && entry.time >= passLength;
+        if (entry.wrapped)
+            entry.time = std::fmod(entry.time, passLength);
+    };
+
+    // 4. The timeline, in one order for all.
+    int order = 0;
+    for (auto& e : events)
+        for (int kind : {(int)SeqTimelineEntry::noteOn, (int)SeqTimelineEntry::noteOff})
+        {
+            SeqTimelineEntry entry;
+            entry.kind = kind;
+            entry.event = &e;
+            entry.order = order++;
+            place(entry);
+            timeline.push_back(entry);
+        }
+    std::sort(timeline.begin(), timeline.end(), SeqTimelineEntry::lessByTime);
+
+    // 5. Swing, after the sort: every second group of events with its own start time starts later by
+    // swing times its own length, and the event before it is held until then. Only the first event of
+    // a group moves; the timeline keeps its order, so the others of a CUSTOM step (later in it) play
+    // when the moved one does.
     if (sw > 0.0f)
     {
         int j0 = 0;
@@ -309,29 +337,9 @@ void DvSequencer::rebuildEvents()
             if (j0 < 0)
                 break;
         }
+        for (auto& entry : timeline)
+            place(entry);
     }
-
-    passLength = (double)(extraSteps + steps) * len;
-
-    // 4. The timeline, in one order for all: entries that reach past the pass end (a run linked over
-    // it) are moved back by one pass, where they end the note the pass before began.
-    int order = 0;
-    for (auto& e : events)
-        for (int kind : {(int)SeqTimelineEntry::noteOn, (int)SeqTimelineEntry::noteOff})
-        {
-            SeqTimelineEntry entry;
-            entry.time = kind == SeqTimelineEntry::noteOn ? e.startTime : e.endTime;
-            entry.kind = kind;
-            entry.event = &e;
-            entry.order = order++;
-            if (passLength > 0.0 && entry.time >= passLength)
-            {
-                entry.time = std::fmod(entry.time, passLength);
-                entry.wrapped = true;
-            }
-            timeline.push_back(entry);
-        }
-    std::sort(timeline.begin(), timeline.end(), SeqTimelineEntry::lessByTime);
 
     // 6. A running walk finds its place in the new timeline by time at its next tick.
     if (timelineIndex >= (int)timeline.size())

@@ -13,6 +13,26 @@ constexpr double lookBack = 0.0025;
 constexpr double maxGridSearch = 4096.0;
 } // namespace
 
+void VxClock::skipMissedSteps()
+{
+    const double length = stepLength * rate;
+    const double behind = position - nextStepTime;
+    if (!(length > 0.0) || !std::isfinite(length) || behind <= maxCatchUpSteps * length)
+        return;
+    // Whole missed steps move the origin on, so the grid keeps its phase; where the numbers are too far
+    // apart for that to come out right, the grid starts again at the position.
+    if (std::isfinite(behind))
+    {
+        origin += std::floor(behind / length) * length;
+        nextStepTime = computeNextStepTime();
+    }
+    if (!(nextStepTime <= position && position - nextStepTime < length))
+    {
+        origin = position - (counter + offset) * length;
+        nextStepTime = position;
+    }
+}
+
 double VxClock::computeNextStepTime() const
 {
     return (counter + offset) * (stepLength * rate) + origin;
@@ -25,6 +45,7 @@ bool VxClock::tick()
     position += increment;
     if (position < nextStepTime)
         return false;
+    skipMissedSteps();
     const bool r = step();
     nextStepTime = computeNextStepTime();
     return r;
@@ -32,7 +53,7 @@ bool VxClock::tick()
 
 void VxClock::syncTo(double hostPosition)
 {
-    if (!hostSync || !std::isfinite(hostPosition))
+    if (!hostSync || !isUsablePosition(hostPosition))
         return;
     if (position - hostPosition > jumpBackThreshold)
         origin = hostPosition - (position - origin);
@@ -58,7 +79,7 @@ double VxClock::quantisedOrigin(double startPosition, double length)
 void VxClock::start(double newRate, double newStepLength, double newIncrement, double startPosition,
                     bool exact, bool newHostSync)
 {
-    if (!std::isfinite(startPosition))
+    if (!isUsablePosition(startPosition))
         startPosition = 0.0;
     stepLength = newStepLength;
     rate = newRate;

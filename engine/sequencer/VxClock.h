@@ -14,13 +14,23 @@ public:
     virtual ~VxClock() = default;
 
     // Advances one sample; returns what the step it fired returned, false when none fell due or the clock
-    // is stopped. Fires at most one step: a clock that fell behind catches up one step per tick.
+    // is stopped. Fires at most one step: a clock that fell behind catches up one step per tick, but no
+    // more than maxCatchUpSteps of them. Further behind (a host jump far ahead, a tempo or a step length
+    // that changed by orders of magnitude) the missed steps are skipped and the step due now fires, on
+    // the same grid.
     virtual bool tick();
+    static constexpr double maxCatchUpSteps = 16.0;
+    // Beyond this many beats from 0 a sample's increment is too small to add to a position; a host
+    // position or a start further out is not used (2^24 beats: 97 days at 120 bpm).
+    static constexpr double maxPosition = 16777216.0;
+    static bool isUsablePosition(double beats) { return beats >= -maxPosition && beats <= maxPosition; }
     // Follows the host's song position (beats); only while hostSync is set. A jump back of more than 0.1
-    // beat moves the origin with it, so the pattern keeps its place instead of restarting.
+    // beat moves the origin with it, so the pattern keeps its place instead of restarting. A position
+    // that is not usable changes nothing.
     virtual void syncTo(double hostPosition);
     // Starts counting steps from startPosition. exact false puts the first step on the step grid
-    // anchored at the whole beat at or below the start (with a look-back of 0.0025 beat).
+    // anchored at the whole beat at or below the start (with a look-back of 0.0025 beat). A start
+    // position that is not usable counts as 0.
     virtual void start(double rate, double stepLength, double increment, double startPosition, bool exact,
                        bool hostSync);
     virtual void stop();
@@ -42,6 +52,9 @@ public:
     Relaxed<bool> running{false};
     bool hostSync = true;
     double nextStepTime = 0.0;
+
+    // Before a step fires: a clock more than maxCatchUpSteps behind skips to the step due now.
+    void skipMissedSteps();
 
     // The step grid's first point not earlier than startPosition less the look-back (a quantised start).
     static double quantisedOrigin(double startPosition, double stepLength);

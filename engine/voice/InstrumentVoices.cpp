@@ -212,11 +212,12 @@ void Instrument::setSustainPedal(bool down)
 void Instrument::setOversampling(int index)
 {
     static constexpr int factors[3] = {1, 2, 4};
+    // An index outside the table changes nothing: the playing voices go on.
+    if (index < 0 || index > 2)
+        return;
     const juce::ScopedLock sl(engineLock);
     voicePool.fadeOutAll();
     voicePool.resetAll();
-    if (index < 0 || index > 2)
-        return;
     app->oversamplingFactor = factors[index];
     app->oversampledRate = (float)(factors[index] * (double)app->sampleRate);
 }

@@ -18,6 +18,7 @@ struct CallLog : EditorServices
     void showModulator(int m) override { log("showModulator " + std::to_string(m)); }
     void updateDelayTimeControls() override { log("delayTime"); }
     void updateMonoPolyControls() override { log("monoPoly"); }
+    void showPolyphony(int v) override { log("polyphony " + std::to_string(v)); }
     void refreshOperatorPanel(int op) override { log("operator " + std::to_string(op)); }
     void refreshOperatorPanelAsync(int op) override { log("repaintOperator " + std::to_string(op)); }
     void showDynamicNote(int m, int note) override
@@ -109,6 +110,42 @@ TEST(EditorRefresh, OperatorRepaintNotificationOnlyPostsTheRepaint)
     p.notifyEditor(1, 3); // code 1 reaches nothing
     p.deliverToEditor();
     EXPECT_EQ(editor.calls, std::vector<std::string>{"repaintOperator 2"});
+    p.detachEditor(&editor);
+}
+
+TEST(EditorRefresh, NotificationsWaitCoalescedAndNoneIsEverLost)
+{
+    // A burst from the audio thread far longer than any fixed queue, then the late ones that matter:
+    // a voice-mode change, an operator refresh, a learnt morph controller. Each code (each operator
+    // for the operator refreshes) reaches the editor once, with its newest value, in the order of
+    // the newest posts.
+    DravelAudioProcessor p;
+    CallLog editor;
+    p.attachEditor(&editor);
+    std::thread audio(
+        [&p]
+        {
+            for (int i = 0; i < 1000; ++i)
+            {
+                p.notifyEditor(EditorNotification::refreshOperatorLater, i % 4);
+                p.notifyEditor(EditorNotification::firstDynamicNote + i % 8, i);
+            }
+            p.notifyEditor(EditorNotification::polyphony, 6);
+            p.notifyEditor(EditorNotification::refreshOperator, 1);
+            p.notifyEditor(EditorNotification::morphXLearn, 20);
+        });
+    audio.join();
+    p.deliverToEditor();
+    const std::vector<std::string> expected{
+        "note 0 992",        "note 1 993", "note 2 994",        "note 3 995",
+        "repaintOperator 0", "note 4 996", "repaintOperator 1", "note 5 997",
+        "repaintOperator 2", "note 6 998", "repaintOperator 3", "note 7 999",
+        "polyphony 6",       "monoPoly",   "operator 1",        "learn 0 20"};
+    EXPECT_EQ(editor.calls, expected);
+
+    editor.calls.clear();
+    p.deliverToEditor();
+    EXPECT_TRUE(editor.calls.empty());
     p.detachEditor(&editor);
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/DravelAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -113,6 +116,78 @@ TEST(TempoBlock, UnusableTempoAndRatesAreIgnored)
     EXPECT_EQ(p.instrument.getControlPeriod(), 960);
 }
 
+namespace
+{
+// A held chord through the note sequencer, a running mod sequencer and the morph motion, all on the
+// host's tempo; the play head answers with tempoAt(block) and the transport stopped.
+struct SequencedRun
+{
+    std::vector<float> left;
+    double sequencerSteps = 0.0, modSequencerSteps = 0.0, motionSteps = 0.0;
+};
+
+template <typename TempoAt> SequencedRun renderSequenced(TempoAt tempoAt, int blocks)
+{
+    DravelAudioProcessor p;
+    FixedPlayHead head;
+    head.info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
+    p.setPlayHead(&head);
+    p.setParameter(421, 1.0f); // "Seq Switch"
+    p.setParameter(484, 1.0f); // "Morph Switch"
+    p.instrument.assignMacroControl(Modulator::sequencerIndex, 40, true, 0.5f, false, 6);
+
+    SequencedRun run;
+    juce::AudioBuffer<float> buffer(2, 512);
+    for (int b = 0; b < blocks; ++b)
+    {
+        head.info.setBpm(tempoAt(b));
+        juce::MidiBuffer midi;
+        if (b == 0)
+            for (int n : {48, 52, 55})
+                midi.addEvent(juce::MidiMessage::noteOn(1, n, (juce::uint8)100), 0);
+        p.processBlock(buffer, midi);
+        run.left.insert(run.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+    }
+    run.sequencerSteps = p.instrument.sequencers[0]->counter;
+    run.modSequencerSteps = p.instrument.modSequencers[6]->counter;
+    run.motionSteps = p.instrument.snapshot.counter;
+    p.setPlayHead(nullptr);
+    return run;
+}
+} // namespace
+
+// A host tempo far outside what music uses (1e300 bpm for a quarter of a second, then 120 again) is
+// not followed: the engine keeps the tempo it had, and the sequencers, the mod sequencer and the
+// morph motion play exactly as they would have at 120 bpm all along.
+TEST(TempoBlock, HostTemposOutsideTheMusicalRangeLeaveTheSoundAsItWas)
+{
+    constexpr int blocks = 64, hostile = 22; // about 0.75 s, the first quarter second hostile
+    const auto steady = renderSequenced([](int) { return 120.0; }, blocks);
+    ASSERT_GT(steady.sequencerSteps, 4.0);
+    ASSERT_GE(steady.modSequencerSteps, 3.0);
+    ASSERT_GT(steady.motionSteps, 100.0);
+
+    for (double tempo : {1.0e300, 1.0e6, 1.0e5, 1000.5, 0.5, 1.0e-300, -120.0})
+    {
+        SCOPED_TRACE(tempo);
+        const auto run = renderSequenced([tempo](int b) { return b < hostile ? tempo : 120.0; }, blocks);
+        EXPECT_EQ(run.sequencerSteps, steady.sequencerSteps);
+        EXPECT_EQ(run.modSequencerSteps, steady.modSequencerSteps);
+        EXPECT_EQ(run.motionSteps, steady.motionSteps);
+        EXPECT_TRUE(run.left == steady.left);
+    }
+
+    // The ends of the range are tempi like any other.
+    DravelAudioProcessor p;
+    for (double tempo : {1000.0, 1.0, 999.9, 60.0})
+    {
+        p.setTempo(tempo, 4);
+        EXPECT_EQ((double)p.bpm, tempo);
+    }
+    p.setTempo(1000.001, 4);
+    EXPECT_EQ((double)p.bpm, 60.0);
+}
+
 TEST(Processor, PlayHeadRoad)
 {
     CountingProcessor p;
@@ -176,6 +251,47 @@ TEST(Processor, SuspendedBlockIsSilentAndAdvancesNothing)
     EXPECT_TRUE(p.keyboardState.isNoteOn(1, 60));
 }
 
+// A host that has released the plug-in (suspended it) may still call process: every block until the
+// next prepareToPlay is silent and advances nothing, whatever else resumes processing meanwhile (a
+// state restored while the host has it switched off).
+TEST(Processor, BlocksBetweenAHostsSuspendAndResumeAreSilent)
+{
+    DravelAudioProcessor p;
+    p.prepareToPlay(44100.0, 64);
+    const auto peakOfBlock = [&p](bool withNote)
+    {
+        juce::MidiBuffer midi;
+        if (withNote)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            auto buffer = filledBuffer(64);
+            p.processBlock(buffer, midi);
+            midi.clear();
+            peak = std::max(peak, buffer.getMagnitude(0, 64));
+        }
+        return peak;
+    };
+    ASSERT_GT(peakOfBlock(true), 0.01f);
+
+    p.releaseResources();
+    EXPECT_TRUE(p.isSuspended());
+    p.instrument.songPosition = 3.0;
+    EXPECT_EQ(peakOfBlock(true), 0.0f);
+    EXPECT_EQ((double)p.instrument.songPosition, 3.0);
+
+    juce::MemoryBlock state;
+    p.getStateInformation(state);
+    p.setStateInformation(state.getData(), (int)state.getSize());
+    EXPECT_TRUE(p.isSuspended());
+    EXPECT_EQ(peakOfBlock(true), 0.0f);
+
+    p.prepareToPlay(44100.0, 64);
+    EXPECT_FALSE(p.isSuspended());
+    EXPECT_GT(peakOfBlock(true), 0.01f);
+}
+
 TEST(Processor, ParameterIndicesOutsideTheTableAreIgnored)
 {
     DravelAudioProcessor p;
@@ -221,8 +337,10 @@ TEST(EditorNotifications, ReachTheOpenEditorOnTheMessageThreadInOrder)
     p.detachEditor(&editor);
 }
 
-TEST(EditorNotifications, QueueFromManyThreadsWithoutLoss)
+TEST(EditorNotifications, QueueFromManyThreadsCoalescedWithoutLoss)
 {
+    // Four threads post hundreds each: every operator's refresh arrives once, and every modulator's
+    // note selector gets the newest note its thread sent.
     DravelAudioProcessor p;
     RecordingEditor editor;
     p.attachEditor(&editor);
@@ -231,13 +349,19 @@ TEST(EditorNotifications, QueueFromManyThreadsWithoutLoss)
         senders.emplace_back(
             [&p, t]
             {
-                for (int i = 0; i < 50; ++i)
+                for (int i = 0; i < 500; ++i)
+                {
                     p.notifyEditor(13, t);
+                    p.notifyEditor(4 + t, i);
+                }
             });
     for (auto& s : senders)
         s.join();
     p.deliverEditorNotifications();
-    EXPECT_EQ(editor.calls.size(), 200u);
+    const std::multiset<std::string> received(editor.calls.begin(), editor.calls.end());
+    const std::multiset<std::string> expected{"op 0",       "op 1",       "op 2",       "op 3",
+                                              "note 0 499", "note 1 499", "note 2 499", "note 3 499"};
+    EXPECT_EQ(received, expected);
     p.detachEditor(&editor);
 }
 

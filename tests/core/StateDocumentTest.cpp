@@ -266,6 +266,45 @@ TEST(StateDocument, EveryKindOfChildReachesTheEngine)
     expectSameText(text(r), written);
 }
 
+TEST(StateDocument, AModulationFromNineUpNamesTheModSequencerOfItsReserved)
+{
+    DravelAudioProcessor fresh;
+    const juce::String defaults = text(fresh);
+    const struct
+    {
+        const char *source, *reserved;
+        int expected; // the mod sequencer read, -1 none
+    } cases[] = {
+        {"9", "0", 0},   {"10", "3", 3},   {"11", "7.9", 7}, {"200", "2", 2},
+        {"10", "8", -1}, {"12", "-1", -1}, {"-1", "0", -1},  {"x", "0", -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << " reserved " << c.reserved);
+        auto document = parse(defaults);
+        auto* m = document->createNewChildElement("ModulatedParam");
+        m->setAttribute("ModulatedParamName", "FX Chorus Mix");
+        m->setAttribute("ModulatorSrcIndex", c.source);
+        m->setAttribute("Depth", "0.25");
+        m->setAttribute("ParticipateKeySwitch", "0");
+        m->setAttribute("Reserved", c.reserved);
+        DravelAudioProcessor p;
+        p.restoreStateFromXml(document.get());
+
+        const MacroControl* slot = p.instrument.getMacroControl(destinationOf(chorusMix));
+        ASSERT_NE(slot, nullptr);
+        if (c.expected < 0)
+        {
+            EXPECT_FALSE(slot->enabled);
+            continue;
+        }
+        EXPECT_TRUE(slot->enabled);
+        EXPECT_EQ(slot->source.get(), p.instrument.modSequencers[c.expected]);
+        EXPECT_EQ((int)slot->sequencerIndex, c.expected);
+        EXPECT_FLOAT_EQ(slot->depth, 0.25f);
+    }
+}
+
 TEST(StateDocument, ThePartsEdgeCases)
 {
     DravelAudioProcessor fresh;
@@ -374,14 +413,19 @@ TEST(StateDocument, APlayingNoteStopsBeforeAStateIsApplied)
     EXPECT_TRUE(p.instrument.voicePool.getActiveVoices().isEmpty());
 }
 
-TEST(StateDocument, APresetPathIsKeptOnlyForAPresetFileInThePresetFolder)
+TEST(StateDocument, APresetPathIsKeptForAnExistingPresetFileWhereverItLies)
 {
     const juce::File root = preset_files::presetRoot();
     ASSERT_TRUE(root.createDirectory());
     const juce::File preset = root.getChildFile("Kept.tvxpreset");
     const juce::File other = root.getChildFile("settings.xml");
-    const juce::File outside = juce::File::createTempFile(".tvxpreset");
-    ASSERT_TRUE(preset.replaceWithText("x") && other.replaceWithText("x") && outside.replaceWithText("x"));
+    const juce::TemporaryFile elsewhereName;
+    const juce::File elsewhere = elsewhereName.getFile();
+    ASSERT_TRUE(elsewhere.createDirectory());
+    const juce::File outside = elsewhere.getChildFile("Mine.tvxpreset");
+    const juce::File outsideOther = elsewhere.getChildFile("Mine.xml");
+    ASSERT_TRUE(preset.replaceWithText("x") && other.replaceWithText("x") && outside.replaceWithText("x") &&
+                outsideOther.replaceWithText("x"));
 
     const struct
     {
@@ -389,11 +433,13 @@ TEST(StateDocument, APresetPathIsKeptOnlyForAPresetFileInThePresetFolder)
         bool kept;
     } cases[] = {
         {preset.getFullPathName(), true},
+        {outside.getFullPathName(), true}, // a preset the user LOADed from a folder of their own
         {root.getChildFile("Deleted.tvxpreset").getFullPathName(), false},
+        {elsewhere.getChildFile("Gone.tvxpreset").getFullPathName(), false},
         {other.getFullPathName(), false},
-        {outside.getFullPathName(), false},
+        {outsideOther.getFullPathName(), false},
+        {elsewhere.getFullPathName(), false}, // a folder
         {"Kept.tvxpreset", false},
-        {root.getChildFile("../Preset/Kept.tvxpreset").getFullPathName(), true},
         {"", false},
     };
     DravelAudioProcessor p;
@@ -408,7 +454,7 @@ TEST(StateDocument, APresetPathIsKeptOnlyForAPresetFileInThePresetFolder)
     }
     preset.deleteFile();
     other.deleteFile();
-    outside.deleteFile();
+    elsewhere.deleteRecursively();
 }
 
 TEST(StateDocument, TamperedDocumentsKeepTheDefaults)
@@ -467,7 +513,7 @@ TEST(StateDocument, TamperedDocumentsKeepTheDefaults)
         {"modulations with bad sources, sequencers and names",
          [&](juce::XmlElement& d)
          {
-             const char* rows[][3] = {{"FX Chorus Mix", "10", "0"},   {"FX Chorus Mix", "-1", "0"},
+             const char* rows[][3] = {{"FX Chorus Mix", "10", "8"},   {"FX Chorus Mix", "-1", "0"},
                                       {"FX Chorus Mix", "9", "8"},    {"FX Chorus Mix", "9", "-1"},
                                       {"FX Chorus Mix", "x", "0"},    {"Master Volume", "0", "0"},
                                       {"No Such Parameter", "0", "0"}};
@@ -543,7 +589,9 @@ TEST(StateDocument, TamperedDocumentsKeepTheDefaults)
             EXPECT_EQ((int)e.keySwitchNotes[m], -1);
         for (int id = 0; id < modulation_destinations::numDestinations; ++id)
             if (auto* slot = e.getMacroControl(id))
+            {
                 EXPECT_FALSE(slot->enabled) << id;
+            }
         EXPECT_TRUE(e.snapshot.getMorphParameters().empty());
         EXPECT_LE(e.snapshot.getNumMotionPoints(), Snapshot::maxMotionPoints);
         for (int op = 0; op < 4; ++op)

@@ -5,7 +5,10 @@
 #include "engine/Instrument.h"
 #include "engine/PitchTables.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -165,6 +168,30 @@ TEST(Instrument, TheEditorReachesTheTemplateOperatorsAndTheActiveSequencer)
     EXPECT_EQ(engine.getActiveSequencer(), engine.sequencers[2]);
     engine.activeSequencer = 9; // a damaged value stays inside the four
     EXPECT_EQ(engine.getActiveSequencer(), engine.sequencers[3]);
+}
+
+TEST(Instrument, TheActiveSequencerIsReadUnderTheEngineLock)
+{
+    FakePluginApp app;
+    Instrument engine(&app);
+    std::promise<void> held, release;
+    std::promise<DvSequencer*> read;
+    std::thread renderer(
+        [&]
+        {
+            const juce::ScopedLock sl(engine.engineLock);
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+    std::thread editor([&] { read.set_value(engine.getActiveSequencer()); });
+    auto answer = read.get_future();
+    // While another thread holds the engine lock the answer cannot come.
+    EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    release.set_value();
+    EXPECT_EQ(answer.get(), engine.sequencers[0]);
+    editor.join();
+    renderer.join();
 }
 
 TEST(Instrument, ABulkPointUpdateStoresEachXAsGiven)

@@ -490,8 +490,8 @@ TEST(Vst2Plugin, ModulatorOnTheFilterCutoffMovesTheSpectrum)
                          vendor_calls::packModulation(0, 200, true, false, 0), 0.5f),
               0);
     EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
-                         vendor_calls::packModulation(12, 1, true, false, 0), 0.5f),
-              0);
+                         vendor_calls::packModulation(12, 1, true, false, 8), 0.5f),
+              0); // sources 9 and up are mod sequencers, and there is no ninth
     EXPECT_EQ(vendorCall(*plugin, vendor_calls::assignModulation,
                          vendor_calls::packModulation(0, 1, true, false, 0), std::nanf("")),
               0);

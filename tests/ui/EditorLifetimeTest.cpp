@@ -21,9 +21,11 @@ public:
     void refreshOperatorPanelAsync(int op) override
     {
         ++delivered;
+        lastOperator = op;
         DravelAudioProcessorEditor::refreshOperatorPanelAsync(op);
     }
     std::atomic<int>& delivered;
+    int lastOperator = -1;
     static inline int alive = 0;
 };
 
@@ -43,7 +45,8 @@ TEST_F(EditorWindowTest, FiftyEditorsOpenAndCloseWhileTheAudioThreadRenders)
     juce::LookAndFeel* const defaultLook = &juce::LookAndFeel::getDefaultLookAndFeel();
 
     // The audio thread renders notes without pause and, while the test lets it, tells the editor to
-    // repaint an operator (as the engine does), never more than a few ahead of what was delivered.
+    // repaint an operator (as the engine does), never more than a few ahead of what was delivered
+    // (the waiting ones coalesce, one per operator).
     std::atomic<bool> running{true}, sending{false}, senderIdle{true};
     std::atomic<int> sent{0}, delivered{0}, blocks{0};
     std::atomic<bool> finite{true};
@@ -101,9 +104,13 @@ TEST_F(EditorWindowTest, FiftyEditorsOpenAndCloseWhileTheAudioThreadRenders)
         sending = false;
         spinUntil([&] { return senderIdle.load(); });
 
-        // Everything sent while the editor was open arrives, in order of sending, before it closes.
+        // Everything sent while the editor was open arrives before it closes: the newest last, and
+        // nothing is left waiting.
         settle();
-        EXPECT_EQ(delivered.load(), sent.load());
+        EXPECT_EQ(e->lastOperator, (sent.load() - 1) % 4);
+        const int arrived = delivered.load();
+        settle();
+        EXPECT_EQ(delivered.load(), arrived);
         for (auto* panel : e->getSynthPage()->operatorPanels)
             panel->handleUpdateNowIfNeeded();
 

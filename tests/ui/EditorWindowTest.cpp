@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include "core/random/RandomPreparation.h"
 #include "ui/panels/DvAboutPanel.h"
 #include "ui/panels/DvParamDisplayComponent.h"
 #include "ui/panels/DvPresetComponent.h"
@@ -315,6 +316,50 @@ TEST_F(EditorWindowTest, RandomSeqModStepsFillTheRowTheModSequencerPlays)
         EXPECT_EQ(processor.instrument.sequencers[2]->getMap().seqMod[4][(size_t)s], 0.0f);
     }
     EXPECT_GT(distinct, 20);
+}
+
+TEST_F(EditorWindowTest, TheRandomPresetRedrawsTheDepthOfAKnobShowingItsModulation)
+{
+    auto& e = open();
+    Instrument& engine = processor.instrument;
+    const auto idOf = [&](const char* name) { return engine.findMacroControlId(name); };
+    // The modulators page shows modulator 1: modulator 5's offset has no knob now.
+    ASSERT_EQ(param("Mod Modulator 5 Offset").boundControl.get(), nullptr);
+    engine.assignMacroControl(3, idOf("FX Reverb Mix"), true, 0.25f, false, -1);
+    engine.assignMacroControl(Modulator::sequencerIndex, idOf("FX Chorus Mix"), true, 0.25f, false, 2);
+    engine.assignMacroControl(6, idOf("Mod Modulator 5 Offset"), true, 0.25f, false, -1);
+    for (const char* id : {"FX Reverb Mix", "FX Chorus Mix", "Mod Modulator 5 Offset"})
+        param(id).setValue(0.9f);
+    e.refreshAllControls();
+
+    auto* reverb = dynamic_cast<VxSlider*>(param("FX Reverb Mix").boundControl.get());
+    auto* chorus = dynamic_cast<VxSlider*>(param("FX Chorus Mix").boundControl.get());
+    ASSERT_TRUE(reverb != nullptr && chorus != nullptr);
+    ASSERT_EQ(reverb->getEditState(), VxSlider::modulationShown);
+    chorus->mouseDoubleClick(mouseEventFor(*chorus)); // the user edits this depth
+    ASSERT_EQ(chorus->getEditState(), VxSlider::modulationDepthEdit);
+
+    juce::TemporaryFile fileName(".txt");
+    const juce::File file = fileName.getFile();
+    ASSERT_TRUE(file.replaceWithText(
+        "FX Reverb Mix|0.1|0.4\nFX Chorus Mix|0.1|0.4\nMod Modulator 5 Offset|0.1|0.4\n"));
+    juce::Random random(5);
+    random_preparation::SourcesMet met;
+    ASSERT_TRUE(random_preparation::randomizeParameters(
+        processor, random, [](const juce::String& m) { ADD_FAILURE() << m; }, file, met));
+
+    const auto depthOf = [&](const char* name) { return (float)engine.getMacroControl(idOf(name))->depth; };
+    EXPECT_NE(depthOf("FX Reverb Mix"), 0.25f);
+    EXPECT_EQ(depthOf("FX Reverb Mix"), (float)reverb->getDepth()) << "the knob shows what the engine holds";
+    EXPECT_EQ(engine.getMacroControl(idOf("FX Reverb Mix"))->getSourceIndex(), 3);
+    EXPECT_EQ(depthOf("FX Chorus Mix"), 0.25f);
+    EXPECT_EQ(chorus->getEditState(), VxSlider::modulationDepthEdit);
+    EXPECT_EQ(engine.getMacroControl(idOf("FX Chorus Mix"))->source.get(), engine.modSequencers[2]);
+    EXPECT_EQ(depthOf("Mod Modulator 5 Offset"), 0.25f);
+    using S = random_preparation::SourcesMet;
+    ASSERT_EQ(met.inOrder.size(), 2);
+    EXPECT_TRUE(met.inOrder[0] == (S::Source{S::modulator, 3}));
+    EXPECT_TRUE(met.inOrder[1] == (S::Source{S::seqMod, 2}));
 }
 
 TEST_F(EditorWindowTest, AStateLoadRefreshesEveryKnobOfTheEditor)

@@ -41,6 +41,7 @@ struct ModulatorShaped : GenericDragPointMap
     {
     }
     using GenericDragPointMap::resetPoints;
+    using GenericDragPointMap::setRandomEnabled;
 };
 
 std::vector<juce::Point<int>> pixels(std::initializer_list<juce::Point<int>> list)
@@ -375,12 +376,57 @@ TEST_F(DragPointMapTest, PointMenusSetAndRemoveTheLoopOnlyWhileTheOwnerAllowsIt)
     EXPECT_FALSE(map.isLoopPoint(map.getDragPoint(1)));
     EXPECT_FALSE(map.isMenuActive());
 
-    // A menu closed without a choice changes nothing, and the next click adds a point.
+    // A menu closed without a choice changes nothing.
     clickPoint(map, 1, rightButton);
     snapshot::dispatchPendingMessages();
     EXPECT_EQ(map.getLoopStart(), -1);
-    clickEditor(map, 40, 50);
-    EXPECT_EQ(map.getNumDragPoints(), 6);
+}
+
+// After a menu the next click on an empty place only takes the menu down; the click after it adds a
+// point. "Reset" and the loop items end that at once.
+TEST_F(DragPointMapTest, AClickRightAfterAMenuOnlyClosesIt)
+{
+    const struct
+    {
+        const char* menu;
+        bool pointMenu, loopEditable;
+        int choice;
+        bool clickAddsNothing;
+    } cases[] = {
+        {"editor menu closed without a choice", false, false, 0, true},
+        {"editor menu, Random", false, false, GenericDragPointMap::randomItem, true},
+        {"editor menu, Reset", false, false, GenericDragPointMap::resetItem, false},
+        {"point menu closed without a choice", true, true, 0, true},
+        {"point menu, Set Loop Start Point", true, true, GenericDragPointMap::setLoopStartItem, false},
+        {"point context click while no loop can be set (no menu)", true, false, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.menu);
+        CurveOwner owner;
+        ModulatorShaped map(owner);
+        map.setRandomEnabled(true);
+        fivePoints(owner, map, -1, -1);
+        map.setLoopEditable(c.loopEditable);
+        menus.choose(c.choice);
+        if (c.pointMenu)
+            clickPoint(map, 1, rightButton);
+        else
+            clickEditor(map, 120, 100, rightButton);
+        EXPECT_TRUE(map.isMenuActive()) << "set as the menu opens";
+        snapshot::dispatchPendingMessages();
+        EXPECT_EQ(map.isMenuActive(), c.clickAddsNothing);
+
+        const int before = map.getNumDragPoints();
+        clickEditor(map, 40, 50);
+        if (c.clickAddsNothing)
+        {
+            EXPECT_EQ(map.getNumDragPoints(), before) << "the click only closes the menu";
+            EXPECT_FALSE(map.isMenuActive());
+            clickEditor(map, 120, 50);
+        }
+        EXPECT_EQ(map.getNumDragPoints(), before + 1) << "the next click adds a point";
+    }
 }
 
 TEST_F(DragPointMapTest, TheMenuButtonFollowsTheLeftHandedSetting)

@@ -119,6 +119,28 @@ TEST_F(ModulatorsPage, GridLinesAndSnappedPointsAreDrawnInOneColumn)
     }
 }
 
+TEST_F(ModulatorsPage, TheShownCurveEditorRefreshesEvery30MsFromThePagesFirstChoiceOfAModulator)
+{
+    // The editor's own rule: every 16 ms from construction, every 30 ms from the first change of its
+    // visibility, also when it is never hidden.
+    {
+        ModulatorMap lone(editor.get(), 2, processor.instrument.modulatorBank.getModulator(2));
+        EXPECT_EQ(lone.getPlayheadInterval(), ModulatorMap::firstIntervalMs);
+        lone.setVisible(true);
+        EXPECT_TRUE(lone.isPlayheadRunning());
+        EXPECT_EQ(lone.getPlayheadInterval(), ModulatorMap::intervalMs);
+    }
+
+    // A page shown as soon as it is built: its constructor chose the modulator to show, so the shown
+    // editor already runs at the slower rate.
+    ModComponent alone(editor.get());
+    alone.setVisible(true);
+    auto& shown = *alone.modulatorMaps[0];
+    EXPECT_TRUE(shown.isPlayheadRunning());
+    EXPECT_EQ(shown.getPlayheadInterval(), ModulatorMap::intervalMs);
+    EXPECT_FALSE(alone.modulatorMaps[1]->isPlayheadRunning());
+}
+
 TEST_F(ModulatorsPage, ThePlayheadFollowsTheNewestPlayingNoteAndRefreshesOnlyWhileShown)
 {
     auto& e = map(0);
@@ -143,8 +165,10 @@ TEST_F(ModulatorsPage, ThePlayheadFollowsTheNewestPlayingNoteAndRefreshesOnlyWhi
     EXPECT_FLOAT_EQ(e.getPlayhead(), (float)slot->curvePosition / 1024.0f);
     processor.releaseResources();
 
-    // The shown editor runs, the hidden ones do not; once hidden and shown again, every 30 ms.
+    // The shown editor runs, every 30 ms from the page's first choice of a modulator; the hidden
+    // ones do not run.
     EXPECT_TRUE(e.isPlayheadRunning());
+    EXPECT_EQ(e.getPlayheadInterval(), ModulatorMap::intervalMs);
     for (int m = 1; m < 8; ++m)
         EXPECT_FALSE(map(m).isPlayheadRunning()) << m;
     click(page().modulatorTabs[2]);

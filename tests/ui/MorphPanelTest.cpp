@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "engine/morph/Snapshot.h"
+#include "ui/panels/CtrlPtWtComponent.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/panels/SnapshotComponent.h"
 #include "ui/panels/SstPad.h"
@@ -11,6 +12,7 @@
 #include "ui/toolkit/VxSlider.h"
 
 #include <cmath>
+#include <set>
 
 // The morph panel and its pad in an open editor: corners stored by their buttons, the motion
 // controls, the learn lists of the XY point, the pad's clicks and drags with motion off and on, and
@@ -146,13 +148,28 @@ TEST_F(MorphPanelTest, ACornerButtonStoresTheSoundAndTakesThePointThere)
         storeCorner(1, held);
         EXPECT_FALSE(snapshot().isCornerStored(1));
     }
+    // The buttons held at the press decide: when the release clicks, the system holds none any more.
+    auto* button = panel->cornerButtons[1];
+    for (auto held : {rightButton, ctrlClick, leftButton})
+    {
+        {
+            const mouse_buttons::ScopedOverride pressed(held);
+            button->mouseDown(mouseEventAt(*button, {5.0f, 5.0f}, held, {5.0f, 5.0f}));
+        }
+        const mouse_buttons::ScopedOverride released(noButtons);
+        button->mouseUp(mouseEventAt(*button, {5.0f, 5.0f}, held, {5.0f, 5.0f}));
+        snapshot::dispatchPendingMessages();
+        EXPECT_EQ(snapshot().isCornerStored(1), held == leftButton);
+    }
+    EXPECT_EQ(units(490), 1.0f);
+    EXPECT_EQ(units(491), 0.0f);
 
     // With motion on a store leaves the point where it is.
     motionOn();
     storeCorner(3);
     EXPECT_TRUE(snapshot().isCornerStored(3));
-    EXPECT_EQ(units(490), 0.0f);
-    EXPECT_EQ(units(491), 1.0f);
+    EXPECT_EQ(units(490), 1.0f);
+    EXPECT_EQ(units(491), 0.0f);
 }
 
 TEST_F(MorphPanelTest, SyncDisablesTheSpeedKnob)
@@ -345,15 +362,92 @@ TEST_F(MorphPanelTest, ThePadMenusResetThePathOrEverything)
 TEST_F(MorphPanelTest, TheWaveScreensFollowThePointOnlyOnceACornerIsStored)
 {
     auto& panels = editor->getSynthPage()->operatorPanels;
-    snapshot::dispatchPendingMessages();
+    const auto screen = [&](int op) { return panels[(size_t)op]->waveScreen; };
+    // The point the engine plays for control point k of operator op (its LFOs aside).
+    const auto enginePoint = [&](int op, int k)
+    {
+        CurvePoint read[4];
+        processor.instrument.templateSynth.getOperator(op)->getBaseMovablePoints(read, 4);
+        return juce::Point<float>(read[k].x, read[k].y);
+    };
+    // Every handle of the screens of the operators in the morph sits on the blended point, on the
+    // screen as well as in the screen's own record; the others sit on the operator's own points.
+    const auto expectHandlesOnTheBlend = [&](const char* when)
+    {
+        SCOPED_TRACE(when);
+        const auto blended = snapshot().getBlendedPoints();
+        for (int op = 0; op < 4; ++op)
+            for (int k = 0; k < 4; ++k)
+            {
+                SCOPED_TRACE("operator " + std::to_string(op) + " handle " + std::to_string(k));
+                const auto b = blended[(size_t)op][(size_t)k];
+                const auto expected =
+                    snapshot().isOperatorInMorph(op) ? juce::Point<float>(b.x, b.y) : enginePoint(op, k);
+                const auto base = screen(op)->getBasePosition(k);
+                EXPECT_NEAR(base.x, expected.x, 1e-6f);
+                EXPECT_NEAR(base.y, expected.y, 1e-6f);
+                EXPECT_NEAR(enginePoint(op, k).x, expected.x, 1e-6f);
+                EXPECT_NEAR(enginePoint(op, k).y, expected.y, 1e-6f);
+                const auto centre = screen(op)->getHandle(k)->getBounds().toFloat().getCentre();
+                const auto onScreen = screen(op)->pointToScreen(expected);
+                EXPECT_NEAR(centre.x, onScreen.x, 0.51f);
+                EXPECT_NEAR(centre.y, onScreen.y, 0.51f);
+            }
+    };
+
+    // No corner stored: moving the point moves no handle.
+    settle();
+    const auto untouched = screen(0)->getBasePosition(0);
     clickPad({30.0f, 30.0f});
-    for (auto* p : panels)
-        EXPECT_FALSE(p->isUpdatePending());
+    settle();
+    EXPECT_EQ(screen(0)->getBasePosition(0), untouched);
+
+    // Operator 4 leaves the morph; a corner with the first point of operator 1 at 0.05 and the
+    // third point of operator 2 at 0.5 high, another with 0.20 and -0.5.
+    snapshot().setOperatorInMorph(3, false);
+    processor.setParameterFromEditor(indexOf("Osc1 Point1 X"), 0.05f);
+    processor.setParameterFromEditor(indexOf("Osc2 Point3 Y"), 0.5f);
     storeCorner(0);
-    snapshot::dispatchPendingMessages();
-    clickPad({100.0f, 30.0f});
-    for (auto* p : panels)
-        EXPECT_TRUE(p->isUpdatePending());
+    processor.setParameterFromEditor(indexOf("Osc1 Point1 X"), 0.20f);
+    processor.setParameterFromEditor(indexOf("Osc2 Point3 Y"), -0.5f);
+    storeCorner(1);
+    // Operator 4's own point moves after the corners were stored (automation).
+    processor.setParameter(indexOf("Osc4 Point2 Y"), 0.9f);
+    settle();
+
+    clickPad({8.5f, 8.5f}); // corner 1's place
+    settle();
+    EXPECT_FLOAT_EQ(screen(0)->getBasePosition(0).x, 0.05f);
+    EXPECT_FLOAT_EQ(screen(1)->getBasePosition(2).y, 0.5f);
+    expectHandlesOnTheBlend("at the first corner");
+
+    clickPad({80.5f, 8.5f}); // half way to corner 2
+    settle();
+    EXPECT_NEAR(screen(0)->getBasePosition(0).x, 0.125f, 1e-5f);
+    EXPECT_NEAR(screen(1)->getBasePosition(2).y, 0.0f, 1e-5f);
+    expectHandlesOnTheBlend("between the corners");
+
+    // A playing motion between the two corners: the handles follow it as it goes.
+    motionOn();
+    clickPad({8.5f, 8.5f});
+    clickPad({152.5f, 8.5f});
+    processor.prepareToPlay(44100.0, 512);
+    click(panel->holdButton);
+    ASSERT_TRUE(snapshot().isMotionRunning());
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    std::set<float> seen;
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int block = 0; block < 7; ++block)
+            processor.processBlock(buffer, midi);
+        panel->timerCallback();
+        snapshot::dispatchPendingMessages();
+        expectHandlesOnTheBlend("while the motion plays");
+        seen.insert(screen(0)->getBasePosition(0).x);
+    }
+    EXPECT_GT(seen.size(), 1u) << "the motion moved the blend";
+    processor.releaseResources();
 }
 
 TEST_F(MorphPanelTest, AStateLoadRebuildsThePathAndCorners)

@@ -309,13 +309,22 @@ TEST_F(SequencerPageTest, ValueClicksDragsAndDoubleClicksEditTheShownRow)
     EXPECT_EQ(map.custom[6], 0.0f);
 }
 
-TEST_F(SequencerPageTest, TheMenuClearsOrRandomisesTheRowThatShows)
+TEST_F(SequencerPageTest, TheMenuClearsTheShownRowAndRandomRefillsTheShownSeqMod)
 {
+    // "Random" in either grid refills the steps of the seq-mod the page shows, as many as it has;
+    // the note grid's shown row keeps its values.
     auto& map = pattern();
+    const auto filledSteps = [&](int m, int from, int to)
+    {
+        int filled = 0;
+        for (int s = from; s < to; ++s)
+            filled += map.seqMod[(size_t)m][(size_t)s] != 0.0f ? 1 : 0;
+        return filled;
+    };
     click(page->rowTabs[1]); // Velocity
-    std::vector<float> before;
-    for (auto& v : map.seqMod[0])
-        before.push_back(v);
+    click(page->seqModTabs[3]);
+    setUnits("Seq Mod4 Steps", 12.0f);
+    modGrid->timerCallback();
 
     menus.choose(DvSeqMapComponent::randomItem);
     grid->mouseDown(mouseEventAt(*grid, at(0, 100.0f), rightButton, at(0, 100.0f)));
@@ -325,13 +334,16 @@ TEST_F(SequencerPageTest, TheMenuClearsOrRandomisesTheRowThatShows)
     EXPECT_EQ(menus.shown[0].lines[0].text, "Clear");
     EXPECT_EQ(menus.shown[0].lines[1].text, "Random");
     EXPECT_EQ(menus.shown[0].standardItemHeight, 15);
-    int changed = 0;
     for (int s = 0; s < 32; ++s)
-        changed += map.velocity[(size_t)s] != 0.7f ? 1 : 0;
-    EXPECT_GT(changed, 28) << "Random fills the shown row";
-    for (int s = 0; s < 32; ++s)
-        EXPECT_EQ(map.seqMod[0][(size_t)s], before[(size_t)s]) << "and not a seq-mod pattern out of sight";
+        EXPECT_EQ(map.velocity[(size_t)s], 0.7f) << "the shown note row stays, step " << s;
+    EXPECT_GE(filledSteps(3, 0, 12), 11) << "the shown seq-mod's steps are refilled";
+    EXPECT_EQ(filledSteps(3, 12, 32), 0) << "beyond its step count nothing changes";
+    for (int m : {0, 1, 2, 4, 5, 6, 7})
+        EXPECT_EQ(filledSteps(m, 0, 32), 0) << "seq-mod " << m;
 
+    // Clear empties the shown note row back to its default.
+    for (int s = 0; s < 32; ++s)
+        map.velocity[(size_t)s] = 0.25f;
     menus.choose(DvSeqMapComponent::clearItem);
     grid->mouseDown(mouseEventAt(
         *grid, at(0, 100.0f),
@@ -341,19 +353,15 @@ TEST_F(SequencerPageTest, TheMenuClearsOrRandomisesTheRowThatShows)
     for (int s = 0; s < 32; ++s)
         EXPECT_FLOAT_EQ(map.velocity[(size_t)s], 0.7f);
 
-    // In the seq-mod grid Random fills the selected seq-mod's steps, as many as it has.
+    // The seq-mod grid's Random does the same for the seq-mod it shows.
     click(page->seqModTabs[2]);
     setUnits("Seq Mod3 Steps", 8.0f);
     modGrid->timerCallback();
     menus.choose(DvSeqMapComponent::randomItem);
     modGrid->mouseDown(mouseEventAt(*modGrid, at(0, 100.0f), rightButton, at(0, 100.0f)));
     snapshot::dispatchPendingMessages();
-    int filled = 0;
-    for (int s = 0; s < 8; ++s)
-        filled += map.seqMod[2][(size_t)s] != 0.0f ? 1 : 0;
-    EXPECT_GE(filled, 7);
-    for (int s = 8; s < 32; ++s)
-        EXPECT_EQ(map.seqMod[2][(size_t)s], 0.0f) << s;
+    EXPECT_GE(filledSteps(2, 0, 8), 7);
+    EXPECT_EQ(filledSteps(2, 8, 32), 0);
 }
 
 TEST_F(SequencerPageTest, TheSynthPagesRandomSeqModFillsTheSeqModThisPageShows)

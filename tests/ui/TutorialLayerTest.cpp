@@ -132,7 +132,8 @@ TEST_F(TutorialLayerTest, ATrailingLineBreakOrAStrayLineNeverStallsTheTour)
     EXPECT_EQ(l.getSteps().size(), 2);
     EXPECT_EQ(l.getShownText(), "1/2.\nOne\n\nClick here to continue.");
     clickBox();
-    EXPECT_EQ(l.getShownText(), "2/2.\nTwo\n\nClick here to end.");
+    EXPECT_EQ(l.getShownText(), "2/2.\nTwo\n\nClick here to continue.")
+        << "a step beside a control asks to continue, the last one too";
     clickBox();
     EXPECT_FALSE(l.isVisible()) << "the last real step ends the tour";
 }
@@ -433,9 +434,16 @@ TEST_F(TutorialLayerTest, EveryShippedTourFindsEveryTargetAndRunsToItsEnd)
             EXPECT_TRUE(editor->getLocalBounds().contains(layer().getTextBox()->getBounds())) << step;
             EXPECT_TRUE(layer().getShownText().startsWith(juce::String(step + 1) + "/" +
                                                           juce::String(lines.size()) + "."));
+            // Only a closing page in the middle says the tour ends; every step beside a control,
+            // the last one too, asks to continue.
+            const bool closingPage = intro && step == lines.size() - 1;
+            EXPECT_TRUE(layer().getShownText().endsWith(closingPage ? "\n\nClick here to end."
+                                                                    : "\n\nClick here to continue."))
+                << "step " << step + 1 << ": " << layer().getShownText();
             clickBox();
         }
-        EXPECT_FALSE(layer().isVisible());
+        EXPECT_FALSE(layer().isVisible()) << "the tour has ended";
+        EXPECT_FALSE(layer().isTourRunning());
         close();
     }
 }

@@ -1,10 +1,27 @@
 #include "UtilityTestSupport.h"
 
+#include "engine/sequencer/DvSeqMap.h"
+#include "engine/sequencer/DvSequencer.h"
+#include "ui/panels/CtrlPtLfoComponent.h"
+#include "ui/panels/CtrlPtWtComponent.h"
+#include "ui/panels/DvSeqComponent.h"
+#include "ui/panels/DvSeqMapComponent.h"
 #include "ui/panels/DvUtilityPanel.h"
+#include "ui/panels/GenComponent.h"
+#include "ui/panels/ModComponent.h"
 #include "ui/panels/OnboardingComp.h"
+#include "ui/panels/PDPanel.h"
 #include "ui/panels/RecordComponent.h"
+#include "ui/panels/SnapshotComponent.h"
+#include "ui/panels/SstPad.h"
+#include "ui/panels/SynthComponent.h"
 #include "ui/panels/TutorialFiles.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/ModulatorMap.h"
+#include "ui/toolkit/PDMap.h"
+#include "ui/toolkit/VxButtons.h"
+#include "ui/toolkit/VxComboBox.h"
+#include "ui/toolkit/VxSlider.h"
 
 TEST_F(UtilityPanelTest, TheLayoutAndTheStartingStateOfEveryControl)
 {
@@ -151,6 +168,142 @@ TEST_F(UtilityPanelTest, LeftHandedIsWrittenTakesEffectAtOnceAndTheMessageSaysSo
     EXPECT_TRUE(panel().leftHandedSwitch->getToggleState());
     EXPECT_EQ(panel().leftHandedSwitch->getButtonText(), "YES");
     EXPECT_TRUE(editor->isLeftHanded());
+}
+
+// Switched on in an open editor, LEFT HANDED swaps the buttons of every control of that editor at
+// once: the left button (as the system reports it) opens the menu, the right one edits.
+TEST_F(UtilityPanelTest, LeftHandedSwapsTheButtonsOfEveryControlOfTheOpenEditorAtOnce)
+{
+    open();
+    auto* synth = editor->getSynthPage();
+    auto& op1 = *synth->operatorPanels[0];
+    auto* knob = dynamic_cast<VxSlider*>(param("FX Filter1 Cutoff").boundControl.get());
+    ASSERT_NE(knob, nullptr);
+    auto& curve = *synth->modulatorsPage->modulatorMaps[0];
+    auto* pd = op1.pdPanel;
+    pd->getTypeList()->setSelectedId(3, juce::sendNotificationSync); // "Customize": an editable map
+    auto& phaseMap = *pd->getMap();
+    auto* pad = synth->morphPanel->pad;
+    auto& grid = *editor->getSequencerPage()->seqMap;
+    auto& pattern = processor.instrument.sequencers[0]->getMap();
+    auto& handle = *op1.waveScreen->getHandle(2);
+    auto* motion = synth->morphPanel->motionButton;
+
+    click(panel().leftHandedSwitch);
+    ASSERT_TRUE(editor->isLeftHanded());
+
+    // A press with these buttons held, at p on c, as the system and the event report it.
+    const auto press = [](juce::Component& c, juce::Point<float> p, juce::ModifierKeys buttons)
+    {
+        const mouse_buttons::ScopedOverride held(buttons);
+        c.mouseDown(mouseEventAt(c, p, buttons, p));
+    };
+    const auto text = [](auto... values) { return ((juce::String(values) + " ") + ...); };
+    const struct
+    {
+        const char* control;
+        std::function<void(juce::ModifierKeys)> pressWith;
+        std::function<juce::String()> state; // what an edit changes
+        bool rightEdits;                     // false: nothing to edit here, the right button does nothing
+    } rows[] = {
+        {"knob",
+         [&](juce::ModifierKeys b)
+         {
+             const mouse_buttons::ScopedOverride held(b);
+             knob->mouseDown(mouseEventAt(*knob, {10.0f, 100.0f}, b, {10.0f, 100.0f}));
+             knob->mouseDrag(mouseEventAt(*knob, {10.0f, 140.0f}, b, {10.0f, 100.0f}));
+             knob->mouseUp(mouseEventAt(*knob, {10.0f, 140.0f}, {}, {10.0f, 100.0f}));
+         },
+         [&] { return text(param("FX Filter1 Cutoff").getValue()); }, true},
+        {"modulator curve editor",
+         [&](juce::ModifierKeys b) {
+             press(curve, {100.0f, 120.0f}, b);
+         },
+         [&] { return text(curve.getNumDragPoints()); }, true},
+        {"phase map",
+         [&](juce::ModifierKeys b) {
+             press(phaseMap, {20.0f, 70.0f}, b);
+         },
+         [&] { return text(phaseMap.getNumDragPoints()); }, true},
+        {"pad, motion off",
+         [&](juce::ModifierKeys b) {
+             press(*pad, {30.0f, 30.0f}, b);
+         },
+         [&] { return text(units("Morph Main Point X"), units("Morph Main Point Y")); }, true},
+        {"pad, motion on",
+         [&](juce::ModifierKeys b)
+         {
+             if (!motion->getToggleState())
+                 click(motion);
+             press(*pad, {60.0f, 60.0f}, b);
+         },
+         [&] { return text(processor.instrument.snapshot.getNumMotionPoints()); }, true},
+        {"note step grid",
+         [&](juce::ModifierKeys b) {
+             press(grid, {3.5f * 36.0f, 100.0f}, b);
+         },
+         [&] { return text((int)pattern.onOff[3], pattern.length[3]); }, true},
+        {"point handle",
+         [&](juce::ModifierKeys b)
+         {
+             handle.mouseEnter(mouseEventAt(handle, {5.0f, 5.0f}));
+             press(handle, {5.0f, 5.0f}, b);
+             handle.mouseUp(mouseEventAt(handle, {5.0f, 5.0f}));
+         },
+         [&] { return text((int)handle.isHighlighted()); }, true},
+        {"wave screen",
+         [&](juce::ModifierKeys b) {
+             press(*op1.waveScreen, {130.0f, 2.0f}, b);
+         },
+         [] { return juce::String(); }, false},
+        {"point LFO panel",
+         [&](juce::ModifierKeys b) {
+             press(*op1.pointLfoPanel, {60.0f, 2.0f}, b);
+         },
+         [] { return juce::String(); }, false},
+    };
+
+    const juce::ModifierKeys left{juce::ModifierKeys::leftButtonModifier};
+    const juce::ModifierKeys right{juce::ModifierKeys::rightButtonModifier};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.control);
+        const auto before = row.state();
+        const size_t menusBefore = menus.shown.size();
+        row.pressWith(right);
+        snapshot::dispatchPendingMessages();
+        EXPECT_EQ(menus.shown.size(), menusBefore) << "the right button opens no menu";
+        if (row.rightEdits)
+            EXPECT_NE(row.state(), before) << "the right button edits";
+        else
+            EXPECT_EQ(row.state(), before);
+
+        const auto edited = row.state();
+        row.pressWith(left);
+        snapshot::dispatchPendingMessages();
+        EXPECT_EQ(menus.shown.size(), menusBefore + 1) << "the left button opens the menu";
+        EXPECT_EQ(row.state(), edited) << "and edits nothing";
+    }
+
+    // Where the menu button means "not this" it follows too: a corner button ignores the left button
+    // and stores with the right one; a drag along the step grid's header with the left button
+    // switches steps off.
+    auto& snapshot = processor.instrument.snapshot;
+    auto* corner = synth->morphPanel->cornerButtons[3];
+    for (const auto& [buttons, stores] : {std::pair{left, false}, std::pair{right, true}})
+    {
+        const mouse_buttons::ScopedOverride held(buttons);
+        click(corner);
+        EXPECT_EQ(snapshot.isCornerStored(3), stores);
+    }
+    for (int s = 4; s <= 6; ++s)
+        pattern.onOff[(size_t)s] = true;
+    const juce::Point<float> from{4.5f * 36.0f, 10.0f}, to{6.5f * 36.0f, 10.0f};
+    grid.mouseDown(mouseEventAt(grid, from, left, from));
+    grid.mouseDrag(mouseEventAt(grid, to, left, from));
+    EXPECT_FALSE(pattern.onOff[5]);
+    EXPECT_FALSE(pattern.onOff[6]);
+    EXPECT_TRUE(pattern.onOff[4]) << "the step where the drag starts stays";
 }
 
 TEST_F(UtilityPanelTest, DraggingKeepsFiftyPixelsOfThePanelInsideTheEditor)

@@ -96,7 +96,8 @@ public:
     void setPointY(float y, int k);
     // Handle k highlighted, every other one not (k outside 0 to 3: none).
     void highlightPoint(int k);
-    // Handle k's point from a point (X 0 to 1, Y -1 to 1), as the morph sets it; laid out at once.
+    // Handle k's point from a point (X 0 to 1, Y -1 to 1), as the morph sets it; the handle moves at
+    // the next layout (the screen's update or timer).
     void setBasePosition(juce::Point<float> point, int k);
     juce::Point<float> getBasePosition(int k) const;
 

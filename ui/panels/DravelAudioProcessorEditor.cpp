@@ -11,6 +11,7 @@
 #include "ui/panels/DvPresetComponent.h"
 #include "ui/panels/DvPresetSavePanel.h"
 #include "ui/panels/DvSeqComponent.h"
+#include "ui/panels/DvSeqMapComponent.h"
 #include "ui/panels/DvUtilityPanel.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/panels/ModComponent.h"
@@ -24,6 +25,7 @@
 #include "ui/toolkit/VxButtons.h"
 #include "ui/toolkit/VxControlMouseListener.h"
 #include "ui/toolkit/VxFileChooserRunner.h"
+#include "ui/toolkit/VxSlider.h"
 
 namespace
 {
@@ -477,6 +479,26 @@ void DravelAudioProcessorEditor::randomizeSeqModSteps(int modSequencer)
     juce::Random random;
     for (int s = 0; s < steps; ++s)
         row[(size_t)s] = random.nextFloat();
+    // The grid that shows the row draws the new values (the note grid's menu asks from above it).
+    if (sequencerPage != nullptr && sequencerPage->seqModMap != nullptr)
+        sequencerPage->seqModMap->repaint();
+}
+
+int DravelAudioProcessorEditor::redrawKnobModulation(int parameterIndex, juce::Random& random)
+{
+    auto* p = pluginProcessor->getDvParameter(parameterIndex);
+    auto* knob = p != nullptr ? dynamic_cast<VxSlider*>(p->boundControl.get()) : nullptr;
+    if (knob == nullptr || knob->getDestinationId() == -1)
+        return -1;
+    const MacroControl* slot = pluginProcessor->instrument.getMacroControl(knob->getDestinationId());
+    if (slot == nullptr || !slot->enabled)
+        return -1;
+    // A depth the user is editing, or a macro's, stays as it is.
+    const auto state = knob->getEditState();
+    if (state == VxSlider::plain || state == VxSlider::modulationShown)
+        knob->setModulationDepth(random.nextFloat());
+    knob->setModulationEnabled(true, -1);
+    return knob->getDestinationId();
 }
 
 // Synth page: operator panels.

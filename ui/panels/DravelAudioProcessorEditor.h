@@ -120,6 +120,7 @@ public:
     // EditorServices: what the processor asks of the open editor, each handed to its panel.
     void refreshAllControls() override;
     void randomizeSeqModSteps(int modSequencer) override;
+    int redrawKnobModulation(int parameterIndex, juce::Random& random) override;
     void refreshOperatorPanelAsync(int op) override;
     void refreshOperatorPanel(int op) override;
     void updatePhaseMapPanel(int op) override;

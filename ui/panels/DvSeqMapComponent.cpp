@@ -151,24 +151,19 @@ void DvSeqMapComponent::showMenu(int step)
                                   if (result == clearItem)
                                       map->clearRow(selectedRow);
                                   else if (result == randomItem)
-                                      randomizeShownRow();
+                                      randomizeSeqModSteps();
                                   repaint();
                                   sequenceEdited(step);
                               });
 }
 
-void DvSeqMapComponent::randomizeShownRow()
+void DvSeqMapComponent::randomizeSeqModSteps()
 {
-    // The row the user sees gets the new values, as many as the grid shows.
-    juce::Random random;
-    auto& row = map->getRow(selectedRow);
-    for (int s = 0; s < numSteps; ++s)
-    {
-        if (selectedRow == DvSeqMap::customRow)
-            row[(size_t)s] = (float)random.nextInt(1 << customBands);
-        else
-            map->setNormalisedValue(selectedRow, s, random.nextFloat());
-    }
+    // In either grid "Random" refills the steps of the seq-mod the page shows below, not the note row
+    // on show here.
+    const int m =
+        page != nullptr ? page->getSelectedSeqMod() : juce::jmax(0, selectedRow - DvSeqMap::firstSeqModRow);
+    editor->randomizeSeqModSteps(m);
 }
 
 void DvSeqMapComponent::mouseDown(const juce::MouseEvent& e)
@@ -181,7 +176,7 @@ void DvSeqMapComponent::mouseDown(const juce::MouseEvent& e)
 
     if (!pressInHeader)
     {
-        const bool leftHanded = editor->leftHanded;
+        const bool leftHanded = editor->isLeftHanded();
         const bool popup = (e.mods.isCtrlDown() && e.mods.isAnyMouseButtonDown()) ||
                            (leftHanded ? e.mods.isLeftButtonDown() : e.mods.isRightButtonDown());
         if (popup)
@@ -217,7 +212,9 @@ void DvSeqMapComponent::mouseDrag(const juce::MouseEvent& e)
         const int a = stepAt(down.x), b = stepAt(e.x);
         if (a < 0 || b < 0 || a == b)
             return;
-        const bool switchOff = e.mods.isRightButtonDown();
+        // The menu button (the right one, the left one for a left-handed user) switches steps off.
+        const bool switchOff =
+            editor->isLeftHanded() ? e.mods.isLeftButtonDown() : e.mods.isRightButtonDown();
         const bool rightwards = juce::roundToInt((float)e.x - (float)down.x) > 0;
         for (int j = juce::jmin(a, b) + 1; j <= juce::jmax(a, b); ++j)
         {
@@ -447,11 +444,6 @@ void DvSeqModMapComponent::setSequence(int i)
 int DvSeqModMapComponent::currentStepCount() const
 {
     return engineOf(editor).modSequencers[selectedRow - DvSeqMap::firstSeqModRow]->getNumSteps();
-}
-
-void DvSeqModMapComponent::randomizeShownRow()
-{
-    editor->randomizeSeqModSteps(selectedRow - DvSeqMap::firstSeqModRow);
 }
 
 void DvSeqModMapComponent::timerCallback()

@@ -72,8 +72,8 @@ public:
     bool linkIfRight = false, linkIfLeft = false;
 
 protected:
-    // The Random item: fresh values for what the grid shows.
-    virtual void randomizeShownRow();
+    // The Random item: fresh values for the steps of the seq-mod the page shows.
+    void randomizeSeqModSteps();
     // The number of steps the grid should show now (the engine's count).
     virtual int currentStepCount() const;
     bool isSeqModGrid() const { return selectedRow >= 8; }
@@ -108,7 +108,6 @@ public:
     void timerCallback() override;
 
 protected:
-    void randomizeShownRow() override;
     int currentStepCount() const override;
 
     JUCE_DECLARE_NON_COPYABLE(DvSeqModMapComponent)

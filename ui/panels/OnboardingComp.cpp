@@ -195,7 +195,9 @@ void OnboardingComp::showNextStep()
     const int numSteps = lines.size();
     const bool last = index == numSteps - 1;
     const juce::String number = juce::String(index + 1) + "/" + juce::String(numSteps) + ".\n";
-    const juce::String ending = last ? "\n\nClick here to end." : "\n\nClick here to continue.";
+    // A step beside a control always asks to continue, the last one too; only a closing page in the
+    // middle says the tour ends.
+    const juce::String continueHint = "\n\nClick here to continue.";
     targets.clear();
     placement = placementFromName(fields[2].trim());
     targetField = placement == center ? juce::String() : fields[0].trim();
@@ -209,16 +211,16 @@ void OnboardingComp::showNextStep()
             placement = center;
         else
             targets.add(target);
-        shownText = number + fields[1].trim() + ending;
+        shownText = number + fields[1].trim() + continueHint;
     }
     else
     {
         shownText = number + fields[1].trim();
         if (last)
-            shownText << ending;
+            shownText << "\n\nClick here to end.";
         else
         {
-            shownText << "\nThis tutorial has " << numSteps << " steps.\n\nClick here to continue.";
+            shownText << "\nThis tutorial has " << numSteps << " steps." << continueHint;
             if (juce::PluginHostType().getHostDescription() == juce::String("Unknown") &&
                 juce::SystemStats::getOperatingSystemName().contains("Windows"))
                 shownText << "\n*If you are on TorvexHost, please use ASIO in Options for better audio "

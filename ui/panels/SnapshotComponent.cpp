@@ -2,6 +2,7 @@
 
 #include "core/DravelAudioProcessor.h"
 #include "engine/morph/Snapshot.h"
+#include "ui/panels/CtrlPtWtComponent.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/panels/PanelWrites.h"
@@ -171,9 +172,11 @@ void SnapshotComponent::buttonClicked(juce::Button* b)
 
 void SnapshotComponent::storeCorner(int corner)
 {
-    // A context click (the right button or Ctrl, as the system reports them now) stores nothing.
-    const auto mods = mouse_buttons::current();
-    if (mods.isRightButtonDown() || mods.isCtrlDown())
+    // A context click (the right button, the left one for a left-handed user, or Ctrl, as the system
+    // reported them at the press or reports them now) stores nothing.
+    const bool leftHanded = editor->isLeftHanded();
+    if (mouse_buttons::isContextClick(cornerButtons[(size_t)corner]->getPressButtons(), leftHanded) ||
+        mouse_buttons::isContextClick(leftHanded))
         return;
     snapshot->storeCorner(corner);
     updateCornerButtons();
@@ -228,11 +231,23 @@ void SnapshotComponent::updateOperatorPointDisplays()
 {
     if (!snapshot->hasStoredSnapshots())
         return;
-    // The engine has handed the blended points to each template operator; the operator panels show
-    // them on their wave screens when their update runs.
-    for (auto* operatorPanel : synthPage->operatorPanels)
-        if (operatorPanel != nullptr)
-            operatorPanel->triggerAsyncUpdate();
+    // The handles take the points the blend handed to each operator in the morph and are laid out
+    // again on the screen's update. An operator out of the morph plays its own points, which its
+    // handles already show (its stored corners may be older than what was drawn on it since).
+    const auto blended = snapshot->getBlendedPoints();
+    for (int op = 0; op < (int)synthPage->operatorPanels.size(); ++op)
+    {
+        auto* operatorPanel = synthPage->operatorPanels[(size_t)op];
+        if (operatorPanel == nullptr || !snapshot->isOperatorInMorph(op))
+            continue;
+        auto* screen = operatorPanel->waveScreen;
+        for (int k = 0; k < (int)blended[(size_t)op].size(); ++k)
+        {
+            const auto point = blended[(size_t)op][(size_t)k];
+            screen->setBasePosition({point.x, point.y}, k);
+        }
+        screen->triggerAsyncUpdate();
+    }
 }
 
 //==============================================================================

@@ -98,7 +98,7 @@ bool SstPad::isMotionEnabled() const
 bool SstPad::isMenuButtonHeld() const
 {
     // The same buttons that open the menu: a press with them never draws.
-    return mouse_buttons::isContextClick(panel.editor->leftHanded);
+    return mouse_buttons::isContextClick(panel.editor->isLeftHanded());
 }
 
 SstDragPoint* SstPad::getMotionPointComponent(int i) const

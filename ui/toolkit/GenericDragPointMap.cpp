@@ -301,6 +301,7 @@ void GenericDragPointMap::beginMenu()
 {
     if (menuActive)
         juce::PopupMenu::dismissAllActiveMenus();
+    menuActive = true;
 }
 
 //==============================================================================
@@ -524,7 +525,7 @@ void GenericDragPointMap::mouseDown(const juce::MouseEvent& e)
     // handles it.
     if (e.eventComponent != this)
         return;
-    if (mouse_buttons::isContextClick(leftHanded))
+    if (mouse_buttons::isContextClick(isLeftHanded()))
     {
         showEditorMenu();
         return;
@@ -553,16 +554,18 @@ void GenericDragPointMap::showEditorMenu()
     menu.addItem(resetItem, "Reset");
     if (randomEnabled)
         menu.addItem(randomItem, "Random");
+    // The flag outlives the menu unless "Reset" is chosen: after "Random" or a menu closed without a
+    // choice, the next click on an empty place only takes it down and adds no point.
     menuActive = true;
-    // The menu is attached to the editor: the click that dismisses it over the editor never reaches
-    // it, so the flag only lasts while the menu is open.
     vx_menus::showContextMenu(
         menu, *this,
         [this](int result)
         {
-            menuActive = false;
             if (result == resetItem)
+            {
+                menuActive = false;
                 resetPoints(true);
+            }
             else if (result == randomItem)
                 randomise();
         },
@@ -590,17 +593,17 @@ void GenericDragPointMap::handlePointMouseDown(DragPoint* point, const juce::Mou
     if (menu.getNumItems() == 0)
         return;
 
-    menuActive = true;
     juce::Component::SafePointer<DragPoint> watched(point);
     vx_menus::showContextMenu(
         menu, *this,
         [this, watched](int result)
         {
-            menuActive = false;
             const juce::ScopedLock lk(lock);
             const int index = indexOfDragPoint(watched.getComponent());
-            if (index < 0)
-                return; // the points were rebuilt meanwhile
+            if (index < 0 || result == 0)
+                return; // the points were rebuilt meanwhile, or nothing was chosen
+            // A loop item carried out takes the flag down; a menu closed without a choice leaves it.
+            menuActive = false;
             if (result == setLoopStartItem)
                 setLoopStart(index);
             else if (result == setLoopEndItem)

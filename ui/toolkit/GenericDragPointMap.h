@@ -74,9 +74,11 @@ public:
     void hideCurvePoints();
     void showCurvePoints();
 
-    // Before a point's menu opens: a menu of this editor that is still open closes.
+    // A context click on a point (also when no menu opens then): a menu of this editor that is still
+    // open closes, and the menu-active flag is set.
     void beginMenu();
-    // A popup menu of this editor is open.
+    // Set from a context click until "Reset", a loop item or the next click on an empty place, which
+    // then only closes what is open and adds no point ("Random" and a dismissed menu leave it set).
     bool isMenuActive() const { return menuActive; }
 
     // The points in map pixels, in list order (tests and subclasses).
@@ -140,7 +142,9 @@ protected:
     // Draws the curve, the loop stretch and the dots of hidden handles (no background).
     void paintCurve(juce::Graphics&);
     void setRandomEnabled(bool enabled) { randomEnabled = enabled; }
-    bool isLeftHanded() const { return leftHanded; }
+    // Whether the left button opens the menus: the constructor's flag here; the editors inside the
+    // editor window read the window's setting at each click instead.
+    virtual bool isLeftHanded() const { return leftHanded; }
     juce::CriticalSection& getLock() { return lock; }
     DragPointMapListener* getListener() const { return listener; }
     int getMarginX() const { return mx; }

@@ -21,18 +21,28 @@ ModulatorMap::ModulatorMap(DravelAudioProcessorEditor* e, int m, DragPointMapLis
 {
     setRandomEnabled(true);
     background = editor->loadImage("Mod/modulation_screen.png");
-    // Once hidden, the editor refreshes at the slower rate whenever it shows again.
+    // What moved while the editor was hidden shows as soon as it is shown again.
     timer.onShownChanged = [this](bool shown)
     {
-        if (!shown)
-            timer.setInterval(intervalMs);
-        else
+        if (shown)
             refresh();
     };
     setOpaque(true);
 }
 
+void ModulatorMap::visibilityChanged()
+{
+    // From the first change of its own visibility (the page's first choice of the modulator it shows)
+    // the editor refreshes at the slower rate.
+    timer.setInterval(intervalMs);
+}
+
 ModulatorMap::~ModulatorMap() = default;
+
+bool ModulatorMap::isLeftHanded() const
+{
+    return editor->isLeftHanded();
+}
 
 float ModulatorMap::parameterUnits(int index) const
 {

@@ -24,6 +24,7 @@ public:
     void dragPointMoved(DragPoint* point, int x, int y) override;
 
     void paint(juce::Graphics&) override;
+    void visibilityChanged() override;
 
     int getModulatorIndex() const { return modulatorIndex; }
     // The playhead, 0 to 1 along the curve.
@@ -45,8 +46,8 @@ public:
     // The centre row in map pixels (the value 0).
     int centreRow() const;
 
-    // The playhead's refresh: every 16 ms at first, every 30 ms once the editor has been hidden and
-    // shown again; never while hidden.
+    // The playhead's refresh: every 16 ms from construction, every 30 ms from the first change of the
+    // editor's visibility (the page shows its first modulator); never while hidden.
     static constexpr int firstIntervalMs = 16, intervalMs = 30;
     bool isPlayheadRunning() const { return timer.isRunning(); }
     int getPlayheadInterval() const { return timer.getInterval(); }
@@ -55,6 +56,10 @@ public:
     static constexpr juce::uint32 gridColour = 0xff5d5d5d;
     static constexpr juce::uint32 centreColour = 0xcc5d5d5d;
     static constexpr juce::uint32 playheadColour = 0xff3e3e3e;
+
+protected:
+    // The editor window's setting at the click.
+    bool isLeftHanded() const override;
 
 private:
     // The modulator's Grid (1 to 16) and SnapToGrid parameters.

@@ -20,7 +20,11 @@ juce::ModifierKeys current()
 
 bool isContextClick(bool leftHanded)
 {
-    const juce::ModifierKeys m = current();
+    return isContextClick(current(), leftHanded);
+}
+
+bool isContextClick(juce::ModifierKeys m, bool leftHanded)
+{
     if (m.isCtrlDown() && m.isAnyMouseButtonDown())
         return true;
     return leftHanded ? m.isLeftButtonDown() : m.isRightButtonDown();

@@ -12,6 +12,8 @@ juce::ModifierKeys current();
 // A click that opens a context menu: the right button (the left one when the left-handed setting is
 // on), or any button with Ctrl held.
 bool isContextClick(bool leftHanded);
+// The same rule for buttons and keys read earlier.
+bool isContextClick(juce::ModifierKeys held, bool leftHanded);
 
 // Makes current() return fixed modifiers for the life of the object (message thread).
 class ScopedOverride

@@ -18,6 +18,11 @@ PDMap::PDMap(PDPanel* o, DragPointMapListener* l, int width)
 
 PDMap::~PDMap() = default;
 
+bool PDMap::isLeftHanded() const
+{
+    return owner->getEditor().isLeftHanded();
+}
+
 Instrument& PDMap::instrument() const
 {
     return owner->getProcessor().instrument;

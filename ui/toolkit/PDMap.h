@@ -42,6 +42,8 @@ public:
     void refresh();
 
 protected:
+    // The editor window's setting at the click.
+    bool isLeftHanded() const override;
     // Reset gives the diagonal: the identity map.
     float resetPointValue(int index) const override { return (float)index * 0.5f; }
 

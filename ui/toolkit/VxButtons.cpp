@@ -2,6 +2,7 @@
 
 #include "core/parameters/VxParameter.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+#include "ui/toolkit/MouseButtons.h"
 #include "ui/toolkit/VxDragRunner.h"
 #include "ui/toolkit/VxImageFolder.h"
 
@@ -138,6 +139,19 @@ void VxClickButton::mouseExit(const juce::MouseEvent& e)
 {
     juce::TextButton::mouseExit(e);
     setMouseCursor(juce::MouseCursor::NormalCursor);
+}
+
+void VxClickButton::mouseDown(const juce::MouseEvent& e)
+{
+    pressButtons = mouse_buttons::current();
+    juce::TextButton::mouseDown(e);
+}
+
+void VxClickButton::mouseUp(const juce::MouseEvent& e)
+{
+    // The click, if the release makes one, reaches the listeners inside this call.
+    juce::TextButton::mouseUp(e);
+    pressButtons = {};
 }
 
 void VxClickButton::buttonStateChanged()

@@ -86,6 +86,13 @@ public:
 
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+
+    // The buttons and keys the system reported when the press that ends in this click began (a
+    // click fires on the release, when the system no longer holds the button); none for a click
+    // without a press, from the keyboard or a program.
+    juce::ModifierKeys getPressButtons() const { return pressButtons; }
 
     static constexpr float hoverAlpha = 199.0f / 255.0f;
 
@@ -100,6 +107,7 @@ protected:
 
 private:
     juce::Image normalImage, pressedImage;
+    juce::ModifierKeys pressButtons;
 
     JUCE_DECLARE_NON_COPYABLE(VxClickButton)
 };

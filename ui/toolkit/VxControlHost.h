@@ -15,7 +15,7 @@ public:
 
     // The listener that shows a control's name and value in the parameter display; null for none.
     virtual VxControlMouseListener* getControlMouseListener() { return nullptr; }
-    // The "LeftHand" setting; knobs copy it when they are built.
+    // The "LeftHand" setting; controls read it at each click, so a change holds at once.
     virtual bool isLeftHanded() const { return false; }
 
     // The knob list: every knob with a modulation destination adds itself when it is built, in build

@@ -92,8 +92,11 @@ void VxSlider::initialise(VxControlHost* e, double step, juce::Slider::Listener*
         editState = macroAssigned;
         depth = p->macroDepth;
     }
+}
 
-    leftHanded = editor != nullptr && editor->isLeftHanded();
+bool VxSlider::isLeftHanded() const
+{
+    return editor != nullptr && editor->isLeftHanded();
 }
 
 //==============================================================================
@@ -272,6 +275,12 @@ void VxSlider::setModulationEnabled(bool enable, int sequencerIndex)
         sent = sequencerIndex != -1 ? sequencerIndex : sequencerIndexForSource();
     getProcessor().instrument.assignMacroControl(modulationSource, destinationId, enable, (float)depth,
                                                  enable && followsKeySwitch(), sent);
+}
+
+void VxSlider::setModulationDepth(double newDepth)
+{
+    depth = juce::jlimit(0.0, 1.0, newDepth);
+    repaint();
 }
 
 void VxSlider::resetToDefault()
@@ -461,7 +470,7 @@ void VxSlider::parentHierarchyChanged()
 //==============================================================================
 void VxSlider::mouseDown(const juce::MouseEvent& e)
 {
-    if (mouse_buttons::isContextClick(leftHanded))
+    if (mouse_buttons::isContextClick(isLeftHanded()))
         openContextMenu();
     else if (mouse_buttons::current().isAltDown())
         resetToDefault();

@@ -56,6 +56,8 @@ public:
     // Sends the shown modulation to the engine again (enable) or switches it off there; for the
     // sequencer source a sequencerIndex other than -1 replaces the slot's own.
     void setModulationEnabled(bool enable, int sequencerIndex);
+    // A new modulation depth (0 to 1) for the knob to show and to send with its next assignment.
+    void setModulationDepth(double newDepth);
     // Shows source (0-7 modulators, 8 velocity, 9 a modulation sequencer) and assigns it to the
     // destination with the slot's depth.
     void showModulation(int source, int sequencerIndex);
@@ -85,7 +87,8 @@ public:
     double getNormalisedPosition() const { return normalisedPosition; }
     double getShownModulationValue() const { return shownModulationValue; }
     double getMacroRelativePosition() const { return macroRelativePosition; }
-    bool isLeftHanded() const { return leftHanded; }
+    // The editor's left-handed setting, read when asked: a change in the utility panel holds at once.
+    bool isLeftHanded() const;
     // The filmstrip frame the knob draws now, 0 to 255 (-1 without a filmstrip).
     int getFrameIndex();
     bool isGestureOpen() const { return gestureIndex != -1; }
@@ -247,7 +250,6 @@ private:
     double macroRelativePosition = 0.5;
     EditState editState = plain;
     bool dropHighlight = false;
-    bool leftHanded = false;
 
     VxControlHost* editor = nullptr;
     juce::MouseListener* hoverListener = nullptr;

@@ -378,8 +378,7 @@ TEST(ModulationRouting, AssigningTwiceListsOnceAndAnotherSourceTakesTheSlotOver)
     EXPECT_TRUE(e.isPlayingMacroControl(4, &global));
 
     // Sources and destinations outside their ranges change nothing.
-    for (int source : {-1, 10, 17})
-        e.assignMacroControl(source, 133, true, 0.5f, false, 0);
+    e.assignMacroControl(-1, 133, true, 0.5f, false, 0);
     e.assignMacroControl(0, 152, true, 0.5f, false, 0);
     e.assignMacroControl(9, 133, true, 0.5f, false, 8); // no ninth mod sequencer
     EXPECT_FALSE(e.getGlobalSlot(133)->enabled);
@@ -388,6 +387,44 @@ TEST(ModulationRouting, AssigningTwiceListsOnceAndAnotherSourceTakesTheSlotOver)
     // A depth that is not a number modulates nothing.
     e.assignMacroControl(4, panDestination, true, std::nanf(""), false, 0);
     EXPECT_EQ(global.depth, 0.0f);
+}
+
+TEST(ModulationRouting, EverySourceFromNineUpIsTheModSequencerItsIndexNames)
+{
+    DravelAudioProcessor p;
+    Instrument& e = engineOf(p);
+    const struct
+    {
+        int source, sequencer;
+        int expected; // the mod sequencer that drives the destination, -1 none
+    } cases[] = {
+        {9, 0, 0}, {10, 3, 3}, {12, 7, 7}, {255, 5, 5}, {9, 8, -1}, {11, -1, -1}, {-1, 2, -1}, {-9, 2, -1},
+    };
+    for (int id : {panDestination, 0}) // a global destination and a per-voice one
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "destination " << id << " source " << c.source << " sequencer " << c.sequencer);
+            e.assignMacroControl(c.source, id, true, 0.4f, false, c.sequencer);
+            MacroControl& slot = *e.getMacroControl(id);
+            if (c.expected < 0)
+            {
+                EXPECT_FALSE(slot.enabled);
+                continue;
+            }
+            Modulator* sequencer = e.modSequencers[c.expected];
+            ASSERT_TRUE(slot.enabled);
+            EXPECT_EQ(slot.source.get(), sequencer);
+            EXPECT_EQ(slot.getSourceIndex(), Modulator::sequencerIndex);
+            EXPECT_EQ(slot.sequencerIndex, c.expected);
+            EXPECT_TRUE(sequencer->hasTarget(&slot));
+
+            // Unassigned through the same source index, whatever it is.
+            e.assignMacroControl(c.source, id, false, 0.4f, false, c.sequencer);
+            EXPECT_FALSE(slot.enabled);
+            EXPECT_EQ(sequencer->getNumTargets(), 0);
+        }
+    expectListsHoldOnlyLiveSlots(e);
 }
 
 TEST(ModulationRouting, UnassigningReturnsTheDestinationToItsKnobOnce)

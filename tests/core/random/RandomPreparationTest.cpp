@@ -2,9 +2,12 @@
 
 #include "FactoryPresets.h"
 #include "core/DravelAudioProcessor.h"
+#include "core/XmlFiles.h"
 #include "core/random/RandomPreparation.h"
 
 #include "support/RenderPhrase.h"
+
+#include <map>
 
 namespace
 {
@@ -51,6 +54,63 @@ void listFactoryPresets(DravelAudioProcessor& p)
 {
     p.presetDatabase.scan(shippedFactory());
 }
+
+// An open editor as the random preset meets it: every modulatable parameter has a knob that shows
+// its modulation, except those listed as unbound; knobs listed as editing their depth keep it. It
+// logs what the random preset asks of it.
+struct KnobEditor : EditorServices
+{
+    explicit KnobEditor(DravelAudioProcessor& p) : processor(p) { processor.attachEditor(this); }
+    ~KnobEditor() override { processor.detachEditor(this); }
+
+    int redrawKnobModulation(int index, juce::Random& random) override
+    {
+        if (unbound.contains(index))
+            return -1;
+        Instrument& e = processor.instrument;
+        const int id = e.findMacroControlId(processor.getDvParameter(index)->id);
+        const MacroControl* slot = e.getMacroControl(id);
+        if (slot == nullptr || !slot->enabled)
+            return -1;
+        const float depth = editingDepth.contains(index) ? slot->depth.get() : random.nextFloat();
+        e.assignMacroControl(slot->getSourceIndex(), id, true, depth, slot->followKeySwitch,
+                             slot->getSourceIndex() == Modulator::sequencerIndex ? (int)slot->sequencerIndex
+                                                                                 : -1);
+        log.add("knob " + juce::String(index));
+        return id;
+    }
+    void randomizeSeqModSteps(int s) override { log.add("seqMod " + juce::String(s)); }
+    void reloadCurveEditors() override { log.add("curves"); }
+    void refreshAllControls() override { log.add("refreshAll"); }
+
+    DravelAudioProcessor& processor;
+    juce::Array<int> unbound, editingDepth;
+    juce::StringArray log;
+};
+
+// The sources met as text: "m3" for modulator 3, "s4" for mod sequencer 4.
+juce::String describe(const random_preparation::SourcesMet& met)
+{
+    juce::StringArray out;
+    for (const auto& source : met.inOrder)
+        out.add((source.kind == random_preparation::SourcesMet::modulator ? "m" : "s") +
+                juce::String(source.index));
+    return out.joinIntoString(" ");
+}
+
+// Every parameter the host hears of, in order.
+struct HostLog : juce::AudioProcessorListener
+{
+    explicit HostLog(DravelAudioProcessor& p) : processor(p) { processor.addListener(this); }
+    ~HostLog() override { processor.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        heard.add(index);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    DravelAudioProcessor& processor;
+    juce::Array<int> heard;
+};
 } // namespace
 
 TEST_F(RandomFixture, WithoutPresetsNothingChangesAndNothingIsSaid)
@@ -141,28 +201,169 @@ TEST_F(RandomFixture, CutoffsTakeTheirFiltersRangeAndOnlyMovedParametersAreRando
     }
 }
 
-TEST_F(RandomFixture, AModulatedParameterGetsANewDepthAndItsModulatorANewCurve)
+TEST_F(RandomFixture, SteppedParametersDrawEveryStepOfTheirRangeAlike)
+{
+    // A uniform proportion through the parameter's own stepping: over the whole range each step
+    // (a list item too) comes up about as often as any other.
+    const struct
+    {
+        const char* id;
+        float low, high, away;
+    } cases[] = {
+        {"Osc1 Wave Type", 1.0f, 8.0f, 3.0f},
+        {"Osc2 Pitch Oct", -2.0f, 2.0f, 1.0f},
+        {"Osc3 Pitch Semi", -12.0f, 12.0f, 5.0f},
+    };
+    constexpr int draws = 3000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const juce::File file = folder.getChildFile("RandPrepFile.txt");
+        file.replaceWithText(juce::String(c.id) + "|" + juce::String(c.low) + "|" + juce::String(c.high) +
+                             "\n");
+        DravelAudioProcessor p;
+        const int index = p.getParameterIndexByName(c.id);
+        DvParameter& param = *p.getDvParameter(index);
+        ASSERT_NE(param.numSteps, 0);
+        ASSERT_EQ(param.minValue, c.low);
+        ASSERT_EQ(param.maxValue, c.high);
+        std::map<int, int> counts;
+        juce::Random random(11);
+        for (int i = 0; i < draws; ++i)
+        {
+            // Only a parameter the sound moved from its default is drawn.
+            p.setParameterValue(index, param.normalise(c.away), false);
+            random_preparation::SourcesMet met;
+            ASSERT_TRUE(random_preparation::randomizeParameters(p, random, show, file, met));
+            ++counts[(int)param.value.get()];
+        }
+        const int steps = (int)(c.high - c.low) + 1;
+        ASSERT_EQ((int)counts.size(), steps);
+        // Five standard deviations of a fair draw either way; the rounding of a drawn value gave the
+        // two end steps half their share.
+        const double expected = (double)draws / steps, tolerance = 5.0 * std::sqrt(expected);
+        for (const auto& [value, n] : counts)
+            EXPECT_NEAR(n, expected, tolerance) << value;
+    }
+}
+
+TEST_F(RandomFixture, OnlyKnobsThatShowAModulationGetANewDepthAndTheirSourcesAreMet)
 {
     const juce::File file = folder.getChildFile("RandPrepFile.txt");
-    file.replaceWithText("FX Filter1 Cutoff|300|18000\nFX Reverb Mix|0.1|0.4\n");
+    file.replaceWithText("FX Filter1 Cutoff|300|18000\nFX Reverb Mix|0.1|0.4\nFX Chorus Mix|0.1|0.4\n"
+                         "FX Delay Mix|0.1|0.4\nFX Phaser Depth|0.1|0.4\n");
     DravelAudioProcessor p;
-    const int id = p.instrument.findMacroControlId("FX Reverb Mix");
-    ASSERT_GE(id, 0);
-    p.instrument.assignMacroControl(3, id, true, 0.25f, false, 0);
-    const int cutoffId = p.instrument.findMacroControlId("FX Filter1 Cutoff");
-    p.instrument.assignMacroControl(Modulator::velocityIndex, cutoffId, true, 0.25f, false, 0);
-    p.setParameterValue(p.getParameterIndexByName("FX Reverb Mix"), 0.3f, false);
+    Instrument& e = p.instrument;
+    const auto idOf = [&](const char* name) { return e.findMacroControlId(name); };
+    e.assignMacroControl(3, idOf("FX Reverb Mix"), true, 0.25f, false, -1);
+    e.assignMacroControl(Modulator::sequencerIndex, idOf("FX Chorus Mix"), true, 0.25f, false, 4);
+    e.assignMacroControl(5, idOf("FX Delay Mix"), true, 0.25f, false, -1);
+    e.assignMacroControl(6, idOf("FX Phaser Depth"), true, 0.25f, false, -1);
+    e.assignMacroControl(Modulator::velocityIndex, idOf("FX Filter1 Cutoff"), true, 0.25f, false, -1);
+    for (const char* id : {"FX Reverb Mix", "FX Chorus Mix", "FX Delay Mix", "FX Phaser Depth"})
+        p.setParameterValue(p.getParameterIndexByName(id), 0.9f, false);
+    const auto depthOf = [&](const char* name) { return (float)e.getMacroControl(idOf(name))->depth; };
 
+    // Without an editor no knob shows a modulation: the depths stay and no source is met.
     juce::Random random(7);
     random_preparation::SourcesMet met;
     ASSERT_TRUE(random_preparation::randomizeParameters(p, random, show, file, met));
-    EXPECT_EQ(met.modulators, juce::Array<int>{3}); // the velocity follower is not collected
-    EXPECT_TRUE(met.seqMods.isEmpty());
-    const MacroControl* slot = p.instrument.getMacroControl(id);
-    ASSERT_NE(slot, nullptr);
-    EXPECT_TRUE(slot->enabled.get());
-    EXPECT_EQ(slot->getSourceIndex(), 3);
-    EXPECT_NE(slot->depth.get(), 0.25f);
+    EXPECT_TRUE(met.inOrder.isEmpty());
+    for (const char* id : {"FX Reverb Mix", "FX Chorus Mix", "FX Delay Mix", "FX Phaser Depth"})
+        EXPECT_EQ(depthOf(id), 0.25f) << id;
+
+    // The delay's knob is not bound (another page's control shows another parameter), the phaser's
+    // knob edits its depth.
+    KnobEditor editor(p);
+    editor.unbound.add(p.getParameterIndexByName("FX Delay Mix"));
+    editor.editingDepth.add(p.getParameterIndexByName("FX Phaser Depth"));
+    for (const char* id : {"FX Reverb Mix", "FX Chorus Mix", "FX Delay Mix", "FX Phaser Depth"})
+        p.setParameterValue(p.getParameterIndexByName(id), 0.9f, false);
+    ASSERT_TRUE(random_preparation::randomizeParameters(p, random, show, file, met));
+    EXPECT_EQ(describe(met).toStdString(), "m3 s4 m6")
+        << "the velocity follower is not collected, the unbound knob's modulator is not met";
+    EXPECT_NE(depthOf("FX Reverb Mix"), 0.25f);
+    EXPECT_NE(depthOf("FX Chorus Mix"), 0.25f);
+    EXPECT_EQ(depthOf("FX Delay Mix"), 0.25f);
+    EXPECT_EQ(depthOf("FX Phaser Depth"), 0.25f);
+    EXPECT_EQ(e.getMacroControl(idOf("FX Chorus Mix"))->source.get(), e.modSequencers[4]);
+}
+
+TEST_F(RandomFixture, SourcesAreRandomisedInTheOrderTheParametersMeetThem)
+{
+    // A base preset whose modulations are met seq-mod first, then two modulators.
+    const juce::File presets = folder.getChildFile("Presets");
+    ASSERT_TRUE(presets.createDirectory());
+    {
+        DravelAudioProcessor base;
+        Instrument& e = base.instrument;
+        e.assignMacroControl(Modulator::sequencerIndex, e.findMacroControlId("FX Chorus Mix"), true, 0.3f,
+                             false, 2);
+        e.assignMacroControl(3, e.findMacroControlId("FX Reverb Mix"), true, 0.3f, false, -1);
+        e.assignMacroControl(Modulator::sequencerIndex, e.findMacroControlId("FX Delay Mix"), true, 0.3f,
+                             false, 2);
+        e.assignMacroControl(1, e.findMacroControlId("FX Dist Mix"), true, 0.3f, false, -1);
+        for (const char* id : {"FX Chorus Mix", "FX Reverb Mix", "FX Delay Mix", "FX Dist Mix"})
+            base.setParameterValue(base.getParameterIndexByName(id), 0.9f, false);
+        ASSERT_TRUE(
+            xml_files::writeReplacing(*base.createStateXml(), presets.getChildFile("Base.tvxpreset")));
+    }
+    prepare("FX Chorus Mix|0.1|0.4\nFX Reverb Mix|0.1|0.4\nFX Delay Mix|0.1|0.4\nFX Dist Mix|0.1|0.4\n",
+            "4|0.2|0.8|0.5|2|1|8\n");
+    DravelAudioProcessor p;
+    p.presetDatabase.scan(presets);
+    ASSERT_EQ(p.presetDatabase.getEntries().size(), 1);
+    KnobEditor editor(p);
+    juce::Random random(3);
+    ASSERT_TRUE(random_preparation::randomizePreset(p, random, show, folder));
+
+    juce::StringArray sources;
+    for (const auto& line : editor.log)
+        if (line.startsWith("seqMod") || line == "curves")
+            sources.add(line);
+    // The preset load reloads the curve editors first; then seq-mod 2, modulator 3, modulator 1; the
+    // refresh at the end reloads them once more.
+    EXPECT_EQ(sources.joinIntoString(", ").toStdString(), "curves, seqMod 2, curves, curves, curves");
+    for (int m : {1, 3})
+        EXPECT_NE(p.instrument.modulatorBank.getModulator(m)->getDragPoints().size(), 0u);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(RandomFixture, ARandomPresetStartsWithoutFmConnectionsAndEndsWithTheEditorsRefresh)
+{
+    // The base sound connects operator 2 into operator 1; the file draws no FM amount and modulates
+    // nothing, so the cutoff is the last value set.
+    const juce::File presets = folder.getChildFile("Presets");
+    ASSERT_TRUE(presets.createDirectory());
+    ASSERT_TRUE(shippedFactory()
+                    .getChildFile("DAt Bassline.tvxpreset")
+                    .copyFileTo(presets.getChildFile("Fm.tvxpreset")));
+    prepare("FX Reverb Mix|0|1\nFX Filter1 Cutoff|300|18000\n", "5|0|1|1|1|1|8\n");
+    DravelAudioProcessor p;
+    p.presetDatabase.scan(presets);
+    ASSERT_EQ(p.presetDatabase.getEntries().size(), 1);
+    KnobEditor editor(p);
+    for (int i = 0; i < PluginApp::numParameters; ++i)
+        editor.unbound.add(i); // no modulation met: no modulator's length is drawn after the cutoff
+    HostLog host(p);
+    juce::Random random(1);
+    ASSERT_TRUE(random_preparation::randomizePreset(p, random, show, folder));
+
+    const int fm21 = p.getParameterIndexByName("FM21");
+    EXPECT_GT(p.getDvParameter(fm21)->value.get(), 0.0f) << "the preset's amount stays";
+    int connected = 0;
+    for (auto* synth : p.instrument.voiceSynths)
+        for (int op = 0; op < 4; ++op)
+            for (const auto& input : synth->getOperator(op)->fmInputs)
+                connected += input.enabled ? 1 : 0;
+    EXPECT_EQ(connected, 0);
+
+    // The host hears the preset, the random values, and nothing after the last of them; the editor
+    // then reads everything again.
+    ASSERT_FALSE(host.heard.isEmpty());
+    EXPECT_EQ(host.heard.getLast(), 284) << "heard after the last random value: " << host.heard.getLast();
+    ASSERT_FALSE(editor.log.isEmpty());
+    EXPECT_EQ(editor.log[editor.log.size() - 1], "refreshAll");
 }
 
 TEST_F(RandomFixture, ModulatorCurvesFollowTheirFileAndSurviveDamagedFields)

@@ -254,6 +254,65 @@ TEST_F(ModulatorFixture, PointListsAndLoopsFromOutsideAreChecked)
         ASSERT_TRUE(std::isfinite(m.getCurveTable()[i])) << i;
 }
 
+TEST_F(ModulatorFixture, EveryEntryInsideTheCurveComesFromItsOwnSegment)
+{
+    // Entry i (x = i / 1023) lies on the segment that holds x; entries before the first point and
+    // after the last keep what the curve held before, except the last entry, which the last segment
+    // reaches.
+    const struct
+    {
+        const char* name;
+        std::vector<Point> points;
+        std::vector<float> ratios;
+    } cases[] = {
+        {"first x 0, last x 1",
+         {{0.0f, 0.2f}, {0.4f, 0.9f}, {0.7f, 0.1f}, {1.0f, 0.6f}},
+         {2.0f, 0.5f, 1.0f, 1}},
+        {"first x 0.2, last x 1", {{0.2f, 0.5f}, {0.6f, 1.0f}, {1.0f, 0.5f}}, {1, 1, 1}},
+        {"first x 0, last x 0.75", {{0.0f, 0.3f}, {0.25f, 0.8f}, {0.75f, 0.0f}}, {0.3f, 3.0f, 1}},
+        {"first x 0.2, last x 0.75",
+         {{0.2f, 1.0f}, {0.5f, 0.0f}, {0.6f, 0.7f}, {0.75f, 0.2f}},
+         {1, 4.0f, 0.25f, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        Modulator& m = modulator(4);
+        m.resetToDefault();
+        const std::vector<float> before(m.getCurveTable(), m.getCurveTable() + Modulator::curveSize);
+        m.setDragPoints(c.points, c.ratios, -1, -1);
+        const float* curve = m.getCurveTable();
+
+        std::vector<int> perSegment(c.points.size() - 1, 0);
+        for (int i = 0; i < Modulator::curveSize; ++i)
+        {
+            const float x = (float)i / (float)(Modulator::curveSize - 1);
+            size_t s = 0;
+            while (s + 1 < c.points.size() && !(c.points[s].x <= x && x < c.points[s + 1].x))
+                ++s;
+            if (s + 1 == c.points.size() && i == Modulator::curveSize - 1)
+                s = c.points.size() - 2;
+            if (s + 1 == c.points.size())
+            {
+                ASSERT_EQ(curve[i], before[(size_t)i]) << c.name << ": entry " << i << " has no segment";
+                continue;
+            }
+            const Point& a = c.points[s];
+            const Point& b = c.points[s + 1];
+            const float expected =
+                CurveShape::curveValue((x - a.x) / (b.x - a.x), c.ratios[s], a.y, b.y) * 2.0f - 1.0f;
+            ASSERT_NEAR(curve[i], expected, 1e-6f) << c.name << ": entry " << i << " on segment " << s;
+            ++perSegment[s];
+        }
+        for (size_t s = 0; s < perSegment.size(); ++s)
+            EXPECT_GT(perSegment[s], 10) << c.name << ": segment " << s;
+    }
+
+    // The curve that starts at x = 0.2: half way up its first segment, not the old curve's value.
+    Modulator& m = modulator(6);
+    m.setDragPoints({{0.2f, 0.5f}, {0.6f, 1.0f}, {1.0f, 0.5f}}, {1, 1, 1}, -1, -1);
+    EXPECT_NEAR(m.getCurveTable()[409], 0.4995f, 1e-4f);
+}
+
 TEST_F(ModulatorFixture, ReleaseReadsTheCurveInsideItsEnd)
 {
     // A loop of zero width never wraps: the position runs on to the sustain point at 1023 and may

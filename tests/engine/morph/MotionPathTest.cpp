@@ -21,7 +21,14 @@ struct MotionFixture : ::testing::Test
 
     MotionFixture()
     {
-        s().storeCorner(0); // nothing moves before
+        // Corners whose blend tells where the main point is: parameter 10 follows x, 284 follows y.
+        const float xs[4] = {0.0f, 1.0f, 0.0f, 1.0f}, ys[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        for (int c = 0; c < 4; ++c)
+        {
+            h.setValue(10, xs[c]);
+            h.setValue(284, ys[c]);
+            s().storeCorner(c);
+        }
         for (auto p : {p0, p1, p2})
             s().addMotionPoint(p);
         s().setMotionTime(1.0f);
@@ -52,10 +59,13 @@ struct MotionFixture : ::testing::Test
         return out;
     }
 
+    // The main point is at p, and the sound went there with it: the morph wrote the blend at p.
     void expectMainPoint(CurvePoint p, const char* what)
     {
         EXPECT_NEAR(s().getMainPoint().x, p.x, 1e-6f) << what;
         EXPECT_NEAR(s().getMainPoint().y, p.y, 1e-6f) << what;
+        EXPECT_NEAR(h.value(10), p.x, 1e-6f) << what << ": the morph's x";
+        EXPECT_NEAR(h.value(284), p.y, 1e-6f) << what << ": the morph's y";
     }
 
     static juce::MidiMessage on(int note) { return juce::MidiMessage::noteOn(1, note, (juce::uint8)100); }

@@ -185,6 +185,33 @@ TEST_F(SequencerFixture, CustomPlaysTheKeysOfItsMask)
     EXPECT_EQ(notesOf(ons(1.0)), (std::vector<int>{C}));
 }
 
+TEST_F(SequencerFixture, SwingKeepsTheKeysOfACustomStepTogether)
+{
+    // Keys 0 and 1 on every step, swing 0.5: the swing moves only the first event of each swung
+    // step, and the timeline keeps the order it had before, so the other key waits for it. Both
+    // notes of a step start together, and both notes of the step before end there too.
+    seq.setDirection(DvSequencer::custom);
+    for (int s = 0; s < 4; ++s)
+        seq.getMap().custom[(size_t)s] = 3.0f;
+    seq.setSwing(0.5f);
+    seq.rebuildEvents();
+    hold({C, E, G});
+    start();
+    playUntil(0.98); // one pass: the last tick before the next one begins
+
+    std::map<double, std::vector<int>> onsAt, offsAt;
+    for (const auto& m : seq.sent)
+        (m.on ? onsAt : offsAt)[m.at].push_back(m.note);
+    const double q = 0.25;
+    const std::map<double, std::vector<int>> expectedOns = {
+        {due(0.0), {C, E}}, {due(1.5 * q), {C, E}}, {due(2 * q), {C, E}}, {due(3.5 * q), {C, E}}};
+    const std::map<double, std::vector<int>> expectedOffs = {
+        {due(1.5 * q), {C, E}}, {due(2 * q), {C, E}}, {due(3.5 * q), {C, E}}};
+    EXPECT_EQ(onsAt, expectedOns);
+    EXPECT_EQ(offsAt, expectedOffs);
+    expectBalanced();
+}
+
 TEST_F(SequencerFixture, PatternShapesLinksStretchSliceNudgeAndSwing)
 {
     struct Case
@@ -343,8 +370,9 @@ TEST_F(SequencerFixture, ADirectionChangeMidPassKeepsAValidKey)
     playUntil(0.3); // G, E: the walk stands below zero
     seq.setDirection(DvSequencer::up);
     playUntil(3.0);
-    for (const auto& m : ons())
-        EXPECT_TRUE(m.note == C || m.note == E || m.note == G) << m.note;
+    // UP goes on from where DOWN left the walk, wrapped into the held keys (index -3 is C), and
+    // starts from the lowest key at the next pass.
+    EXPECT_EQ(notesOf(ons(0.0, 3.0)), (std::vector<int>{G, E, C, E, C, E, G, C, C, E, G, C}));
     expectBalanced();
 }
 

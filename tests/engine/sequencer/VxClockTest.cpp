@@ -182,3 +182,100 @@ TEST(VxClock, ANewStepLengthShowsAtTheNextStep)
     EXPECT_NEAR(c.stepPositions[2], 0.5, increment);
     EXPECT_NEAR(c.stepPositions[3], 1.5, increment);
 }
+
+// However far behind its steps a clock falls (a host jump far ahead, a step length cut by orders of
+// magnitude, a per-sample increment longer than a step), it catches up at most a bounded number of
+// steps, one per tick, and then runs on its own grid again.
+TEST(VxClock, CatchingUpIsBoundedWhateverTheClockWasAskedToDo)
+{
+    struct Case
+    {
+        const char* what;
+        double stepLength;
+        void (*disturb)(RecordingClock&);
+        bool stepDueEveryTick; // the increment outruns the steps: each tick has one due
+    };
+    const Case cases[] = {
+        {"three steps ahead", 0.25, [](RecordingClock& c) { c.syncTo(c.position + 0.75); }, false},
+        {"a host jump of a million beats", 0.25, [](RecordingClock& c) { c.syncTo(c.position + 1.0e6); },
+         false},
+        {"a step length cut from four beats to a 32nd", 4.0,
+         [](RecordingClock& c)
+         {
+             tickUntil(c, 400.0);
+             c.stepLength = 1.0 / 32.0;
+             tickUntil(c, 404.0); // the pending step, four beats on, still comes
+         },
+         false},
+        {"an increment of three steps per tick", 0.25, [](RecordingClock& c) { c.increment = 0.75; }, true},
+    };
+    const int bound = (int)VxClock::maxCatchUpSteps + 1;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        RecordingClock c;
+        c.start(1.0, k.stepLength, increment, 0.0, true, true);
+        c.tick();
+        k.disturb(c);
+
+        // A clock behind fires a step on every tick until it has caught up.
+        int run = 0;
+        while (run <= bound && c.tick())
+            ++run;
+        EXPECT_GE(run, 1);
+        if (!k.stepDueEveryTick)
+        {
+            EXPECT_LE(run, bound);
+        }
+
+        // From then on no step is due later than the bound allows.
+        const double length = c.getStepLength();
+        for (int i = 0; i < 4096; ++i)
+        {
+            c.tick();
+            ASSERT_LE(c.position - c.nextStepTime, bound * length) << "tick " << i;
+        }
+    }
+
+    // Three steps behind are caught up step by step, on the same grid.
+    RecordingClock c;
+    c.start(1.0, 0.25, increment, 0.0, true, true);
+    c.tick();
+    c.syncTo(3.0 + 0.001);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(c.tick());
+    EXPECT_FALSE(c.tick());
+    EXPECT_DOUBLE_EQ(c.nextStepTime, 3.25);
+
+    // A million beats ahead, the step due now fires and the grid keeps its phase.
+    c.syncTo(1.0e6 + 0.1);
+    EXPECT_TRUE(c.tick());
+    EXPECT_FALSE(c.tick());
+    EXPECT_DOUBLE_EQ(c.nextStepTime, 1.0e6 + 0.25);
+}
+
+// Far out on the time line a sample's worth of beats is lost when added: a clock there could never
+// reach its next step. Host positions and starts that far out are not used.
+TEST(VxClock, PositionsTooFarOutToCountFromAreNotUsed)
+{
+    for (double far : {1.0e300, -1.0e300, 1.0e18, VxClock::maxPosition * 2.0})
+    {
+        SCOPED_TRACE(far);
+        RecordingClock c;
+        c.start(1.0, 0.25, increment, 2.0, true, true);
+        tickUntil(c, 2.5);
+        const double position = c.position, origin = c.origin, next = c.nextStepTime;
+        c.syncTo(far);
+        EXPECT_EQ(c.position, position);
+        EXPECT_EQ(c.origin, origin);
+        EXPECT_EQ(c.nextStepTime, next);
+
+        RecordingClock started;
+        started.start(1.0, 0.25, increment, far, false, true);
+        EXPECT_EQ(started.position, 0.0);
+        EXPECT_EQ(started.origin, 0.0);
+        for (int i = 0; i < 64; ++i) // a beat: the steps at 0, 0.25, 0.5, 0.75 and 1
+            started.tick();
+        EXPECT_EQ(started.stepPositions.size(), 5u);
+    }
+}

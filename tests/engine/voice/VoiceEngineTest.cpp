@@ -112,3 +112,27 @@ TEST(VoiceEngine, FilterRoutingInSeriesAndInParallel)
     EXPECT_LT(seriesThrough1, parallelThrough1 * 0.1f);
     EXPECT_LT(through2, parallelThrough1 * 0.1f);
 }
+
+TEST(VoiceEngine, AnOversamplingIndexOutsideTheTableChangesNothing)
+{
+    EngineHarness h;
+    h.noteOn(60);
+    h.render(512);
+    ASSERT_EQ(h.activeVoices(), 1);
+    const float rate = h.app.oversampledRate;
+    for (int index : {-1, 3, 7})
+    {
+        h.engine->setOversampling(index);
+        EXPECT_EQ(h.activeVoices(), 1) << index;
+        EXPECT_EQ((int)h.app.oversamplingFactor, 2) << index;
+        EXPECT_EQ((float)h.app.oversampledRate, rate) << index;
+    }
+    h.clearOutput();
+    h.render(512);
+    EXPECT_GT(peakOf(h.left), 0.001f) << "the note plays on";
+
+    // A real change stops what plays, as its rate changes under it.
+    h.engine->setOversampling(2);
+    EXPECT_EQ(h.activeVoices(), 0);
+    EXPECT_EQ((int)h.app.oversamplingFactor, 4);
+}

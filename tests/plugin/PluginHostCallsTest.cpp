@@ -1,0 +1,291 @@
+// Call sequences that real VST 2 hosts make, straight on the built binary: its entry point, its
+// dispatcher and its process call, as a host without JUCE drives them. Each sequence runs in a child
+// process, so a crash fails that sequence instead of ending the test program.
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace vst2
+{
+#include <pluginterfaces/vst2.x/aeffectx.h>
+}
+
+namespace
+{
+const juce::File torvexPlugin{TORVEX_PLUGIN_FILE};
+constexpr int blockSize = 256;
+
+vst2::VstIntPtr hostCallback(vst2::AEffect*, int opcode, int, vst2::VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+    case vst2::audioMasterVersion:
+        return 2400;
+    case vst2::audioMasterWantMidi:
+        return 1;
+    default:
+        return 0; // no time info, no automation recording
+    }
+}
+
+// An event list of any length, laid out as the VST 2 struct with its open array of pointers.
+class EventList
+{
+public:
+    void add(vst2::VstEvent* e) { pointers.push_back(e); }
+    vst2::VstEvents* get()
+    {
+        storage.assign(sizeof(vst2::VstEvents) + pointers.size() * sizeof(vst2::VstEvent*), 0);
+        auto* events = reinterpret_cast<vst2::VstEvents*>(storage.data());
+        events->numEvents = (int)pointers.size();
+        std::copy(pointers.begin(), pointers.end(), events->events);
+        return events;
+    }
+
+private:
+    std::vector<vst2::VstEvent*> pointers;
+    std::vector<unsigned char> storage;
+};
+
+vst2::VstMidiEvent noteOn(int note, int frame = 0)
+{
+    vst2::VstMidiEvent e{};
+    e.type = vst2::kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.deltaFrames = frame;
+    e.midiData[0] = (char)0x90;
+    e.midiData[1] = (char)note;
+    e.midiData[2] = 100;
+    return e;
+}
+
+vst2::VstMidiSysexEvent sysex(char* data, vst2::VstIntPtr size)
+{
+    vst2::VstMidiSysexEvent e{};
+    e.type = vst2::kVstSysExType;
+    e.byteSize = sizeof(e);
+    e.dumpBytes = size;
+    e.sysexDump = data;
+    return e;
+}
+
+// One instance of the binary, opened as hosts open a synthesizer.
+class RawHost
+{
+public:
+    RawHost()
+    {
+        library = dlopen(torvexPlugin.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            std::_Exit(10);
+        using Entry = vst2::AEffect* (*)(vst2::audioMasterCallback);
+        auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
+        effect = entry != nullptr ? entry(hostCallback) : nullptr;
+        if (effect == nullptr)
+            std::_Exit(11);
+        dispatch(vst2::effOpen);
+        dispatch(vst2::effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(vst2::effSetBlockSize, 0, blockSize);
+    }
+
+    vst2::VstIntPtr dispatch(int opcode, int index = 0, vst2::VstIntPtr value = 0, void* ptr = nullptr,
+                             float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    void mains(bool on) { dispatch(vst2::effMainsChanged, 0, on ? 1 : 0); }
+    void send(vst2::VstEvents* events) { dispatch(vst2::effProcessEvents, 0, 0, events); }
+
+    // One block into outputs the host filled with something else first; returns the block's peak.
+    float process()
+    {
+        std::fill(left.begin(), left.end(), 0.5f);
+        std::fill(right.begin(), right.end(), 0.5f);
+        float* outputs[2] = {left.data(), right.data()};
+        effect->processReplacing(effect, nullptr, outputs, blockSize);
+        float peak = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
+            peak = std::max({peak, std::abs(left[(size_t)i]), std::abs(right[(size_t)i])});
+        return peak;
+    }
+
+    // Blocks until the notes sent have sounded for a while; the loudest block's peak.
+    float playFor(int blocks)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b)
+            peak = std::max(peak, process());
+        return peak;
+    }
+
+    vst2::AEffect* effect = nullptr;
+
+private:
+    void* library = nullptr;
+    std::vector<float> left = std::vector<float>(blockSize), right = std::vector<float>(blockSize);
+};
+
+// Exit codes of a sequence's child process.
+enum Outcome
+{
+    fine = 0,
+    soundWhileSuspended = 2,
+    noSound = 3,
+};
+
+[[noreturn]] void finish(Outcome outcome)
+{
+    std::_Exit(outcome);
+}
+
+struct Sequence
+{
+    const char* what;
+    Outcome (*run)(RawHost&);
+};
+
+const Sequence sequences[] = {
+    {"suspend, resume, process, suspend, process: the block while suspended is silent",
+     [](RawHost& h)
+     {
+         h.mains(false);
+         h.mains(true);
+         h.process();
+         h.mains(false);
+         return h.process() == 0.0f ? fine : soundWhileSuspended;
+     }},
+    {"a note sent while suspended, then processed while suspended, is not played",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         h.process();
+         h.mains(false);
+         auto on = noteOn(60);
+         EventList list;
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         h.send(list.get());
+         if (h.playFor(4) != 0.0f)
+             return soundWhileSuspended;
+         // Resumed, the instrument plays again.
+         h.mains(true);
+         auto again = noteOn(64);
+         EventList next;
+         next.add(reinterpret_cast<vst2::VstEvent*>(&again));
+         h.send(next.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
+     }},
+    {"effProcessEvents with a null list is skipped",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         h.send(nullptr);
+         h.process();
+         auto on = noteOn(60);
+         EventList list;
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         h.send(list.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
+     }},
+    {"malformed events (a SysEx with no data and size 0, with no data and a size, with a negative "
+     "size, a null entry) are skipped and the note among them plays",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         auto empty = sysex(nullptr, 0);
+         auto sized = sysex(nullptr, 64);
+         char bytes[2] = {(char)0xf0, (char)0xf7};
+         auto negative = sysex(bytes, -5);
+         auto on = noteOn(60, 3);
+         EventList list;
+         list.add(reinterpret_cast<vst2::VstEvent*>(&empty));
+         list.add(nullptr);
+         list.add(reinterpret_cast<vst2::VstEvent*>(&sized));
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         list.add(reinterpret_cast<vst2::VstEvent*>(&negative));
+         h.send(list.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
+     }},
+    {"a long list, malformed events among note-offs, ends with a note that plays",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         std::vector<vst2::VstMidiSysexEvent> empties(300, sysex(nullptr, 0));
+         std::vector<vst2::VstMidiEvent> offs(300, noteOn(61));
+         EventList list;
+         for (size_t i = 0; i < empties.size(); ++i)
+         {
+             offs[i].midiData[0] = (char)0x80;
+             list.add(reinterpret_cast<vst2::VstEvent*>(&offs[i]));
+             list.add(reinterpret_cast<vst2::VstEvent*>(&empties[i]));
+         }
+         auto on = noteOn(60, 5);
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         h.send(list.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
+     }},
+    {"effMainsChanged from another thread while the audio thread renders",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         std::atomic<bool> done{false};
+         std::atomic<int> blocks{0};
+         std::thread other(
+             [&]
+             {
+                 // Each switch waits for the audio thread to render a few blocks after it; then
+                 // switches in quick succession, in the middle of blocks.
+                 for (int i = 0; i < 40; ++i)
+                 {
+                     h.mains(i % 2 != 0);
+                     for (const int from = blocks; blocks < from + 3;)
+                         std::this_thread::yield();
+                 }
+                 for (int i = 0; i < 200; ++i)
+                     h.mains(i % 2 != 0);
+                 h.mains(true);
+                 done = true;
+             });
+         auto on = noteOn(60);
+         while (!done)
+         {
+             EventList list;
+             list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+             h.send(list.get());
+             h.process();
+             ++blocks;
+         }
+         other.join();
+         EventList list;
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         h.send(list.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
+     }},
+};
+} // namespace
+
+TEST(PluginHostCalls, SequencesRealHostsMakeNeitherCrashNorPlayWhileSuspended)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& s : sequences)
+    {
+        SCOPED_TRACE(s.what);
+        EXPECT_EXIT(
+            {
+                RawHost host;
+                finish(s.run(host));
+            },
+            ::testing::ExitedWithCode(fine), "")
+            << "exit 2: sound while suspended, 3: no sound";
+    }
+}
