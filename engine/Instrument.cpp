@@ -242,29 +242,56 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     const bool stereo = numChannels > 1;
     // The decimators follow the host rate and the oversampling factor; a MIDI event may change the factor.
     designDecimators();
-    int segmentStart = 0, segmentLength = 0;
-    bool segmented = false;
+    // Voices render a segment of samples ahead of the mix, up to the next sample where anything that
+    // changes what they play may happen: a MIDI event, a sequencer or motion step, a modulation update, a
+    // table step while the template's tables move, an operator switched off by its gain, a release ending.
+    int segmentStart = 0, segmentEnd = 0;
+    // Kept here and handed to the shared value where a segment starts (where events may read it).
+    double position = songPosition;
+    bool modSequencersRun = false;
 
     for (int s = 0; s < numSamples; ++s)
     {
-        bool handled = false;
-        events.handleEventsAt(s,
-                              [this, &handled](const juce::MidiMessage& m)
-                              {
-                                  noteTracker.handleMidiMessage(m, false);
-                                  handled = true;
-                              });
-        if (handled)
-            designDecimators();
-
-        songPosition = songPosition + beatsPerSample;
+        const bool segmentStarts = s >= segmentEnd;
+        if (segmentStarts)
+        {
+            songPosition = position;
+            bool handled = false;
+            events.handleEventsAt(s,
+                                  [this, &handled](const juce::MidiMessage& m)
+                                  {
+                                      noteTracker.handleMidiMessage(m, false);
+                                      handled = true;
+                                  });
+            if (handled)
+                designDecimators();
+            position = songPosition;
+        }
+        position += beatsPerSample;
 
         if (sequencerOn && sequencers[activeSequencer]->isRunning())
-            sequencers[activeSequencer]->tick();
-        // A stopped clock's tick does nothing: not called, it costs no virtual call.
-        for (auto* m : modSequencers)
-            if (m->isRunning())
-                m->tick();
+        {
+            // Inside a segment nothing is due: the sequencer's notes wait for the segment's end.
+            if (segmentStarts)
+            {
+                songPosition = position;
+                sequencers[activeSequencer]->tick();
+            }
+            else
+                sequencers[activeSequencer]->advanceQuietly();
+        }
+        // A stopped clock's tick does nothing: not called, it costs no virtual call. Clocks start and stop
+        // only where segments start.
+        if (segmentStarts)
+        {
+            modSequencersRun = false;
+            for (auto* m : modSequencers)
+                modSequencersRun = modSequencersRun || m->isRunning();
+        }
+        if (modSequencersRun)
+            for (auto* m : modSequencers)
+                if (m->isRunning())
+                    m->tick();
         if (snapshot.isMotionEnabled())
             snapshot.tick();
 
@@ -278,34 +305,26 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             modulationCounter = 0;
         }
 
-        if (s >= segmentStart + segmentLength)
+        if (segmentStarts)
         {
             segmentStart = s;
-            segmentLength = chooseSegmentLength(s, numSamples, events.nextPositionAfter(s));
-            segmented = segmentLength > 1;
-            if (segmented)
-            {
-                segmentLength = renderVoiceSegment(segmentLength);
-                mixAhead(segmentLength);
-            }
+            segmentEnd = s + startSegment(s, numSamples, events.nextPositionAfter(s));
         }
-        if (segmented)
-            takeSegmentOutputs(s - segmentStart, s + 1 == segmentStart + segmentLength);
-        else
-            for (auto* v : voicePool.getActiveVoices())
-                v->tick();
+        const int offset = s - segmentStart;
+        const bool segmentEnds = s + 1 == segmentEnd;
+        takeSegmentOutputs(offset, segmentEnds);
 
         float g[4];
+        bool anySwitchOff = false;
         for (int k = 0; k < 4; ++k)
         {
             // Only the render steps the ramp; a new mix from a setter becomes its target here.
-            const float mix = operatorMixTargets[k];
-            if (mix != operatorGains[k].target)
+            if (segmentStarts && segmentMix[k] != operatorGains[k].target)
             {
-                operatorGains[k].setTarget(mix);
+                operatorGains[k].setTarget(segmentMix[k]);
                 // The setter switched the operator on too, but a voice mix running at that moment may
                 // have switched it off again from the old gain.
-                if (mix > 0.0f)
+                if (segmentMix[k] > 0.0f)
                 {
                     operatorsOn[k] = true;
                     forEachSynth([k](Synth& synth) { synth.on[k] = true; });
@@ -318,26 +337,22 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         bool switchOff[4];
         for (int k = 0; k < 4; ++k)
         {
-            switchOff[k] = g[k] <= 0.0f && !getGlobalSlot(128 + k)->enabled;
+            switchOff[k] = g[k] <= 0.0f && !segmentGainModulated[k];
             if (switchOff[k])
                 operatorsOn[k] = false;
+            anySwitchOff = anySwitchOff || switchOff[k];
         }
 
-        int routes[4];
-        for (int k = 0; k < 4; ++k)
-            routes[k] = operatorRoutes[k];
-
-        float mixL = 0.0f, mixR = 0.0f;
-        const VoiceMix voiceMix{routes, g, filterSeries != 0};
-        // Quiet voices would add exact zeros; the rest in slot order, as the sums were always made. Read per
-        // sample: a MIDI event of this block may have changed the number of voices.
-        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0;)
+        // The voices mixed ahead at the front of the slot order come summed; the rest in slot order, as
+        // the sums were always made (quiet voices would add exact zeros).
+        float mixL = aheadSumLeft[offset], mixR = aheadSumRight[offset];
+        const VoiceMix voiceMix{segmentRoutes, g, segmentSeries};
+        const uint32_t awakeAtMix = voicePool.getAwakeSlots();
+        for (uint32_t awake = awakeAtMix & ~aheadSumMask; awake != 0;)
         {
-            if (segmented)
+            // A run of voices mixed ahead adds its terms in a loop without calls, so the sums stay in
+            // registers.
             {
-                // A run of voices mixed ahead adds its terms in a loop without calls, so the sums stay in
-                // registers.
-                const int j = s - segmentStart;
                 float runL = mixL, runR = mixR;
                 for (; awake != 0; awake &= awake - 1)
                 {
@@ -346,8 +361,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                         break;
                     for (int t = 0; t < ahead.mixTerms; ++t)
                     {
-                        runL += ahead.mixLeft[t][j];
-                        runR += ahead.mixRight[t][j];
+                        runL += ahead.mixLeft[t][offset];
+                        runR += ahead.mixRight[t][offset];
                     }
                 }
                 mixL = runL;
@@ -391,6 +406,14 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 voice.restIfSilent();
         }
 
+        // Voices mixed ahead take an operator's switch-off where it matters: a segment ends there.
+        if (segmentEnds && anySwitchOff)
+            for (uint32_t awake = awakeAtMix; awake != 0; awake &= awake - 1)
+                if (Synth* synth = voicePool.getSlot(std::countr_zero(awake))->synth)
+                    for (int k = 0; k < 4; ++k)
+                        if (switchOff[k])
+                            synth->on[k] = false;
+
         float L = mixL, R = mixR;
         applyEffects(L, R, stereo);
 
@@ -407,14 +430,21 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         }
         if (++tableCounter >= 10)
         {
-            templateSynth.tableStep();
+            if (!tablesStepAhead || segmentEnds)
+                templateSynth.tableStep();
             tableCounter = 0;
         }
 
-        voicePool.removeInactive();
+        // Voices finish only while they render with the mix.
+        if (voicesFinished)
+        {
+            voicesFinished = false;
+            voicePool.removeInactive();
+        }
         smoothFilterCutoffs();
         smoothDistortionDrive();
     }
+    songPosition = position;
 
     applyCabinets(channels, numChannels, numSamples);
 
@@ -432,46 +462,76 @@ void Instrument::designDecimators()
         s->designForCurrentRate();
 }
 
-bool Instrument::needsPerSampleVoices() const
+int Instrument::startSegment(int sample, int numSamples, int nextEvent)
 {
-    // Sequencers and motion may set parameters at any sample.
-    if (sequencerOn || snapshot.isMotionEnabled())
-        return true;
-    // A moving gain may switch an operator off at any sample.
+    // A voice whose release ends during the segment leaves the lanes: the segment ends where it does.
+    stopLimit = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
+    groupLanes();
+    int length = juce::jmin(stopLimit, chooseSegmentLength(sample, numSamples, nextEvent));
+    length = renderVoiceSegment(length);
     for (int k = 0; k < 4; ++k)
-    {
-        const LinearRamp& gain = operatorGains[k];
-        if (gain.remaining > 0 || operatorMixTargets[k] != gain.target)
-            return true;
-        if (gain.target <= 0.0f && operatorsOn[k] &&
-            !globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled)
-            return true;
-    }
-    // A voice in its release may end, or start the note it was stolen for, at any sample.
-    for (auto* v : voicePool.getActiveVoices())
-    {
-        if (!v->active || v->pending || v->synth == nullptr)
-            return true;
-        for (int k = 0; k < Synth::numOperators; ++k)
-            if (v->synth->getOperator(k)->envelope.stage == AmpEnvelope::release)
-                return true;
-    }
-    return false;
+        segmentRoutes[k] = operatorRoutes[k];
+    segmentSeries = filterSeries != 0;
+    mixAhead(length);
+    return length;
 }
 
-int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent) const
+int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent)
 {
-    if (needsPerSampleVoices())
-        return 1;
     // Up to the next table step, control period, modulation update or MIDI event: the things that change
     // what the operators read.
     int length = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
-    if (templateTablesBusy())
+    // Where every voice renders ahead, the template's table steps run between the lanes' runs. Otherwise a
+    // moving table, or a voice that renders with the mix and may ask the template for a new table (a pitch
+    // modulation, a stolen voice starting its note), ends the segment at the next table step.
+    tablesStepAhead = numScalarVoices == 0;
+    if (!tablesStepAhead && (templateTablesBusy() || scalarVoicesTouchTemplate))
         length = juce::jmin(length, 10 - tableCounter);
     length = juce::jmin(length, controlPeriod - controlCounter, controlPeriod - modulationCounter);
     if (nextEvent != std::numeric_limits<int>::max())
         length = juce::jmin(length, nextEvent - sample);
-    return juce::jmax(1, length);
+    // Up to the next sequencer or motion step: its ticks run with the mix, after the voices rendered.
+    if (sequencerOn && sequencers[activeSequencer]->isRunning())
+        length = juce::jmin(length, 1 + sequencers[activeSequencer]->quietTicks(length - 1));
+    if (snapshot.isMotionEnabled())
+        length = juce::jmin(length, 1 + snapshot.quietTicks(length - 1));
+    // A new mix from a setter becomes its gain ramp's target after the voices' first sample, so that sample
+    // is a segment of its own.
+    for (int k = 0; k < 4; ++k)
+    {
+        segmentMix[k] = operatorMixTargets[k];
+        if (segmentMix[k] != operatorGains[k].target)
+            length = 1;
+    }
+    length = juce::jmax(1, length);
+
+    // The gains of the segment, as the mix will step them; up to the sample where a gain that reached 0
+    // switches its operator off in a voice that renders it.
+    bool onSomewhere[4] = {};
+    for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+    {
+        const Synth* synth = voicePool.getSlot(std::countr_zero(awake))->synth;
+        for (int k = 0; synth != nullptr && k < 4; ++k)
+            onSomewhere[k] = onSomewhere[k] || synth->on[k];
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        LinearRamp gain = operatorGains[k];
+        gain.setTarget(segmentMix[k]);
+        const bool modulated = globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled;
+        segmentGainModulated[k] = modulated;
+        for (int j = 0; j < length; ++j)
+        {
+            const float g = gain.next();
+            segmentGains[k][j] = g;
+            if (g <= 0.0f && !modulated && (operatorsOn[k] || onSomewhere[k]))
+            {
+                length = j + 1;
+                break;
+            }
+        }
+    }
+    return length;
 }
 
 bool Instrument::templateTablesBusy() const
@@ -487,6 +547,203 @@ bool Instrument::templateTablesBusy() const
     return false;
 }
 
+void Instrument::groupLanes()
+{
+    using namespace operator_lanes;
+    numLaneGroups = 0;
+    numOperatorVoices = 0;
+    numScalarVoices = 0;
+    scalarVoicesTouchTemplate = false;
+    const int factor = juce::jlimit(1, 4, (int)app->oversamplingFactor);
+    for (auto* v : voicePool.getActiveVoices())
+    {
+        Synth& S = *v->synth;
+        S.laneGroup = -1;
+        S.inOperatorLanes = false;
+        OperatorLayout& layout = operatorVoices[numOperatorVoices].layout;
+        if (S.operatorLayout(layout))
+        {
+            // A release that ends in the segment's first sample ends here, with the mix: the segment is
+            // that sample alone. One that ends later ends the segment there.
+            const int stop = S.samplesBeforeStop(layout, stopLimit, factor);
+            if (stop > 0)
+            {
+                stopLimit = stop;
+                S.inOperatorLanes = true;
+                operatorVoices[numOperatorVoices++].synth = &S;
+                continue;
+            }
+            stopLimit = 1;
+        }
+        else
+        {
+            uint32_t key = 0;
+            if (S.laneKey(key))
+            {
+                int g = 0;
+                for (; g < numLaneGroups; ++g)
+                    if (lanePrograms[g]->key == key && laneCounts[g] < maxLanes &&
+                        S.sharesLanesWith(*laneMembers[g][0]))
+                        break;
+                if (g == numLaneGroups && numLaneGroups < maxLaneGroups)
+                    if (const Program* program = programCache.find(key, lanePrograms, numLaneGroups))
+                    {
+                        lanePrograms[g] = program;
+                        laneCounts[g] = 0;
+                        ++numLaneGroups;
+                    }
+                if (g < numLaneGroups)
+                {
+                    S.laneGroup = g;
+                    S.laneIndex = laneCounts[g];
+                    laneMembers[g][laneCounts[g]++] = &S;
+                    continue;
+                }
+            }
+        }
+        ++numScalarVoices;
+        scalarVoicesTouchTemplate = scalarVoicesTouchTemplate || v->pending || S.hasPitchModulation();
+    }
+}
+
+void Instrument::loadOperatorLanes(int factor)
+{
+    using namespace operator_lanes;
+    OpLaneState& st = *opLanes;
+    numLaneLevels = 0;
+    const bool wide = laneKernel == renderAvx2;
+    int lane = 0;
+    for (int level = 0; level < 4; ++level)
+    {
+        const int first = lane;
+        // Operator by operator, voices in list order; mixed operators first, so that the ones that only
+        // modulate share vectors of their own.
+        for (const bool mixed : {true, false})
+            for (int k = 0; k < 4; ++k)
+                for (int i = 0; i < numOperatorVoices; ++i)
+                {
+                    const OperatorLayout& layout = operatorVoices[i].layout;
+                    if (layout.rendered[k] && layout.level[k] == level && layout.mixed[k] == mixed)
+                        operatorVoices[i].synth->operatorLanes[k] = lane++;
+                }
+        const int count = lane - first;
+        if (count == 0)
+            continue;
+        const int width = wide && count > 4 ? 8 : 4;
+        const int padded = (count + width - 1) / width * width;
+        laneLevels[numLaneLevels++] = {first, padded, width};
+        lane = first + padded;
+    }
+    for (int i = 0; i < numOperatorVoices; ++i)
+    {
+        Synth& S = *operatorVoices[i].synth;
+        const OperatorLayout& layout = operatorVoices[i].layout;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (layout.rendered[k])
+                S.loadOperatorLane(st, S.operatorLanes[k], k, layout, S.operatorLanes);
+            const int column = layout.mixed[k] ? S.operatorLanes[k] : zeroLane;
+            S.laneOutputs[k] = &st.out[0][column];
+            S.laneMixed[k] = layout.mixed[k];
+        }
+        S.laneStride = maxOpLanes;
+    }
+    // The lanes that fill a level's last vector copy its first, so they compute ordinary numbers.
+    int used = 0;
+    for (int i = 0; i < numLaneLevels; ++i)
+    {
+        const LaneLevel& level = laneLevels[i];
+        int filled = level.first;
+        for (int j = 0; j < numOperatorVoices; ++j)
+            for (int k = 0; k < 4; ++k)
+            {
+                const OperatorLayout& layout = operatorVoices[j].layout;
+                if (layout.rendered[k] && operatorVoices[j].synth->operatorLanes[k] >= level.first &&
+                    operatorVoices[j].synth->operatorLanes[k] < level.first + level.count)
+                    ++filled;
+            }
+        for (int l = filled; l < level.first + level.count; ++l)
+            copyOperatorLane(st, level.first, l);
+        used = level.first + level.count;
+    }
+    jassert(used < zeroLane);
+    juce::ignoreUnused(used);
+    if (numOperatorVoices > 0)
+    {
+        const ButterworthLowpass& d = operatorVoices[0].synth->getDecimator(0);
+        for (int i = 0; i < 5; ++i)
+        {
+            st.decB[i] = d.b[i];
+            st.decA[i] = d.a[i];
+        }
+        st.level = operatorVoices[0].synth->getOperator(0)->level;
+    }
+    st.factor = factor;
+}
+
+void Instrument::copyOperatorLane(operator_lanes::OpLaneState& st, int from, int to)
+{
+    auto copy = [from, to](auto& array) { array[to] = array[from]; };
+    for (auto* a : {st.phase, st.increment, st.baseIncrement, st.glideRatio, st.glideStep, st.glideTarget,
+                    st.lastOutput, st.envValue, st.attackCoefficient, st.decayCoefficient,
+                    st.followCoefficient, st.sustainLevel, st.releaseCoefficient, st.releaseStart,
+                    st.depthCurrent, st.depthTarget, st.depthStep})
+        a[to] = a[from];
+    for (auto* a : {st.envStage, st.holdCount, st.holdSamples, st.releaseRuns, st.depthRemaining, st.mapValid,
+                    st.audible, st.noise, st.mixed})
+        a[to] = a[from];
+    for (int i = 0; i < 4; ++i)
+    {
+        copy(st.fmEnabled[i]);
+        copy(st.fmSelf[i]);
+        copy(st.fmSource[i]);
+        copy(st.fmState[i]);
+        copy(st.fmAmount[i]);
+        copy(st.fmB0[i]);
+        copy(st.fmA1[i]);
+        copy(st.decX[i]);
+        copy(st.decY[i]);
+    }
+    // A copy that reads itself reads its own output.
+    for (int i = 0; i < 4; ++i)
+        if (st.fmSource[i][to] == from)
+            st.fmSource[i][to] = to;
+    copy(st.table);
+    copy(st.map);
+}
+
+void Instrument::renderOperatorLanes(int sample, int samples)
+{
+    using namespace operator_lanes;
+    OpLaneState& st = *opLanes;
+    const int factor = st.factor;
+    const int runSamples = runSteps / factor;
+    for (int r = sample; r < sample + samples; r += runSamples)
+    {
+        const int n = juce::jmin(runSamples, sample + samples - r);
+        for (int i = 0; i < numLaneLevels; ++i)
+        {
+            const LaneLevel& level = laneLevels[i];
+            // Noise operators draw their values in step order, as they render.
+            for (int j = 0; j < numOperatorVoices; ++j)
+            {
+                Synth& S = *operatorVoices[j].synth;
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int l = S.operatorLanes[k];
+                    if (!operatorVoices[j].layout.rendered[k] || !operatorVoices[j].layout.noise[k] ||
+                        l < level.first || l >= level.first + level.count)
+                        continue;
+                    juce::Random& generator = S.getOperator(k)->noiseGenerator;
+                    for (int row = 0; row < n * factor; ++row)
+                        st.noiseValues[row][l] = generator.nextFloat() - 0.5f;
+                }
+            }
+            (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r, n);
+        }
+    }
+}
+
 int Instrument::renderVoiceSegment(int length)
 {
     using namespace operator_lanes;
@@ -499,95 +756,97 @@ int Instrument::renderVoiceSegment(int length)
         concert[j] = concertPitchRatio;
     }
 
-    const auto& active = voicePool.getActiveVoices();
-    numLaneGroups = 0;
-    for (auto* v : active)
-    {
-        Synth& S = *v->synth;
-        S.laneGroup = -1;
-        uint32_t key = 0;
-        if (!S.laneKey(key))
-            continue;
-        int g = 0;
-        for (; g < numLaneGroups; ++g)
-            if (lanePrograms[g]->key == key && laneCounts[g] < maxLanes &&
-                S.sharesLanesWith(*laneMembers[g][0]))
-                break;
-        if (g == numLaneGroups)
-        {
-            if (numLaneGroups == maxLaneGroups)
-                continue;
-            const Program* program = programCache.find(key, lanePrograms, numLaneGroups);
-            if (program == nullptr)
-                continue;
-            lanePrograms[g] = program;
-            laneCounts[g] = 0;
-            ++numLaneGroups;
-        }
-        S.laneGroup = g;
-        S.laneIndex = laneCounts[g];
-        laneMembers[g][laneCounts[g]++] = &S;
-    }
-
     const int width = widthOf(laneKernel);
     for (int g = 0; g < numLaneGroups; ++g)
     {
         State& st = laneStates[g];
         for (int l = 0; l < laneCounts[g]; ++l)
-            laneMembers[g][l]->loadLane(st, l);
+        {
+            Synth& S = *laneMembers[g][l];
+            S.loadLane(st, l);
+            for (int k = 0; k < 4; ++k)
+            {
+                S.laneOutputs[k] = &st.out[k][0][l];
+                S.laneMixed[k] = lanePrograms[g]->mixed[k];
+            }
+            S.laneStride = maxLanes;
+        }
         // Unused lanes of the last vector copy lane 0, so they compute ordinary numbers.
         st.lanes = (laneCounts[g] + width - 1) / width * width;
         for (int l = laneCounts[g]; l < st.lanes; ++l)
             laneMembers[g][0]->loadLane(st, l);
         st.factor = factor;
     }
+    loadOperatorLanes(factor);
+    opLanes->pitchBend = bend[0];
+    opLanes->concertPitch = concert[0];
 
     // Offset of the segment's first table step (the template's tables may change there).
     const int firstTableStep = 9 - tableCounter;
+    int nextTableStep = firstTableStep;
     for (int j = 0; j < length;)
     {
         // Sample j's pitch modulation, voice by voice in list order.
         bool pitchChanged = false;
-        for (auto* v : active)
+        for (int g = 0; g < numLaneGroups; ++g)
+            for (int l = 0; l < laneCounts[g]; ++l)
+            {
+                Synth& S = *laneMembers[g][l];
+                if (++S.controlCount >= controlPeriod)
+                {
+                    S.updateOperatorMacroControls();
+                    S.controlCount = 0;
+                    pitchChanged = true;
+                    S.reloadLanePitch(laneStates[g], l);
+                }
+            }
+        for (int i = 0; i < numOperatorVoices; ++i)
         {
-            Synth& S = *v->synth;
+            Synth& S = *operatorVoices[i].synth;
             if (++S.controlCount >= controlPeriod)
             {
                 S.updateOperatorMacroControls();
                 S.controlCount = 0;
                 pitchChanged = true;
-                if (S.laneGroup >= 0)
-                    S.reloadLanePitch(laneStates[S.laneGroup], S.laneIndex);
+                for (int k = 0; k < 4; ++k)
+                    if (operatorVoices[i].layout.rendered[k])
+                        S.reloadOperatorLanePitch(*opLanes, S.operatorLanes[k], k);
             }
         }
         // A new pitch may ask the template for a table band limited for it: the segment ends at the next
         // table step, where the table may start to change.
-        if (pitchChanged && templateTablesBusy())
+        if (pitchChanged && !tablesStepAhead && templateTablesBusy())
         {
             const int step =
                 j <= firstTableStep ? firstTableStep : firstTableStep + (j - firstTableStep + 9) / 10 * 10;
             length = juce::jmin(length, step + 1);
         }
         int next = length;
-        for (auto* v : active)
-            next = juce::jmin(next, j + controlPeriod - v->synth->controlCount);
+        for (int g = 0; g < numLaneGroups; ++g)
+            for (int l = 0; l < laneCounts[g]; ++l)
+                next = juce::jmin(next, j + controlPeriod - laneMembers[g][l]->controlCount);
+        for (int i = 0; i < numOperatorVoices; ++i)
+            next = juce::jmin(next, j + controlPeriod - operatorVoices[i].synth->controlCount);
+        // Up to a table step run here (the segment's last sample takes its own with the mix, after the
+        // control period's upkeep).
+        const bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        if (stepsTables)
+            next = nextTableStep + 1;
         // Up to the next voice's control period.
-        for (auto* v : active)
-            v->synth->controlCount += next - 1 - j;
+        for (int g = 0; g < numLaneGroups; ++g)
+            for (int l = 0; l < laneCounts[g]; ++l)
+                laneMembers[g][l]->controlCount += next - 1 - j;
+        for (int i = 0; i < numOperatorVoices; ++i)
+            operatorVoices[i].synth->controlCount += next - 1 - j;
 
         for (int g = 0; g < numLaneGroups; ++g)
             laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
-        for (auto* v : active)
+        if (numOperatorVoices > 0)
+            renderOperatorLanes(j, next - j);
+        if (stepsTables)
         {
-            Synth& S = *v->synth;
-            if (S.laneGroup >= 0)
-                continue;
-            for (int i = j; i < next; ++i)
-            {
-                S.renderSteps(factor, bend[i], concert[i]);
-                for (int k = 0; k < Synth::numOperators; ++k)
-                    S.segmentOutputs[i][k] = S.outputs[k];
-            }
+            templateSynth.tableStep();
+            nextTableStep += 10;
         }
         j = next;
     }
@@ -595,6 +854,13 @@ int Instrument::renderVoiceSegment(int length)
     for (int g = 0; g < numLaneGroups; ++g)
         for (int l = 0; l < laneCounts[g]; ++l)
             laneMembers[g][l]->storeLane(laneStates[g], l);
+    for (int i = 0; i < numOperatorVoices; ++i)
+    {
+        Synth& S = *operatorVoices[i].synth;
+        for (int k = 0; k < 4; ++k)
+            if (operatorVoices[i].layout.rendered[k])
+                S.storeOperatorLane(*opLanes, S.operatorLanes[k], k);
+    }
     return length;
 }
 
@@ -603,35 +869,27 @@ void Instrument::takeSegmentOutputs(int offset, bool last)
     for (auto* v : voicePool.getActiveVoices())
     {
         Synth& S = *v->synth;
-        // A voice mixed ahead needs its outputs only when the segment ends.
-        if (v->mixedAhead && !last)
+        if (!S.rendersAhead())
         {
-            v->tickSlots();
+            // Renders here, sample by sample, as every voice once did.
+            v->tick();
             continue;
         }
-        if (S.laneGroup >= 0)
-        {
-            const operator_lanes::State& st = laneStates[S.laneGroup];
-            for (int k = 0; k < Synth::numOperators; ++k)
-                S.outputs[k] = st.out[k][offset][S.laneIndex];
-        }
-        else
-            for (int k = 0; k < Synth::numOperators; ++k)
-                S.outputs[k] = S.segmentOutputs[offset][k];
-        v->tickSlots();
+        // A voice mixed ahead counted its slots' periods already and needs its outputs only when the
+        // segment ends.
+        if (v->mixedAhead && !last)
+            continue;
+        for (int k = 0; k < Synth::numOperators; ++k)
+            S.outputs[k] = S.laneOutputs[k][offset * S.laneStride];
+        if (!v->mixedAhead)
+            v->tickSlots();
     }
 }
 
 void Instrument::mixAhead(int length)
 {
-    float g[4];
-    int routes[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        g[k] = operatorGains[k].target; // at rest for the whole segment
-        routes[k] = operatorRoutes[k];
-    }
-    const VoiceMix voiceMix{routes, g, filterSeries != 0};
+    const int* routes = segmentRoutes;
+    const bool series = segmentSeries;
 
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         voicePool.getSlot(v)->mixedAhead = false;
@@ -641,12 +899,14 @@ void Instrument::mixAhead(int length)
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
-        // Filters that nothing moves during the segment, and pans at rest.
-        if (voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting || voice.slots[2].enabled ||
-            voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
+        // Rendered ahead in lanes, filters that nothing moves during the segment, and pans at rest.
+        if (!S.rendersAhead() || voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting ||
+            voice.slots[2].enabled || voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
             continue;
         voice.mixedAhead = true;
         ahead[numAhead++] = &voice;
+        // No modulation slot of such a voice is assigned: the slots' control periods only count.
+        voice.advanceSlotClock(length);
 
         float panL[4], panR[4];
         for (int k = 0; k < 4; ++k)
@@ -655,60 +915,63 @@ void Instrument::mixAhead(int length)
             panR[k] = S.pans[k][1].state;
         }
         // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
-        // them.
-        const float* outputs;
-        int step;
-        if (S.laneGroup >= 0)
-        {
-            outputs = &laneStates[S.laneGroup].out[0][0][S.laneIndex];
-            step = operator_lanes::maxLanes;
-        }
-        else
-        {
-            outputs = &S.segmentOutputs[0][0];
-            step = Synth::numOperators;
-        }
-        for (auto& slot : voice.filterIn)
-            for (auto& channel : slot)
-                std::fill(channel, channel + length, 0.0f);
+        // them. An operator that does not sound adds exact zeros: left out.
+        const int step = S.laneStride;
         const float velocityGain = S.velocityGain;
+        bool fed[Voice::numFilterSlots] = {};
         int terms = 0;
         for (int k = 0; k < 4; ++k)
         {
-            const float* o = S.laneGroup >= 0
-                                 ? outputs + k * operator_lanes::maxSegment * operator_lanes::maxLanes
-                                 : outputs + k;
-            const float gain = g[k], left = panL[k], right = panR[k];
+            const float* o = S.laneOutputs[k];
+            const float* gain = segmentGains[k];
+            const float left = panL[k], right = panR[k];
             const int route = routes[k];
             if (route == 0 || route == 2)
             {
+                if (!S.laneMixed[k])
+                    continue;
                 float* inL = voice.filterIn[route / 2][0];
                 float* inR = voice.filterIn[route / 2][1];
-                for (int j = 0; j < length; ++j)
-                {
-                    const float x = o[j * step] * velocityGain * gain;
-                    inL[j] += left * x;
-                    inR[j] += right * x;
-                }
+                if (!fed[route / 2])
+                    for (int j = 0; j < length; ++j)
+                    {
+                        const float x = o[j * step] * velocityGain * gain[j];
+                        inL[j] = left * x;
+                        inR[j] = right * x;
+                    }
+                else
+                    for (int j = 0; j < length; ++j)
+                    {
+                        const float x = o[j * step] * velocityGain * gain[j];
+                        inL[j] += left * x;
+                        inR[j] += right * x;
+                    }
+                fed[route / 2] = true;
             }
-            else
+            else if (S.laneMixed[k])
             {
                 float* termL = voice.mixLeft[terms];
                 float* termR = voice.mixRight[terms];
                 for (int j = 0; j < length; ++j)
                 {
-                    const float x = o[j * step] * velocityGain * gain;
+                    const float x = o[j * step] * velocityGain * gain[j];
                     termL[j] = left * x;
                     termR[j] = right * x;
                 }
                 ++terms;
             }
         }
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        {
+            voice.filterFed[slot] = fed[slot];
+            if (!fed[slot])
+                for (auto& channel : voice.filterIn[slot])
+                    std::fill(channel, channel + length, 0.0f);
+        }
         voice.mixTerms = terms + 1;
     }
 
     // Each filter slot for the whole segment, the first before the second (series routing feeds it).
-    const bool series = voiceMix.series;
     filterAhead(ahead, numAhead, 0, length, false);
     filterAhead(ahead, numAhead, 1, length, series);
     for (int i = 0; i < numAhead; ++i)
@@ -729,6 +992,30 @@ void Instrument::mixAhead(int length)
                 termL[j] = out[0][0][j] + out[1][0][j];
                 termR[j] = out[0][1][j] + out[1][1][j];
             }
+    }
+
+    // The voices mixed ahead at the front of the slot order, summed sample by sample as the mix would sum
+    // them; the mix starts from these sums.
+    aheadSumMask = 0;
+    std::fill(aheadSumLeft, aheadSumLeft + length, 0.0f);
+    std::fill(aheadSumRight, aheadSumRight + length, 0.0f);
+    for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+    {
+        const int slot = std::countr_zero(awake);
+        const Voice& voice = *voicePool.getSlot(slot);
+        if (!voice.mixedAhead)
+            break;
+        aheadSumMask |= 1u << slot;
+        for (int t = 0; t < voice.mixTerms; ++t)
+        {
+            const float* termL = voice.mixLeft[t];
+            const float* termR = voice.mixRight[t];
+            for (int j = 0; j < length; ++j)
+            {
+                aheadSumLeft[j] += termL[j];
+                aheadSumRight[j] += termR[j];
+            }
+        }
     }
 }
 
@@ -755,9 +1042,13 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
         // A slot that holds zeros and takes only zeros gives zeros and stays as it is.
         if (voice.slotHoldsZeros[slot])
         {
-            bool takesZeros = true;
-            for (int j = 0; j < length && takesZeros; ++j)
-                takesZeros = inL[j] == 0.0f && inR[j] == 0.0f;
+            bool takesZeros = !voice.filterFed[slot] && !series;
+            if (!takesZeros)
+            {
+                takesZeros = true;
+                for (int j = 0; j < length && takesZeros; ++j)
+                    takesZeros = inL[j] == 0.0f && inR[j] == 0.0f;
+            }
             if (takesZeros)
             {
                 std::fill(outL, outL + length, 0.0f);

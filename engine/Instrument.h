@@ -101,6 +101,9 @@ public:
     }
     int getControlPeriod() const { return controlPeriod; }
 
+    // Set when a voice finishes; the render takes it off the active list after the sample.
+    bool voicesFinished = false;
+
     // The kernel that renders voices side by side (AVX2 where the processor has it, else SSE2); tests
     // may pick the other one.
     operator_lanes::Kernel laneKernel = operator_lanes::chooseKernel();
@@ -336,9 +339,24 @@ private:
     // they can: renderVoiceSegment fills each voice Synth's lane or segment outputs, the mix reads them.
     static constexpr int maxLaneGroups = 6;
     static_assert(maxLaneGroups < operator_lanes::ProgramCache::size);
-    bool needsPerSampleVoices() const;
-    int chooseSegmentLength(int sample, int numSamples, int nextEvent) const;
-    // Renders up to length samples; returns how many (fewer when the template's tables must change).
+    // Chooses the segment that starts at sample and renders its voices ahead; returns its length.
+    int startSegment(int sample, int numSamples, int nextEvent);
+    // Puts the active voices that can render side by side in operator lanes or lane groups.
+    void groupLanes();
+    void loadOperatorLanes(int factor);
+    static void copyOperatorLane(operator_lanes::OpLaneState& state, int from, int to);
+    void renderOperatorLanes(int sample, int samples);
+    // The most samples the segment may last before a release in the lanes ends.
+    int stopLimit = 0;
+    // A voice outside the lanes may change the template's tables during the segment.
+    bool scalarVoicesTouchTemplate = false;
+    int numScalarVoices = 0;
+    // The segment's table steps (but its last sample's) run with the voices, ahead of the mix.
+    bool tablesStepAhead = false;
+    // Also fills segmentMix and segmentGains.
+    int chooseSegmentLength(int sample, int numSamples, int nextEvent);
+    // Renders up to length samples of the voices that run in lanes; returns how many (fewer when the
+    // template's tables must change). The other voices render sample by sample with the mix.
     int renderVoiceSegment(int length);
     bool templateTablesBusy() const;
     void takeSegmentOutputs(int offset, bool last);
@@ -348,12 +366,38 @@ private:
     // With series routing the second slot's input first takes the first slot's output.
     void filterAhead(Voice* const* voices, int count, int slot, int length, bool series);
     void designDecimators();
+    // Each operator's mix as the segment found it, and its gain at each sample of the segment; whether a
+    // modulation drives it; the routes and the filter routing the segment mixes with.
+    float segmentMix[4] = {};
+    float segmentGains[4][operator_lanes::maxSegment] = {};
+    bool segmentGainModulated[4] = {};
+    int segmentRoutes[4] = {};
+    bool segmentSeries = false;
+    // The sum of the voices mixed ahead that come first in slot order, per sample, and their slots.
+    float aheadSumLeft[operator_lanes::maxSegment] = {};
+    float aheadSumRight[operator_lanes::maxSegment] = {};
+    uint32_t aheadSumMask = 0;
     std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
     operator_lanes::ProgramCache programCache;
     const operator_lanes::Program* lanePrograms[maxLaneGroups] = {};
     Synth* laneMembers[maxLaneGroups][operator_lanes::maxLanes] = {};
     int laneCounts[maxLaneGroups] = {};
     int numLaneGroups = 0;
+    // Voices in operator lanes, and the lanes' levels (each whole vectors of its width).
+    struct OperatorVoice
+    {
+        Synth* synth = nullptr;
+        OperatorLayout layout;
+    };
+    OperatorVoice operatorVoices[VoicePool::maxVoices];
+    int numOperatorVoices = 0;
+    struct LaneLevel
+    {
+        int first = 0, count = 0, width = 4;
+    };
+    LaneLevel laneLevels[4];
+    int numLaneLevels = 0;
+    std::unique_ptr<operator_lanes::OpLaneState> opLanes{new operator_lanes::OpLaneState()};
 
     Relaxed<int> polyphonySize{8};
     // Each filter slot's cutoff in Hz for the units it was last mapped from.

@@ -457,6 +457,40 @@ bool DvSequencer::tick()
     return r;
 }
 
+void DvSequencer::advanceQuietly()
+{
+    if (!running)
+        return;
+    position += increment;
+    walkedUpTo = position - origin;
+    walked = true;
+}
+
+int DvSequencer::quietTicks(int limit) const
+{
+    if (!running)
+        return limit;
+    // A rebuild under way, owed note-offs or an edit to place: the next tick has work.
+    const juce::ScopedTryLock sl(lock);
+    if (!sl.isLocked() || numPendingNoteOffs > 0 || placeAfterEdit.load())
+        return 0;
+    const int size = (int)timeline.size();
+    if (size == 0)
+        return limit;
+    // The tick's own arithmetic, sample by sample, so the count is exact.
+    const int index = timelineIndex >= size ? 0 : (int)timelineIndex;
+    const double due = timeline[(size_t)index].time;
+    double p = position;
+    for (int n = 0; n < limit; ++n)
+    {
+        p += increment;
+        const double now = p - origin;
+        if ((passLength > 0.0 && now - loopOffset >= passLength) || !(now < due + loopOffset))
+            return n;
+    }
+    return limit;
+}
+
 int DvSequencer::chooseKey(const SeqEvent& e, const int* keys, int n)
 {
     if (owner != nullptr && owner->mono)

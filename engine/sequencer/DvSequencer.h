@@ -103,6 +103,10 @@ public:
     static int directionFromName(const juce::String& name);
 
     bool tick() override;
+    // The tick of a sample the engine renders ahead (quietTicks found nothing due there): only the clock
+    // moves. Note-offs a rebuild queued meanwhile and entries an edit made due wait for the next tick.
+    void advanceQuietly();
+    int quietTicks(int limit) const override;
     void start(double rate, double stepLength, double increment, double startPosition, bool exact,
                bool hostSync) override;
     void stop() override;
@@ -145,7 +149,7 @@ private:
     int chooseKey(const SeqEvent& e, const int* keys, int n);
     void completePass();
 
-    juce::CriticalSection lock;
+    mutable juce::CriticalSection lock;
     Instrument* const owner;
     std::unique_ptr<DvSeqMap> map;
     std::vector<SeqTimelineEntry> timeline; // capacity maxEntries, never grown

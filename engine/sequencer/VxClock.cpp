@@ -51,6 +51,21 @@ bool VxClock::tick()
     return r;
 }
 
+int VxClock::quietTicks(int limit) const
+{
+    if (!running)
+        return limit;
+    // The ticks' own additions, so the count is exact.
+    double p = position;
+    for (int n = 0; n < limit; ++n)
+    {
+        p += increment;
+        if (!(p < nextStepTime))
+            return n;
+    }
+    return limit;
+}
+
 void VxClock::syncTo(double hostPosition)
 {
     if (!hostSync || !isUsablePosition(hostPosition))

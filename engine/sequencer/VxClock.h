@@ -36,6 +36,9 @@ public:
     virtual void stop();
     // Called by tick when a step falls due: counts it and returns true.
     virtual bool step();
+    // How many of the next ticks (at most limit) fire no step, as things stand: the engine renders that
+    // many samples ahead of its ticks. limit while the clock is stopped.
+    virtual int quietTicks(int limit) const;
 
     bool isRunning() const { return running; }
     double getStepLength() const { return stepLength; }

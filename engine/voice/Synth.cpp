@@ -140,6 +140,209 @@ bool Synth::laneKey(uint32_t& key) const
     return true;
 }
 
+bool Synth::operatorLayout(OperatorLayout& layout) const
+{
+    layout = {};
+    bool inProgress[numOperators] = {};
+    bool cyclic = false;
+    // The scalar render's visits: a source is rendered before the operator that reads it; a source still
+    // in progress would be rendered twice in the step (a loop), which these lanes do not do.
+    auto visit = [&](auto& self, int x) -> void
+    {
+        inProgress[x] = true;
+        const CtrlPtWavetable& op = *operators[x];
+        layout.noise[x] = op.noise;
+        if (!layout.noise[x])
+            for (int i = 0; i < numOperators; ++i)
+            {
+                const FmInput& input = op.fmInputs[i];
+                if (!input.enabled || input.source == nullptr)
+                    continue;
+                layout.inputs[x] |= (uint8_t)(1u << i);
+                if (i == x || layout.rendered[i])
+                    continue;
+                if (inProgress[i])
+                    cyclic = true;
+                else
+                    self(self, i);
+            }
+        layout.rendered[x] = true;
+        inProgress[x] = false;
+    };
+    for (int k = 0; k < numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *operators[k];
+        layout.mixed[k] = on[k] && op.sounding;
+        for (int i = 0; i < numOperators; ++i)
+            if (op.fmInputs[i].source != operators[i].get())
+                return false;
+    }
+    for (int k = 0; k < numOperators && !cyclic; ++k)
+        if (layout.mixed[k] && !layout.rendered[k])
+            visit(visit, k);
+    if (cyclic)
+        return false;
+    for (int k = 0; k < numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *operators[k];
+        if (!layout.rendered[k])
+            continue;
+        if (op.readTable == nullptr || op.readMap == nullptr)
+            return false;
+        // A stopped operator that still feeds another stops again every step it renders; that only
+        // matters (to the template's tables) when it retriggers a pitch modulation.
+        if (!op.sounding)
+            for (const auto& slot : op.pitchSlots)
+                if (slot.enabled)
+                    return false;
+    }
+    // Levels in visiting order: sources first, so one pass over a few rounds settles them.
+    for (int round = 0; round < numOperators; ++round)
+        for (int k = 0; k < numOperators; ++k)
+            for (int i = 0; i < numOperators; ++i)
+                if (i != k && (layout.inputs[k] >> i & 1u) != 0)
+                    layout.level[k] = juce::jmax(layout.level[k], layout.level[i] + 1);
+    return true;
+}
+
+namespace
+{
+// Envelope ticks (at most limit) before a release ends: the tick whose value is at or below FLT_EPSILON
+// stops the operator. limit when it does not end within them.
+int ticksBeforeStop(const AmpEnvelope& env, int limit)
+{
+    constexpr float epsilon = 1.1920929e-7f; // FLT_EPSILON
+    if (env.stage != AmpEnvelope::release)
+        return limit;
+    float v = env.value;
+    const bool runs = !env.pedalHold || env.fading;
+    const float c = env.releaseCoefficient, start = env.releaseStart;
+    const float firstDrop = (v + AmpEnvelope::releaseUndershoot) * c * start;
+    if (!runs || !(v > 0.0f) || !(firstDrop > 0.0f))
+        return v <= epsilon ? 0 : limit; // the value stands
+    // Each tick lowers the value by at most its first drop (the drop shrinks with the value), give or take
+    // the rounding of the subtraction: far from the end, nothing to count.
+    if ((double)v - (double)limit * ((double)firstDrop * 1.01 + 1.0e-7) > (double)epsilon)
+        return limit;
+    for (int t = 0; t < limit; ++t)
+    {
+        if (v > 0.0f)
+            v -= (v + AmpEnvelope::releaseUndershoot) * c * start;
+        if (v <= epsilon)
+            return t;
+    }
+    return limit;
+}
+} // namespace
+
+int Synth::samplesBeforeStop(const OperatorLayout& layout, int limit, int factor) const
+{
+    int samples = limit;
+    // An operator that stopped already stops again each step, which changes nothing.
+    for (int k = 0; k < numOperators; ++k)
+        if (layout.rendered[k] && operators[k]->sounding)
+            samples = juce::jmin(samples, ticksBeforeStop(operators[k]->envelope, limit * factor) / factor);
+    return samples;
+}
+
+void Synth::loadOperatorLane(operator_lanes::OpLaneState& st, int l, int k, const OperatorLayout& layout,
+                             const int* lanes) const
+{
+    const CtrlPtWavetable& op = *operators[k];
+    st.phase[l] = op.phase;
+    st.increment[l] = op.increment;
+    // A stopped operator that still feeds another keeps still: its render stops it again every step.
+    st.baseIncrement[l] = op.sounding ? (float)op.baseIncrement : 0.0f;
+    st.glideRatio[l] = op.glideRatio;
+    st.glideStep[l] = op.glideStep;
+    st.glideTarget[l] = op.glideTarget;
+    st.lastOutput[l] = op.lastOutput;
+    const AmpEnvelope& env = op.envelope;
+    st.envValue[l] = env.value;
+    st.attackCoefficient[l] = env.attackCoefficient;
+    st.decayCoefficient[l] = env.decayCoefficient;
+    st.followCoefficient[l] = env.followCoefficient;
+    st.sustainLevel[l] = env.sustainLevel;
+    st.releaseCoefficient[l] = env.releaseCoefficient;
+    st.releaseStart[l] = env.releaseStart;
+    st.envStage[l] = env.stage;
+    st.holdCount[l] = env.holdCount;
+    st.holdSamples[l] = env.holdSamples;
+    st.releaseRuns[l] = !env.pedalHold || env.fading ? -1 : 0;
+    st.depthCurrent[l] = op.depth.current;
+    st.depthTarget[l] = op.depth.target;
+    st.depthStep[l] = op.depth.step;
+    st.depthRemaining[l] = op.depth.remaining;
+    st.mapValid[l] = op.mapMode >= 0 && op.mapMode <= 2 ? -1 : 0;
+    for (int i = 0; i < numOperators; ++i)
+    {
+        const FmInput& input = op.fmInputs[i];
+        const bool read = (layout.inputs[k] >> i & 1u) != 0;
+        st.fmEnabled[i][l] = read ? -1 : 0;
+        st.fmSelf[i][l] = i == k ? -1 : 0;
+        st.fmSource[i][l] = read && i != k ? lanes[i] : l;
+        st.fmState[i][l] = input.state;
+        st.fmAmount[i][l] = input.amount;
+        st.fmB0[i][l] = input.b0;
+        st.fmA1[i][l] = input.a1;
+    }
+    const ButterworthLowpass& d = decimators[k];
+    for (int i = 0; i < 4; ++i)
+    {
+        st.decX[i][l] = d.x[i];
+        st.decY[i][l] = d.y[i];
+    }
+    st.audible[l] = audible[k] ? -1 : 0;
+    st.noise[l] = layout.noise[k] ? -1 : 0;
+    st.mixed[l] = layout.mixed[k] ? -1 : 0;
+    st.table[l] = op.readTable;
+    st.map[l] = op.readMap;
+}
+
+void Synth::storeOperatorLane(const operator_lanes::OpLaneState& st, int l, int k)
+{
+    CtrlPtWavetable& op = *operators[k];
+    op.phase = st.phase[l];
+    op.increment = st.increment[l];
+    op.glideRatio = st.glideRatio[l];
+    op.lastOutput = st.lastOutput[l];
+    AmpEnvelope& env = op.envelope;
+    env.value = st.envValue[l];
+    env.stage = st.envStage[l];
+    env.holdCount = st.holdCount[l];
+    op.depth.current = st.depthCurrent[l];
+    op.depth.remaining = st.depthRemaining[l];
+    for (int i = 0; i < numOperators; ++i)
+        if (st.fmEnabled[i][l] != 0)
+            op.fmInputs[i].state = st.fmState[i][l];
+    if (st.mixed[l] != 0)
+    {
+        ButterworthLowpass& d = decimators[k];
+        for (int i = 0; i < 4; ++i)
+        {
+            d.x[i] = st.decX[i][l];
+            d.y[i] = st.decY[i][l];
+        }
+    }
+    if (!op.sounding)
+        op.baseIncrement = 0.0f;
+}
+
+void Synth::reloadOperatorLanePitch(operator_lanes::OpLaneState& st, int l, int k) const
+{
+    const CtrlPtWavetable& op = *operators[k];
+    st.baseIncrement[l] = op.sounding ? (float)op.baseIncrement : 0.0f;
+}
+
+bool Synth::hasPitchModulation() const
+{
+    for (const auto& op : operators)
+        for (const auto& slot : op->pitchSlots)
+            if (slot.enabled)
+                return true;
+    return false;
+}
+
 bool Synth::sharesLanesWith(const Synth& first) const
 {
     for (int k = 0; k < numOperators; ++k)

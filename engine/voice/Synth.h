@@ -16,6 +16,19 @@
 class Instrument;
 class Voice;
 
+// Which operators of a Synth render in an oversampled step and how they feed each other, for the
+// operator lanes: the scalar render's recursion through modulation sources, without its arithmetic.
+struct OperatorLayout
+{
+    bool rendered[4] = {}; // rendered every step: mixed, or a source of one that is
+    bool mixed[4] = {};    // switched on and sounding: decimated into the Synth's outputs
+    bool noise[4] = {};
+    // The modulation inputs each rendered operator reads (bit i: operator i's output).
+    uint8_t inputs[4] = {};
+    // 0 without inputs from other operators, else one above the highest of its sources.
+    int level[4] = {};
+};
+
 // The four operators of one voice (or of the template the editor shows): renders them with
 // oversampling and decimation, keeps their outputs and pan gains for the engine's mix, and learns from
 // its operators when the voice has fallen silent.
@@ -55,10 +68,32 @@ public:
     void storeLane(const operator_lanes::State& state, int lane);
     // After a control period's pitch change: the lane takes the new base increments.
     void reloadLanePitch(operator_lanes::State& state, int lane) const;
-    // Where the engine finds this Synth's outputs for a segment: a lane of a state, or segmentOutputs.
+    // Whether the operators can render one lane each: tables in place, and every source rendered before
+    // the operators it modulates (no loop through modulation inputs).
+    bool operatorLayout(OperatorLayout& layout) const;
+    // Engine samples (at most limit) before an operator's release ends in a step of this layout.
+    int samplesBeforeStop(const OperatorLayout& layout, int limit, int factor) const;
+    // Operator k into lane `lane` of the operator lanes; its inputs' sources sit in lanes[i].
+    void loadOperatorLane(operator_lanes::OpLaneState& state, int lane, int k, const OperatorLayout& layout,
+                          const int* lanes) const;
+    void storeOperatorLane(const operator_lanes::OpLaneState& state, int lane, int k);
+    // After a control period's pitch change: operator k's lane takes its new base increment.
+    void reloadOperatorLanePitch(operator_lanes::OpLaneState& state, int lane, int k) const;
+
+    // Where the engine finds this Synth's outputs for a segment: a lane group of voices side by side, or
+    // (with laneGroup -1) operator lanes when inOperatorLanes; otherwise it renders with the mix.
     int laneGroup = -1;
     int laneIndex = 0;
-    float segmentOutputs[operator_lanes::maxSegment][4] = {};
+    bool inOperatorLanes = false;
+    int operatorLanes[4] = {};
+    // Operator k's output at engine sample j of the segment: laneOutputs[k][j * laneStride].
+    const float* laneOutputs[4] = {};
+    int laneStride = 0;
+    // Whether operator k sounds in the lanes (else its outputs are zeros).
+    bool laneMixed[4] = {};
+    bool rendersAhead() const { return laneGroup >= 0 || inOperatorLanes; }
+    // Whether a modulation moves an operator's pitch (so its control periods may ask for new tables).
+    bool hasPitchModulation() const;
 
     void startNote(NoteEvent& event, bool retrigger);
     void legatoTo(int key);

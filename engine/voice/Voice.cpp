@@ -2,6 +2,7 @@
 
 #include "engine/ParameterRanges.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/EngineMath.h"
@@ -93,6 +94,7 @@ void Voice::resetToInitialState()
     currentNote = {};
     synth = nullptr;
     startTime = 0;
+    startOrder = 0;
     pending = false;
     pendingNote = {};
     // The engine detaches the slots from every list before and binds them again after.
@@ -107,6 +109,13 @@ void Voice::resetToInitialState()
 }
 
 Voice::~Voice() = default;
+
+void Voice::markStartTime()
+{
+    static std::atomic<uint32_t> starts{0};
+    startTime = (int32_t)engine_math::monotonicMilliseconds();
+    startOrder = starts.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 double Voice::hostRate() const
 {
@@ -173,7 +182,7 @@ bool Voice::startNote(const NoteEvent& event, bool retrigger)
         retrigger = true;
 
     synth->startNote(currentNote, retrigger);
-    startTime = (int32_t)engine_math::monotonicMilliseconds();
+    markStartTime();
 
     for (auto& s : slots)
         if (s.enabled && s.getSourceIndex() >= 0 && s.getSourceIndex() < 8)
@@ -193,6 +202,7 @@ bool Voice::startNote(const NoteEvent& event, bool retrigger)
 void Voice::finish()
 {
     active = false;
+    instrument->voicesFinished = true;
     for (auto& s : slots)
         s.trigger(false);
     if (pending)
@@ -224,7 +234,7 @@ void Voice::fadeOut()
 void Voice::setPendingNote(bool isPending, const NoteEvent& event)
 {
     pending = isPending;
-    startTime = (int32_t)engine_math::monotonicMilliseconds();
+    markStartTime();
     if (synth != nullptr)
         synth->setFastRelease();
     pendingNote = event;
@@ -259,6 +269,19 @@ void Voice::tickSlots()
             s.update();
         controlCount = 0;
     }
+}
+
+void Voice::advanceSlotClock(int n)
+{
+    const int period = instrument->controlPeriod;
+    if (n <= 0)
+        return;
+    if (controlCount >= period)
+    {
+        controlCount = 0;
+        --n;
+    }
+    controlCount = (controlCount + n) % period;
 }
 
 void Voice::modulationValueChanged(const MacroControl& slot, float value)

@@ -39,6 +39,8 @@ public:
     bool tick();
     // The per-control-period part of tick: the voice's modulation slots.
     void tickSlots();
+    // n ticks of the slots' control period while no slot is assigned (the updates would do nothing).
+    void advanceSlotClock(int n);
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
     // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices
@@ -97,6 +99,8 @@ public:
     // The filter slots' inputs and outputs over the segment: [slot][channel][sample].
     float filterIn[numFilterSlots][2][operator_lanes::maxSegment];
     float filterOut[numFilterSlots][2][operator_lanes::maxSegment];
+    // Whether an operator feeds the filter slot (else its input is zeros).
+    bool filterFed[numFilterSlots] = {};
 
     int32_t legatoMark = 0;
     Instrument* instrument;
@@ -104,6 +108,11 @@ public:
     NoteEvent currentNote;
     Synth* synth = nullptr;
     int32_t startTime = 0; // milliseconds; the pool steals the oldest
+    // Counts every start time given out, so that voices started in the same millisecond are told apart
+    // by which came first rather than by their place in the active list.
+    uint32_t startOrder = 0;
+    // Stamps startTime and startOrder.
+    void markStartTime();
     bool pending = false;
     NoteEvent pendingNote;
     MacroControl slots[numSlots];

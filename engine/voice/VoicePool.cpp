@@ -109,8 +109,12 @@ Voice* VoicePool::stealVoice(const NoteEvent& event)
     {
         candidate = active.getFirst();
         for (auto* v : active)
-            if ((int32_t)((uint32_t)v->startTime - (uint32_t)candidate->startTime) < 0) // wrap-safe: older
+        {
+            // Wrap-safe: older; in the same millisecond, the one started first.
+            const auto ms = (int32_t)((uint32_t)v->startTime - (uint32_t)candidate->startTime);
+            if (ms < 0 || (ms == 0 && (int32_t)(v->startOrder - candidate->startOrder) < 0))
                 candidate = v;
+        }
     }
 
     // Steal: fade out in about 1 ms, then the voice starts the event itself.
@@ -160,7 +164,7 @@ void VoicePool::resetAll()
         if (v == nullptr || !v->active)
             continue;
         v->pending = false;
-        v->startTime = (int32_t)engine_math::monotonicMilliseconds();
+        v->markStartTime();
         if (v->synth != nullptr)
             v->synth->setFastRelease();
         v->pendingNote = {};

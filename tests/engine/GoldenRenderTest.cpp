@@ -58,7 +58,7 @@ TEST_P(GoldenRender, MatchesTheStoredRender)
             << "frame " << firstDifference / 2 << (firstDifference % 2 ? " right" : " left") << ": rendered "
             << rendered[firstDifference] << ", stored " << stored[firstDifference];
         // Every case but the silent ones makes sound, so a case cannot pass by rendering nothing.
-        if (c.notes > 0)
+        if (c.notes > 0 || c.events)
         {
             EXPECT_GT(peak, 1.0e-3f);
         }

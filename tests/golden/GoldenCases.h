@@ -38,6 +38,10 @@ struct Case
     int secondChordShift = 0;
     // Frames kept from here on (the ones before are rendered and dropped).
     int keepFrom = 0;
+    // Further MIDI for the block of n samples from start (positions within the block), or nothing.
+    std::function<void(int start, int n, juce::MidiBuffer&)> events = {};
+    // Called before each block with the block's start (settings that change while notes play), or nothing.
+    std::function<void(FakePluginApp&, Instrument&, int start)> atBlock = {};
 };
 
 inline void fourOperators(FakePluginApp&, Instrument& e)
@@ -130,6 +134,72 @@ inline void modulateMany(FakePluginApp& app, Instrument& e)
     e.assignMacroControl(8, 2, true, 0.5f, false, 0);   // velocity to filter 1's resonance
     for (int m = 0; m < 8; ++m)
         e.modulatorBank.setModulatorSyncRate(m, m % 4);
+}
+
+// Keys started one after another, `spacing` samples apart from `first`, each held for `length` samples
+// and then let go, so that releases overlap new notes (and steal voices where the polyphony is short).
+inline std::function<void(int, int, juce::MidiBuffer&)> playedPhrase(int first, int spacing, int length,
+                                                                     int count)
+{
+    return [=](int start, int n, juce::MidiBuffer& midi)
+    {
+        static constexpr int keys[8] = {48, 55, 60, 64, 67, 52, 59, 71};
+        for (int i = 0; i < count; ++i)
+        {
+            const int on = first + i * spacing, off = on + length, key = keys[i % 8] + (i / 8) % 2 * 2;
+            if (on >= start && on < start + n)
+                midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8)(50 + (i * 17) % 70)),
+                              on - start);
+            if (off >= start && off < start + n)
+                midi.addEvent(juce::MidiMessage::noteOff(1, key), off - start);
+        }
+    };
+}
+
+// Frequency modulation without a loop, as the factory sounds use it: operator 2 (not in the mix) and 1
+// feed 0, 3 feeds 1, 3 feeds itself; operator 0's phase map bends.
+inline void fmChain(FakePluginApp& app, Instrument& e)
+{
+    fourOperators(app, e);
+    e.setOperatorMix(2, 0.0f);
+    e.setFmAmount(0, 2, 0.35f);
+    e.setFmAmount(0, 1, 0.1f);
+    e.setFmAmount(1, 3, 0.2f);
+    e.setFmAmount(3, 3, 0.15f);
+    e.setPhaseMapMode(0, 1);
+    e.setPhaseMapDepth(0, 0.4f);
+}
+
+// Each operator's release (in the stage's units) and, for operators 1 to 3, a shorter one.
+inline void releases(Instrument& e, float units)
+{
+    for (int k = 0; k < 4; ++k)
+        e.setEnvelopeStage(k, 4, units * (1.0f - 0.2f * (float)k));
+}
+
+// Operators 0 and 1 in the morph with different wave points in each corner, and a motion path across the
+// pad that runs while notes play.
+inline void morphMotion(FakePluginApp& app, Instrument& e)
+{
+    fourOperators(app, e);
+    Snapshot& s = e.snapshot;
+    s.setOperatorInMorph(0, true);
+    s.setOperatorInMorph(1, true);
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        for (int op = 0; op < 2; ++op)
+        {
+            const float y = 0.8f - 0.4f * (float)corner + 0.3f * (float)op;
+            const CurvePoint list[6] = {{0.0f, 0.0f},     {0.2f, y},     {0.4f, -y},
+                                        {0.6f, 0.5f * y}, {0.8f, -0.2f}, {1.0f, 0.0f}};
+            e.setOperatorControlPoints(op, list, 6);
+        }
+        s.storeCorner(corner);
+    }
+    for (const CurvePoint p : {CurvePoint{0.1f, 0.1f}, CurvePoint{0.9f, 0.8f}, CurvePoint{0.3f, 0.9f}})
+        s.addMotionPoint(p);
+    s.setMotionTime(0.5f);
+    s.setMotionEnabled(true);
 }
 
 inline std::vector<Case> cases()
@@ -287,6 +357,198 @@ inline std::vector<Case> cases()
                         e.setOperatorPan(0, 30.0f);
                         e.setOperatorMix(1, 0.5f);
                     }});
+
+    // What changes from one sample to the next while notes play: releases ending and voices stolen (the
+    // phrases), sequencer steps, morph motion, operator gains moving to and from 0, the sustain pedal.
+    list.push_back({"sequencer-3-keys-2x",
+                    1,
+                    8,
+                    3,
+                    30000,
+                    300,
+                    26000,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmMatrix(app, e);
+                        releases(e, 6.0f);
+                        app.setTempo(150.0, 4);
+                        e.tempoChanged();
+                        e.sequencers[0]->setSwing(0.0f);
+                        e.sequencers[0]->setSyncedRate(5);
+                        e.setSequencerEnabled(true);
+                    },
+                    -1,
+                    {}});
+    list.push_back({"motion-4-notes-2x", 1, 8, 4, 30000, 300, 25000, -1, morphMotion, -1, {}});
+    list.push_back({"gain-ramps-8-notes-2x",
+                    1,
+                    8,
+                    8,
+                    12000,
+                    300,
+                    10000,
+                    -1,
+                    fourOperators,
+                    -1,
+                    {},
+                    0,
+                    0,
+                    {},
+                    [](FakePluginApp&, Instrument& e, int start)
+                    {
+                        if (start == 2000)
+                        {
+                            e.setOperatorMix(1, 0.0f); // down to 0: switched off at the end of the ramp
+                            e.setOperatorMix(2, 0.9f);
+                        }
+                        if (start == 4000)
+                            e.setOperatorMix(1, 0.6f); // on again
+                        if (start == 6000)
+                            e.setOperatorMix(0, 0.0f);
+                        if (start == 6200)
+                            e.setOperatorMix(0, 0.3f); // back before the ramp ends
+                    }});
+    for (const int factor : {0, 1, 2})
+        list.push_back({"phrase-releases-" + std::to_string(1 << factor) + "x",
+                        factor,
+                        8,
+                        0,
+                        30000,
+                        0,
+                        0,
+                        -1,
+                        [](FakePluginApp& app, Instrument& e)
+                        {
+                            fourOperators(app, e);
+                            releases(e, 6.0f);
+                        },
+                        -1,
+                        {},
+                        0,
+                        0,
+                        playedPhrase(200, 900, 3000, 28)});
+    list.push_back({"phrase-fm-steals-pedal-2x",
+                    1,
+                    4,
+                    0,
+                    30000,
+                    0,
+                    0,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmMatrix(app, e);
+                        releases(e, 5.0f);
+                    },
+                    -1,
+                    {},
+                    0,
+                    0,
+                    [phrase = playedPhrase(100, 700, 2600, 36)](int start, int n, juce::MidiBuffer& midi)
+                    {
+                        phrase(start, n, midi);
+                        for (const auto& [at, down] : {std::pair{9000, true}, std::pair{15000, false}})
+                            if (at >= start && at < start + n)
+                                midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, down ? 127 : 0),
+                                              at - start);
+                    }});
+    list.push_back({"fm-chain-8-notes-2x", 1, 8, 8, 9000, 300, 6000, -1, fmChain, -1, {}});
+    for (const int factor : {0, 2})
+        list.push_back({"phrase-fm-chain-" + std::to_string(1 << factor) + "x",
+                        factor,
+                        8,
+                        0,
+                        24000,
+                        0,
+                        0,
+                        -1,
+                        [](FakePluginApp& app, Instrument& e)
+                        {
+                            fmChain(app, e);
+                            // The modulating operators ring out before the ones they modulate.
+                            for (int k = 0; k < 4; ++k)
+                                e.setEnvelopeStage(k, 4, k == 0 ? 6.0f : 3.0f + 0.5f * (float)k);
+                        },
+                        -1,
+                        {},
+                        0,
+                        0,
+                        playedPhrase(100, 800, 2400, 24)});
+    // Point LFOs move operator 0's wave points: its table is built again every control period and fades
+    // to the new one step by step while the voices play, some of them in their releases.
+    list.push_back({"point-lfos-phrase-2x",
+                    1,
+                    8,
+                    0,
+                    24000,
+                    0,
+                    0,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmChain(app, e);
+                        releases(e, 5.0f);
+                        for (int point = 0; point < 4; ++point)
+                            for (int axis = 0; axis < 2; ++axis)
+                            {
+                                e.setPointLfoRange(axis, 0, point, 0.3f);
+                                e.setPointLfoSpeed(axis, 0, point, 2.0f + (float)(point * 2 + axis));
+                            }
+                        e.setPointLfosEnabled(0, true);
+                    },
+                    -1,
+                    {},
+                    0,
+                    0,
+                    playedPhrase(200, 1500, 4000, 14)});
+    list.push_back({"phrase-noise-operator-2x",
+                    1,
+                    8,
+                    0,
+                    20000,
+                    0,
+                    0,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fourOperators(app, e);
+                        e.setWaveType(3, 7); // noise, from generators seeded alike in every run
+                        e.forEachSynth(
+                            [](Synth& synth)
+                            {
+                                for (int k = 0; k < 4; ++k)
+                                    synth.getOperator(k)->noiseGenerator.setSeed(1000 + k);
+                            });
+                        releases(e, 4.0f);
+                    },
+                    -1,
+                    {},
+                    0,
+                    0,
+                    playedPhrase(300, 1100, 2500, 16)});
+    list.push_back({"mono-legato-phrase-2x",
+                    1,
+                    8,
+                    0,
+                    20000,
+                    0,
+                    0,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        fmMatrix(app, e);
+                        releases(e, 6.0f);
+                        e.setVoiceMode(2);
+                        e.setLegato(true);
+                        e.setGlide(0.4f);
+                        e.setUnison(0, 2);
+                    },
+                    -1,
+                    {},
+                    0,
+                    0,
+                    playedPhrase(300, 1300, 1900, 14)});
     return list;
 }
 
@@ -324,7 +586,11 @@ inline std::vector<float> render(const Case& c, operator_lanes::Kernel kernel = 
         const int n = std::min(block, c.samples - start);
         if (c.change && start == c.changeAt)
             c.change(app, engine);
+        if (c.atBlock)
+            c.atBlock(app, engine, start);
         juce::MidiBuffer midi;
+        if (c.events)
+            c.events(start, n, midi);
         auto inBlock = [&](int at) { return at >= start && at < start + n; };
         if (c.notes > 0)
         {

@@ -24,6 +24,8 @@ constexpr const char* usageText =
   --bits N             WAV sample format: 16, 24 or 32 (float) (default 24)
   --stopped            report a stopped transport at position 0 (default: playing)
   --set-param I=V      set parameter I to the normalised value V before rendering (repeatable)
+  --state FILE         load the plug-in's state from an XML document (a preset file, say) before
+                       the --set-param values, as a JUCE plug-in's state chunk
   --state-roundtrip    save, restore and save the plug-in's state and compare the two
   --help               this text
 
@@ -36,6 +38,7 @@ struct Options
     juce::File plugin;
     std::optional<juce::File> midi;
     std::optional<juce::File> out;
+    std::optional<juce::File> state;
     torvex::render::RenderSettings settings;
     int bits = 24;
     bool infoOnly = false;
@@ -84,7 +87,7 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
 
         juce::String text;
         double value = 0.0;
-        if (arg == "--plugin" || arg == "--midi" || arg == "--out")
+        if (arg == "--plugin" || arg == "--midi" || arg == "--out" || arg == "--state")
         {
             if (!next(text))
                 return false;
@@ -93,6 +96,8 @@ bool parseArguments(const juce::StringArray& args, Options& options, juce::Strin
                 options.plugin = file;
             else if (arg == "--midi")
                 options.midi = file;
+            else if (arg == "--state")
+                options.state = file;
             else
                 options.out = file;
         }
@@ -198,6 +203,15 @@ int run(const Options& options)
     }
 
     printInfo(describePlugin(*plugin));
+
+    if (options.state)
+    {
+        if (!loadStateDocument(*plugin, *options.state, error))
+        {
+            std::cerr << "torvex-render: " << error << std::endl;
+            return 3;
+        }
+    }
 
     auto& parameters = plugin->getParameters();
     for (const auto& [index, value] : options.parameters)

@@ -280,6 +280,25 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, dou
     return true;
 }
 
+bool loadStateDocument(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+{
+    const auto document = juce::XmlDocument::parse(file);
+    if (document == nullptr)
+    {
+        error = "cannot read " + file.getFullPathName() + " as XML";
+        return false;
+    }
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*document, chunk);
+    // Straight to the plug-in's chunk call: the instance's own state calls wrap the chunk in a bank file.
+    if (!juce::VSTPluginFormat::setChunkData(&plugin, chunk.getData(), (int)chunk.getSize(), false))
+    {
+        error = "the plug-in took no state chunk";
+        return false;
+    }
+    return true;
+}
+
 StateRoundTrip roundTripState(juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock first;

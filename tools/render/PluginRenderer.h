@@ -98,6 +98,10 @@ struct StateRoundTrip
     bool identical = false;
 };
 
+// Hands an XML document (a preset file) to the plug-in as the state chunk a JUCE plug-in writes; false
+// with error set when the file cannot be read as XML.
+bool loadStateDocument(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
+
 // Saves the state, restores it and saves it again, through the VST 2 state calls.
 StateRoundTrip roundTripState(juce::AudioPluginInstance& plugin);
 

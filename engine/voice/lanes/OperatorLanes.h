@@ -102,4 +102,99 @@ using Kernel = void (*)(State& state, const Program& program, const float* pitch
 
 void renderSse2(State&, const Program&, const float*, const float*, int, int);
 void renderAvx2(State&, const Program&, const float*, const float*, int, int);
+
+// ---- One lane per operator of a voice ----
+// Voices whose operators modulate each other without a loop render operator by operator: each lane holds
+// one operator of one voice, so the four operators of a single voice fill a vector of four, and an
+// operator's state stays in registers for a run of steps. Lanes come in levels: an operator's
+// modulation sources sit in lower levels, which render each run of steps first and leave their outputs
+// step by step in fmBuffer.
+constexpr int maxOpLanes = 128;
+// A lane no operator uses: its outputs stay 0 (the mix reads it for operators that do not sound).
+constexpr int zeroLane = maxOpLanes - 1;
+// Steps of one run (whole engine samples at every factor).
+constexpr int runSteps = 64;
+
+enum Stage : int32_t
+{
+    attackStage = 0,
+    holdStage = 1,
+    decayStage = 2,
+    sustainStage = 3,
+    releaseStage = 4
+};
+
+struct alignas(32) OpLaneState
+{
+    float phase[maxOpLanes];
+    float increment[maxOpLanes];
+    float baseIncrement[maxOpLanes];
+    float glideRatio[maxOpLanes];
+    float glideStep[maxOpLanes];
+    float glideTarget[maxOpLanes];
+    float lastOutput[maxOpLanes];
+
+    float envValue[maxOpLanes];
+    float attackCoefficient[maxOpLanes];
+    float decayCoefficient[maxOpLanes];
+    float followCoefficient[maxOpLanes];
+    float sustainLevel[maxOpLanes];
+    float releaseCoefficient[maxOpLanes];
+    float releaseStart[maxOpLanes];
+    int32_t envStage[maxOpLanes];
+    int32_t holdCount[maxOpLanes];
+    int32_t holdSamples[maxOpLanes];
+    // -1 where the release moves (no pedal holds it, or a fade runs), else 0.
+    int32_t releaseRuns[maxOpLanes];
+
+    float depthCurrent[maxOpLanes];
+    float depthTarget[maxOpLanes];
+    float depthStep[maxOpLanes];
+    int32_t depthRemaining[maxOpLanes];
+    // -1 where the map mode reads the map.
+    int32_t mapValid[maxOpLanes];
+
+    // Modulation input i of each lane: -1 in enabled where it is read, -1 in self where its source is
+    // the operator itself (its last output), else the source's lane in source.
+    int32_t fmEnabled[4][maxOpLanes];
+    int32_t fmSelf[4][maxOpLanes];
+    int32_t fmSource[4][maxOpLanes];
+    float fmState[4][maxOpLanes];
+    float fmAmount[4][maxOpLanes];
+    float fmB0[4][maxOpLanes];
+    float fmA1[4][maxOpLanes];
+
+    // Decimators: four past inputs and outputs per lane; coefficients b0..b4 and a1..a4 shared (a0 is 1).
+    float decX[4][maxOpLanes];
+    float decY[4][maxOpLanes];
+
+    // -1 where the operator is heard (not muted by solo), where it plays noise, where its output is mixed.
+    int32_t audible[maxOpLanes];
+    int32_t noise[maxOpLanes];
+    int32_t mixed[maxOpLanes];
+    const float* table[maxOpLanes];
+    const float* map[maxOpLanes];
+
+    // Each lane's decimated output per engine sample of the segment.
+    float out[maxSegment][maxOpLanes];
+    // Each lane's output per step of the current run, and the noise it reads.
+    float fmBuffer[runSteps][maxOpLanes];
+    float noiseValues[runSteps][maxOpLanes];
+
+    // Shared by every lane (the arrays above keep their vector alignment).
+    float decB[5];
+    float decA[5];
+    float level;
+    int32_t factor;
+    float pitchBend;
+    float concertPitch;
+};
+static_assert(sizeof(float) * maxOpLanes % 32 == 0 && sizeof(const float*) * maxOpLanes % 32 == 0);
+
+// Renders lanes first .. first + count - 1 (whole vectors of the kernel's width) for `samples` engine
+// samples from `sample` of the segment, the steps' rows of fmBuffer and noiseValues from 0.
+using OpKernel = void (*)(OpLaneState& state, int first, int count, int sample, int samples);
+
+void renderOpLanesSse2(OpLaneState&, int, int, int, int);
+void renderOpLanesAvx2(OpLaneState&, int, int, int, int);
 } // namespace operator_lanes

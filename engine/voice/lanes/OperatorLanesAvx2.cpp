@@ -29,6 +29,8 @@ struct Avx2
     static F eq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
     static F neq(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
     static F andf(F a, F b) { return _mm256_and_ps(a, b); }
+    static F orf(F a, F b) { return _mm256_or_ps(a, b); }
+    static F notf(F a) { return _mm256_xor_ps(a, _mm256_castsi256_ps(_mm256_set1_epi32(-1))); }
     static F select(F m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
     static I selecti(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); }
     static I addi(I a, I b) { return _mm256_add_epi32(a, b); }
@@ -44,6 +46,31 @@ struct Avx2
     static int movemask(F a) { return _mm256_movemask_ps(a); }
     static int movemaski(I a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
     static F gather(const float* base, I index) { return _mm256_i32gather_ps(base, index, 4); }
+    static F gatherRow(const float* row, I index) { return _mm256_i32gather_ps(row, index, 4); }
+    // bases[l][i] of every lane l.
+    static F gatherLanes(const float* const* bases, I index)
+    {
+        alignas(32) int32_t i[8];
+        storei(i, index);
+        return _mm256_setr_ps(bases[0][i[0]], bases[1][i[1]], bases[2][i[2]], bases[3][i[3]], bases[4][i[4]],
+                              bases[5][i[5]], bases[6][i[6]], bases[7][i[7]]);
+    }
+    // bases[l][i] and bases[l][i + 1] of every lane l, from one 64-bit load each.
+    static void gatherPairLanes(const float* const* bases, I index, F& first, F& second)
+    {
+        alignas(32) int32_t i[8];
+        storei(i, index);
+        auto pair = [bases, &i](int l)
+        { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bases[l] + i[l]))); };
+        const __m128 a = _mm_movelh_ps(pair(0), pair(1));
+        const __m128 b = _mm_movelh_ps(pair(2), pair(3));
+        const __m128 c = _mm_movelh_ps(pair(4), pair(5));
+        const __m128 d = _mm_movelh_ps(pair(6), pair(7));
+        const F low = _mm256_insertf128_ps(_mm256_castps128_ps256(a), c, 1);
+        const F high = _mm256_insertf128_ps(_mm256_castps128_ps256(b), d, 1);
+        first = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
     // base[i] and base[i + 1] of every lane, from one 64-bit load each.
     static void gatherPair(const float* base, I index, F& first, F& second)
     {
@@ -67,5 +94,10 @@ void renderAvx2(State& st, const Program& prog, const float* pitchBend, const fl
                 int samples)
 {
     renderAll<Avx2>(st, prog, pitchBend, concertPitch, first, samples);
+}
+
+void renderOpLanesAvx2(OpLaneState& st, int first, int count, int sample, int samples)
+{
+    renderOpLanes<Avx2>(st, first, count, sample, samples);
 }
 } // namespace operator_lanes

@@ -20,13 +20,14 @@ constexpr float highestPosition = 1023.99994f; // the float just below the table
 constexpr float epsilon = 1.1920929e-7f;       // FLT_EPSILON
 constexpr float size = (float)tableSize;
 
-enum Stage
+enum
 {
     attack = 0,
     hold = 1,
     decay = 2,
     sustain = 3
 };
+constexpr float releaseUndershoot = 0.5873016f;
 
 // The scalar operator's position wrap, for the lanes that left the table.
 inline float wrapScalar(float p)
@@ -37,7 +38,7 @@ inline float wrapScalar(float p)
     return p >= 0.0f && p < size ? p : 0.0f;
 }
 
-template <typename V> typename V::F wrap(typename V::F p)
+template <typename V> [[gnu::always_inline]] inline typename V::F wrap(typename V::F p)
 {
     using F = typename V::F;
     const F inside = V::andf(V::ge(p, V::set1(0.0f)), V::lt(p, V::set1(size)));
@@ -304,6 +305,331 @@ void renderAll(State& st, const Program& prog, const float* pitchBend, const flo
 {
     for (int o = 0; o < st.lanes; o += V::width)
         renderChunk<V>(st, prog, pitchBend, concertPitch, first, samples, o);
+}
+
+// ---- one lane per operator ----
+
+// Every lane's entries i and i + 1 from its own table (the last entry's neighbour is the first).
+template <typename V>
+[[gnu::always_inline]] inline void readTables(const OpLaneState& st, int o, bool uniform, typename V::I i0,
+                                              typename V::F firstEntries, typename V::F& t0,
+                                              typename V::F& t1)
+{
+    using I = typename V::I;
+    const I isLast = V::eqi(i0, V::set1i(tableSize - 1));
+    const I at = V::selecti(isLast, V::set1i(tableSize - 2), i0);
+    if (uniform)
+        V::gatherPair(st.table[o], at, t0, t1);
+    else
+        V::gatherPairLanes(&st.table[o], at, t0, t1);
+    t0 = V::select(V::castf(isLast), t1, t0);
+    t1 = V::select(V::castf(isLast), firstEntries, t1);
+}
+
+template <typename V, bool decimate, bool withFm, bool withMap, bool generalEnvelope>
+void renderOpVector(OpLaneState& st, int o, int sample, int samples)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    constexpr int K = numOperators;
+
+    F phase = V::load(&st.phase[o]);
+    const F base = V::load(&st.baseIncrement[o]);
+    F glideRatio = V::load(&st.glideRatio[o]);
+    const F glideStep = V::load(&st.glideStep[o]);
+    const F glideTarget = V::load(&st.glideTarget[o]);
+    F last = V::load(&st.lastOutput[o]);
+    F env = V::load(&st.envValue[o]);
+    const F attackC = V::load(&st.attackCoefficient[o]);
+    const F decayC = V::load(&st.decayCoefficient[o]);
+    const F followC = V::load(&st.followCoefficient[o]);
+    const F sustainL = V::load(&st.sustainLevel[o]);
+    const F releaseC = V::load(&st.releaseCoefficient[o]);
+    const F releaseS = V::load(&st.releaseStart[o]);
+    const F releaseRuns = V::castf(V::loadi(&st.releaseRuns[o]));
+    I stage = V::loadi(&st.envStage[o]);
+    I holdCount = V::loadi(&st.holdCount[o]);
+    const I holdSamples = V::loadi(&st.holdSamples[o]);
+    F depthCur = V::load(&st.depthCurrent[o]);
+    const F depthTarget = V::load(&st.depthTarget[o]);
+    const F depthStep = V::load(&st.depthStep[o]);
+    I depthRem = V::loadi(&st.depthRemaining[o]);
+    const F mapValid = V::castf(V::loadi(&st.mapValid[o]));
+    const F audible = V::castf(V::loadi(&st.audible[o]));
+    const I noise = V::loadi(&st.noise[o]);
+    const I notNoise = V::noti(noise);
+
+    F fmS[K], fmAmount[K], fmB0[K], fmA1[K], fmEnabled[K], fmSelf[K];
+    I fmSource[K];
+    bool inputUsed[K] = {}, inputFromOthers[K] = {};
+    if constexpr (withFm)
+        for (int i = 0; i < K; ++i)
+        {
+            fmEnabled[i] = V::castf(V::loadi(&st.fmEnabled[i][o]));
+            fmSelf[i] = V::castf(V::loadi(&st.fmSelf[i][o]));
+            fmSource[i] = V::loadi(&st.fmSource[i][o]);
+            fmS[i] = V::load(&st.fmState[i][o]);
+            fmAmount[i] = V::load(&st.fmAmount[i][o]);
+            fmB0[i] = V::load(&st.fmB0[i][o]);
+            fmA1[i] = V::load(&st.fmA1[i][o]);
+            inputUsed[i] = V::movemask(fmEnabled[i]) != 0;
+            inputFromOthers[i] = V::movemask(V::andf(fmEnabled[i], V::notf(fmSelf[i]))) != 0;
+        }
+
+    F dx0 = V::load(&st.decX[0][o]), dx1 = V::load(&st.decX[1][o]), dx2 = V::load(&st.decX[2][o]),
+      dx3 = V::load(&st.decX[3][o]);
+    F dy0 = V::load(&st.decY[0][o]), dy1 = V::load(&st.decY[1][o]), dy2 = V::load(&st.decY[2][o]),
+      dy3 = V::load(&st.decY[3][o]);
+    const F b0 = V::set1(st.decB[0]), b1 = V::set1(st.decB[1]), b2 = V::set1(st.decB[2]),
+            b3 = V::set1(st.decB[3]), b4 = V::set1(st.decB[4]);
+    const F a1 = V::set1(st.decA[1]), a2 = V::set1(st.decA[2]), a3 = V::set1(st.decA[3]),
+            a4 = V::set1(st.decA[4]);
+    // Lanes that only modulate others keep their decimators as they are.
+    const F mixed = V::castf(V::loadi(&st.mixed[o]));
+    const bool partlyMixed = V::movemask(mixed) != V::allLanes;
+
+    bool uniform = true;
+    alignas(32) float first[V::width];
+    for (int l = 0; l < V::width; ++l)
+    {
+        uniform = uniform && st.table[o + l] == st.table[o] && st.map[o + l] == st.map[o];
+        first[l] = st.table[o + l][0];
+    }
+    const F firstEntries = V::load(first);
+    const bool anyNoise = V::movemaski(noise) != 0;
+
+    const F bend = V::set1(st.pitchBend);
+    const F concert = V::set1(st.concertPitch);
+    const F levelV = V::set1(st.level);
+    const F zero = V::set1(0.0f);
+    const F one = V::set1(1.0f);
+    bool gliding = V::movemask(V::neq(glideRatio, glideTarget)) != 0;
+    // Every step works the increment out again from the same values: while nothing glides, once is enough.
+    F increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
+
+    const int factor = st.factor;
+    int row = 0;
+    for (int j = 0; j < samples; ++j)
+    {
+        for (int step = 0; step < factor; ++step, ++row)
+        {
+            F p;
+            if constexpr (withFm)
+            {
+                F fm = zero;
+                for (int i = 0; i < K; ++i)
+                {
+                    if (!inputUsed[i])
+                        continue;
+                    F source = last;
+                    if (inputFromOthers[i])
+                        source = V::select(fmSelf[i], last, V::gatherRow(st.fmBuffer[row], fmSource[i]));
+                    const F stepped = V::sub(V::mul(fmB0[i], fmAmount[i]), V::mul(fmA1[i], fmS[i]));
+                    fmS[i] = V::select(fmEnabled[i], stepped, fmS[i]);
+                    fm = V::select(fmEnabled[i], V::add(fm, V::mul(V::mul(fmS[i], V::set1(fmDepth)), source)),
+                                   fm);
+                }
+                p = wrap<V>(V::add(phase, fm));
+            }
+            else
+                p = wrap<V>(phase);
+
+            F q = p;
+            if constexpr (withMap)
+            {
+                const I moving = V::andi(V::gti(depthRem, V::set1i(0)), notNoise);
+                depthRem = V::selecti(moving, V::subi(depthRem, V::set1i(1)), depthRem);
+                depthCur = V::select(V::castf(moving), V::add(depthCur, depthStep), depthCur);
+                const F d = V::select(V::castf(moving), depthCur, depthTarget);
+                // A depth resting at 0 maps every position to itself: those lanes do not read the map.
+                const F reads = V::andf(mapValid, V::orf(V::castf(moving), V::neq(depthTarget, zero)));
+                I index = V::truncate(p);
+                index = V::selecti(V::gti(index, V::set1i(tableSize - 1)), V::set1i(tableSize - 1), index);
+                const F m = uniform ? V::gather(st.map[o], index) : V::gatherLanes(&st.map[o], index);
+                F mq = V::add(V::mul(d, m), V::mul(V::sub(one, d), p));
+                mq = V::select(V::ge(mq, zero), mq, zero);
+                mq = V::select(V::gt(mq, V::set1(highestPosition)), V::set1(highestPosition), mq);
+                q = V::select(reads, mq, p);
+            }
+
+            const I i0 = V::truncate(q);
+            const F frac = V::sub(q, V::tofloat(i0));
+            F t0, t1;
+            readTables<V>(st, o, uniform, i0, firstEntries, t0, t1);
+            F s = V::select(V::ge(frac, V::set1(epsilon)), V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
+            if (anyNoise)
+                s = V::select(V::castf(noise), V::load(&st.noiseValues[row][o]), s);
+
+            F e = env;
+            if constexpr (generalEnvelope)
+            {
+                // Every stage's step, then each lane keeps its own stage's.
+                const F v = env;
+                const F isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
+                const F isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
+                const F isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
+                const F isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
+                const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
+                F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), attackC));
+                const F attackDone = V::gt(vA, one);
+                vA = V::select(attackDone, one, vA);
+                const I holdDone = V::noti(V::gti(holdSamples, holdCount)); // holdCount >= holdSamples
+                const F vD = V::add(v, V::mul(V::sub(sustainL, v), decayC));
+                const F decayDone = V::eq(vD, sustainL);
+                const F vS =
+                    V::select(V::neq(v, sustainL), V::add(v, V::mul(V::sub(sustainL, v), followC)), v);
+                const F vR = V::select(
+                    V::andf(releaseRuns, V::gt(v, zero)),
+                    V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), releaseC), releaseS)), v);
+                e = V::select(isAttack, vA,
+                              V::select(isDecay, vD, V::select(isSustain, vS, V::select(isRelease, vR, v))));
+                I nextStage = stage;
+                nextStage =
+                    V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(holdStage), nextStage);
+                nextStage = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decayStage), nextStage);
+                nextStage =
+                    V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustainStage), nextStage);
+                holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
+                stage = nextStage;
+                env = e;
+            }
+            last = V::mul(s, V::mul(e, levelV));
+            V::store(&st.fmBuffer[row][o], last);
+
+            if (gliding)
+            {
+                alignas(32) float r[V::width], t[V::width], g[V::width];
+                V::store(r, glideRatio);
+                V::store(t, glideTarget);
+                V::store(g, glideStep);
+                bool still = false;
+                for (int l = 0; l < V::width; ++l)
+                {
+                    if (r[l] != t[l])
+                    {
+                        if (__builtin_fabs((double)g[l]) > __builtin_fabs((double)t[l] - (double)r[l]))
+                            r[l] = t[l];
+                        else
+                            r[l] += g[l];
+                    }
+                    still = still || r[l] != t[l];
+                }
+                glideRatio = V::load(r);
+                gliding = still;
+                increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
+            }
+            phase = wrap<V>(V::add(phase, increment));
+
+            F x = V::andf(audible, last);
+            if constexpr (decimate)
+            {
+                const F y =
+                    V::sub(V::sub(V::sub(V::sub(V::add(V::add(V::add(V::add(V::mul(b0, x), V::mul(b1, dx0)),
+                                                                     V::mul(b2, dx1)),
+                                                              V::mul(b3, dx2)),
+                                                       V::mul(b4, dx3)),
+                                                V::mul(a1, dy0)),
+                                         V::mul(a2, dy1)),
+                                  V::mul(a3, dy2)),
+                           V::mul(a4, dy3));
+                if (partlyMixed)
+                {
+                    dx3 = V::select(mixed, dx2, dx3);
+                    dx2 = V::select(mixed, dx1, dx2);
+                    dx1 = V::select(mixed, dx0, dx1);
+                    dx0 = V::select(mixed, x, dx0);
+                    dy3 = V::select(mixed, dy2, dy3);
+                    dy2 = V::select(mixed, dy1, dy2);
+                    dy1 = V::select(mixed, dy0, dy1);
+                    dy0 = V::select(mixed, y, dy0);
+                }
+                else
+                {
+                    dx3 = dx2;
+                    dx2 = dx1;
+                    dx1 = dx0;
+                    dx0 = x;
+                    dy3 = dy2;
+                    dy2 = dy1;
+                    dy1 = dy0;
+                    dy0 = y;
+                }
+                x = y;
+            }
+            if (step == factor - 1)
+                V::store(&st.out[sample + j][o], x);
+        }
+    }
+
+    V::store(&st.phase[o], phase);
+    V::store(&st.increment[o], increment);
+    V::store(&st.glideRatio[o], glideRatio);
+    V::store(&st.lastOutput[o], last);
+    V::store(&st.envValue[o], env);
+    V::storei(&st.envStage[o], stage);
+    V::storei(&st.holdCount[o], holdCount);
+    V::store(&st.depthCurrent[o], depthCur);
+    V::storei(&st.depthRemaining[o], depthRem);
+    if constexpr (withFm)
+        for (int i = 0; i < K; ++i)
+            V::store(&st.fmState[i][o], fmS[i]);
+    V::store(&st.decX[0][o], dx0);
+    V::store(&st.decX[1][o], dx1);
+    V::store(&st.decX[2][o], dx2);
+    V::store(&st.decX[3][o], dx3);
+    V::store(&st.decY[0][o], dy0);
+    V::store(&st.decY[1][o], dy1);
+    V::store(&st.decY[2][o], dy2);
+    V::store(&st.decY[3][o], dy3);
+}
+
+template <typename V, bool decimate, bool withFm>
+void renderOpVectorAs(OpLaneState& st, int o, int sample, int samples, bool withMap, bool general)
+{
+    if (withMap)
+    {
+        if (general)
+            renderOpVector<V, decimate, withFm, true, true>(st, o, sample, samples);
+        else
+            renderOpVector<V, decimate, withFm, true, false>(st, o, sample, samples);
+    }
+    else if (general)
+        renderOpVector<V, decimate, withFm, false, true>(st, o, sample, samples);
+    else
+        renderOpVector<V, decimate, withFm, false, false>(st, o, sample, samples);
+}
+
+template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    for (int o = firstLane; o < firstLane + count; o += V::width)
+    {
+        bool withFm = false;
+        for (int i = 0; i < numOperators; ++i)
+            withFm = withFm || V::movemaski(V::loadi(&st.fmEnabled[i][o])) != 0;
+        // A depth resting at 0 is not read; noise reads no map.
+        const I notNoise = V::noti(V::loadi(&st.noise[o]));
+        const F movesOrReads = V::orf(V::castf(V::gti(V::loadi(&st.depthRemaining[o]), V::set1i(0))),
+                                      V::neq(V::load(&st.depthTarget[o]), V::set1(0.0f)));
+        const bool withMap = V::movemask(V::andf(movesOrReads, V::castf(notNoise))) != 0;
+        // Every lane's envelope sustains at its level: a tick changes nothing.
+        const bool general =
+            V::movemaski(V::eqi(V::loadi(&st.envStage[o]), V::set1i(sustainStage))) != V::allLanes ||
+            V::movemask(V::eq(V::load(&st.envValue[o]), V::load(&st.sustainLevel[o]))) != V::allLanes;
+        const bool decimate = st.factor >= 2 && V::movemaski(V::loadi(&st.mixed[o])) != 0;
+        if (decimate)
+        {
+            if (withFm)
+                renderOpVectorAs<V, true, true>(st, o, sample, samples, withMap, general);
+            else
+                renderOpVectorAs<V, true, false>(st, o, sample, samples, withMap, general);
+        }
+        else if (withFm)
+            renderOpVectorAs<V, false, true>(st, o, sample, samples, withMap, general);
+        else
+            renderOpVectorAs<V, false, false>(st, o, sample, samples, withMap, general);
+    }
 }
 } // namespace
 } // namespace operator_lanes

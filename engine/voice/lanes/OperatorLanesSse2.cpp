@@ -28,6 +28,8 @@ struct Sse2
     static F eq(F a, F b) { return _mm_cmpeq_ps(a, b); }
     static F neq(F a, F b) { return _mm_cmpneq_ps(a, b); }
     static F andf(F a, F b) { return _mm_and_ps(a, b); }
+    static F orf(F a, F b) { return _mm_or_ps(a, b); }
+    static F notf(F a) { return _mm_xor_ps(a, _mm_castsi128_ps(_mm_set1_epi32(-1))); }
     static F select(F m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
     static I selecti(I m, I a, I b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); }
     static I addi(I a, I b) { return _mm_add_epi32(a, b); }
@@ -60,6 +62,26 @@ struct Sse2
         storei(i, index);
         return _mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
     }
+    static F gatherRow(const float* row, I index) { return gather(row, index); }
+    // bases[l][i] of every lane l.
+    static F gatherLanes(const float* const* bases, I index)
+    {
+        alignas(16) int32_t i[4];
+        storei(i, index);
+        return _mm_setr_ps(bases[0][i[0]], bases[1][i[1]], bases[2][i[2]], bases[3][i[3]]);
+    }
+    // bases[l][i] and bases[l][i + 1] of every lane l, from one 64-bit load each.
+    static void gatherPairLanes(const float* const* bases, I index, F& first, F& second)
+    {
+        alignas(16) int32_t i[4];
+        storei(i, index);
+        auto pair = [bases, &i](int l)
+        { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bases[l] + i[l]))); };
+        const F low = _mm_movelh_ps(pair(0), pair(1));
+        const F high = _mm_movelh_ps(pair(2), pair(3));
+        first = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        second = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    }
 };
 } // namespace
 
@@ -67,5 +89,10 @@ void renderSse2(State& st, const Program& prog, const float* pitchBend, const fl
                 int samples)
 {
     renderAll<Sse2>(st, prog, pitchBend, concertPitch, first, samples);
+}
+
+void renderOpLanesSse2(OpLaneState& st, int first, int count, int sample, int samples)
+{
+    renderOpLanes<Sse2>(st, first, count, sample, samples);
 }
 } // namespace operator_lanes
