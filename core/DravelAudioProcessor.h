@@ -4,6 +4,7 @@
 
 #include "core/EditorNotificationQueue.h"
 #include "core/EditorServices.h"
+#include "core/VxSharedTimer.h"
 #include "engine/PluginApp.h"
 #include "core/parameters/ControlRefreshQueue.h"
 #include "core/parameters/DvParameter.h"
@@ -17,7 +18,7 @@
 class DravelAudioProcessor : public juce::AudioProcessor,
                              public PluginApp,
                              public juce::VSTCallbackHandler,
-                             private juce::Timer
+                             private VxSharedTimer
 {
 public:
     DravelAudioProcessor();
@@ -100,6 +101,14 @@ public:
     EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
     float stepParameterSmoother(int index) override;
 
+    // Whether the host has stopped asking for blocks: none rendered yet, processing suspended, or none
+    // for a quarter of a second. Message thread.
+    bool isRenderStopped();
+    // While the render is stopped, does the render's upkeep of the operator's template now (its pending
+    // table build and the crossfades of table and phase map), so the editor shows what the voices will
+    // play. False when nothing changed, or while a block renders.
+    bool settleOperatorWhileStopped(int op);
+
     // Moves the presets of older versions into the preset folder (once) and installs the shipped
     // factory presets there.
     static void migratePresetFolders();
@@ -121,8 +130,10 @@ public:
     // Applies the queued notifications to the open editor (message thread).
     void deliverEditorNotifications();
     // Message thread: everything queued for the open editor, in order: notifications, the refresh
-    // after a state load, control refreshes. The editor timer runs it.
+    // after a state load, control refreshes. While an editor is open a timer runs it every
+    // editorDeliveryMs, on the clock the editor's displays share.
     void deliverToEditor();
+    static constexpr int editorDeliveryMs = 30;
 
     // Parameter operations.
     void createParameters();
@@ -182,6 +193,9 @@ private:
     EditorNotificationQueue notifications;
     ControlRefreshQueue controlRefreshes;
     std::atomic<bool> stateLoadRefreshPending{false};
+    // Blocks rendered so far (audio thread), and when the message thread last saw the count move.
+    std::atomic<juce::uint32> blocksRendered{0};
+    juce::uint32 blocksSeen = 0, blocksSeenAtMs = 0;
 
     // The current preset record belongs to the message thread (the editor reads it there): a state
     // restored on a host's own thread has the record follow it there.
