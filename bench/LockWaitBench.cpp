@@ -1,10 +1,12 @@
 // How long the audio thread waits for the engine lock while a host automates from its own thread. A
 // second thread sets every parameter to random values in a loop (as a host's automation thread would,
 // rebuilds and filter type changes included), optionally next to busy threads that load every core;
-// the audio thread renders a block with notes every millisecond, at normal or at real-time priority
-// (as hosts run it; the engine lock passes its priority on to a setter that holds it), and records how
-// long each block waited to take the engine lock. Counters: the longest wait, the 99.9th and 99th
-// percentiles and the mean, in microseconds.
+// with saves on, a third thread stands for the host's main thread and the open editor: every 5 ms it
+// saves the plug-in's state (as hosts do for their undo history and autosave) and copies and pastes an
+// operator. The audio thread renders a block with notes every millisecond, at normal or at real-time
+// priority (as hosts run it; the engine lock passes its priority on to a thread that holds it), and
+// records how long each block waited to take the engine lock. Counters: the longest wait, the 99.9th
+// and 99th percentiles and the mean, in microseconds.
 
 #include <benchmark/benchmark.h>
 
@@ -62,6 +64,7 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
 {
     const int busyThreads = (int)state.range(0);
     const bool realtime = state.range(1) != 0;
+    const bool saves = state.range(2) != 0;
     const juce::ScopedJuceInitialiser_GUI juce;
 
     for (auto _ : state)
@@ -90,6 +93,19 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
                         p.setParameter(i, unit(random));
             });
 
+        std::thread mainThread(
+            [&]
+            {
+                for (int k = 0; saves && !stop.load(); ++k)
+                {
+                    juce::MemoryBlock chunk;
+                    p.getStateInformation(chunk);
+                    p.copyOperatorSettings(k % 4);
+                    p.pasteOperatorSettings((k + 1) % 4);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+
         std::vector<double> waits;
         bool priorityRefused = false;
         std::thread audio(
@@ -109,6 +125,7 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
 
         stop.store(true);
         automation.join();
+        mainThread.join();
         for (auto& t : busy)
             t.join();
 
@@ -130,11 +147,15 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
 } // namespace
 
 BENCHMARK(engineLockWaitUnderAutomation)
-    ->ArgNames({"busy_threads", "realtime"})
-    ->Args({0, 0})
-    ->Args({8, 0})
-    ->Args({0, 1})
-    ->Args({8, 1})
+    ->ArgNames({"busy_threads", "realtime", "saves"})
+    ->Args({0, 0, 0})
+    ->Args({8, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({8, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({8, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({8, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

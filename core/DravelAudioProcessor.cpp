@@ -149,12 +149,37 @@ void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     if (isSuspended())
         return;
 
+    blocksRendered.store(blocksRendered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     readPlayHead();
     keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
     instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, numSamples);
 
     if (recorder != nullptr && recorder->isRecording() && buffer.getNumChannels() >= 2)
         recorder->write(buffer.getArrayOfReadPointers(), numSamples);
+}
+
+bool DravelAudioProcessor::isRenderStopped()
+{
+    constexpr juce::uint32 stoppedAfterMs = 250;
+    const juce::uint32 count = blocksRendered.load(std::memory_order_relaxed);
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (count != blocksSeen)
+    {
+        blocksSeen = count;
+        blocksSeenAtMs = now;
+        return false;
+    }
+    return count == 0 || isSuspended() || now - blocksSeenAtMs >= stoppedAfterMs;
+}
+
+bool DravelAudioProcessor::settleOperatorWhileStopped(int op)
+{
+    auto* shown = instrument.getTemplateOperator(op);
+    if (shown == nullptr || !isRenderStopped())
+        return false;
+    // A block that starts meanwhile waits only for this short upkeep; one already running is left alone.
+    const juce::ScopedTryLock sl(instrument.engineLock);
+    return sl.isLocked() && shown->settleWhileStopped();
 }
 
 juce::pointer_sized_int DravelAudioProcessor::handleVstManufacturerSpecific(juce::int32 index,
@@ -179,10 +204,22 @@ void DravelAudioProcessor::setParameterValue(int index, float normalisedValue, b
         return;
     auto* p = getParameters()[index];
     if (notifyHost)
-        p->setValueNotifyingHost(normalisedValue);
+        setValueTellingHost(*p, normalisedValue);
     else
         p->setValue(normalisedValue);
     refreshParameterControl(index);
+}
+
+void DravelAudioProcessor::setValueTellingHost(juce::AudioProcessorParameter& p, float normalisedValue)
+{
+    if (!vstHostCallback)
+    {
+        p.setValueNotifyingHost(normalisedValue);
+        return;
+    }
+    constexpr juce::int32 audioMasterAutomate = 0;
+    p.setValue(normalisedValue);
+    vstHostCallback(audioMasterAutomate, p.getParameterIndex(), 0, nullptr, p.getValue());
 }
 
 void DravelAudioProcessor::setProcessingSuspended(bool suspended)
@@ -257,7 +294,7 @@ void DravelAudioProcessor::attachEditor(EditorServices* editor)
         editorOpen.store(editor != nullptr, std::memory_order_release);
     }
     if (editor != nullptr)
-        startTimer(20);
+        startTimer(editorDeliveryMs);
 }
 
 void DravelAudioProcessor::detachEditor(EditorServices* editor)

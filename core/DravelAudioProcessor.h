@@ -4,6 +4,7 @@
 
 #include "core/EditorNotificationQueue.h"
 #include "core/EditorServices.h"
+#include "core/VxSharedTimer.h"
 #include "engine/PluginApp.h"
 #include "core/parameters/ControlRefreshQueue.h"
 #include "core/parameters/DvParameter.h"
@@ -17,7 +18,7 @@
 class DravelAudioProcessor : public juce::AudioProcessor,
                              public PluginApp,
                              public juce::VSTCallbackHandler,
-                             private juce::Timer
+                             private VxSharedTimer
 {
 public:
     DravelAudioProcessor();
@@ -66,6 +67,17 @@ public:
     // Vendor-specific VST 2 calls (see core/VendorCalls.h).
     juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
                                                           void* ptr, float opt) override;
+    // JUCE's VST 2 wrapper hands over its host's callback as it builds the effect.
+    void handleVstHostCallbackAvailable(std::function<VstHostCallbackType>&& callback) override
+    {
+        vstHostCallback = std::move(callback);
+    }
+    // Sets the parameter and tells the host, so that it records the change. JUCE's VST 2 wrapper tells
+    // its host through a per-thread flag that allocates the first time a thread uses it, the audio
+    // thread included (a key switch, a learnt note, a controller on a switch): with the host's callback
+    // at hand, the host is told directly, as the wrapper would tell it.
+    void setValueTellingHost(juce::AudioProcessorParameter& p, float normalisedValue);
+
     // The plug-in's VST 2 entry reaches the processor behind an effect through a vendor call that only
     // it can make: index instanceQuery with the key's address as its pointer answers this processor.
     static constexpr juce::int32 instanceQuery = (juce::int32)0x54767849; // 'TvxI'
@@ -90,6 +102,14 @@ public:
     float stepParameterSmoother(int index) override;
     bool parameterSmootherRests(int index, float& value) override;
 
+    // Whether the host has stopped asking for blocks: none rendered yet, processing suspended, or none
+    // for a quarter of a second. Message thread.
+    bool isRenderStopped();
+    // While the render is stopped, does the render's upkeep of the operator's template now (its pending
+    // table build and the crossfades of table and phase map), so the editor shows what the voices will
+    // play. False when nothing changed, or while a block renders.
+    bool settleOperatorWhileStopped(int op);
+
     // Moves the presets of older versions into the preset folder (once) and installs the shipped
     // factory presets there.
     static void migratePresetFolders();
@@ -111,8 +131,10 @@ public:
     // Applies the queued notifications to the open editor (message thread).
     void deliverEditorNotifications();
     // Message thread: everything queued for the open editor, in order: notifications, the refresh
-    // after a state load, control refreshes. The editor timer runs it.
+    // after a state load, control refreshes. While an editor is open a timer runs it every
+    // editorDeliveryMs, on the clock the editor's displays share.
     void deliverToEditor();
+    static constexpr int editorDeliveryMs = 30;
 
     // Parameter operations.
     void createParameters();
@@ -164,6 +186,7 @@ private:
     void setSuspendReason(unsigned reason, bool on);
     juce::CriticalSection suspendLock;
     unsigned suspendReasons = 0;
+    std::function<VstHostCallbackType> vstHostCallback;
 
     // The engine may notify the editor and refresh controls while it is being built: these exist first.
     EditorServices* activeEditor = nullptr;
@@ -171,6 +194,9 @@ private:
     EditorNotificationQueue notifications;
     ControlRefreshQueue controlRefreshes;
     std::atomic<bool> stateLoadRefreshPending{false};
+    // Blocks rendered so far (audio thread), and when the message thread last saw the count move.
+    std::atomic<juce::uint32> blocksRendered{0};
+    juce::uint32 blocksSeen = 0, blocksSeenAtMs = 0;
 
     // The current preset record belongs to the message thread (the editor reads it there): a state
     // restored on a host's own thread has the record follow it there.

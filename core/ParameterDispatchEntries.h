@@ -407,7 +407,7 @@ template <typename Engine> void masterEntry(const Context<Engine>& c)
         e.setVoiceMode(mode);
         // Re-send the unison count so the mono voice count follows it.
         if (auto* unison = c.processor.getDvParameter(411))
-            unison->setValueNotifyingHost(unison->getValue());
+            c.processor.setValueTellingHost(*unison, unison->getValue());
         if (mode == 1)
         {
             c.setWithHost(410, 0.0f);

@@ -176,11 +176,12 @@ void DravelAudioProcessor::deliverControlRefreshes()
         });
 }
 
+// Copy and paste run on the message thread and read or set parameters only: neither holds the engine
+// lock, which the audio thread waits for (each engine setter of a paste takes it itself, briefly).
 void DravelAudioProcessor::copyOperatorSettings(int op)
 {
     if (op < 0 || op > 3)
         return;
-    const juce::ScopedLock sl(instrument.engineLock);
     auto cache = std::make_unique<juce::XmlElement>("OP_Cache");
     const juce::String prefix = "Osc" + juce::String(op + 1);
     for (auto* param : getParameters())
@@ -196,7 +197,6 @@ void DravelAudioProcessor::pasteOperatorSettings(int op)
 {
     if (op < 0 || op > 3)
         return;
-    const juce::ScopedLock sl(instrument.engineLock);
     if (operatorCache == nullptr)
         return;
 

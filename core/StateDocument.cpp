@@ -9,6 +9,7 @@
 #include "core/parameters/ParameterTable.h"
 #include "core/presets/PresetFiles.h"
 
+#include <array>
 #include <bitset>
 #include <cmath>
 
@@ -118,19 +119,98 @@ float readParameterValue(const juce::XmlElement& element, const VxParameter& p)
 //==============================================================================
 // Writing.
 
+namespace
+{
+// What the document takes from the engine objects that change under the engine lock. The audio thread
+// waits for that lock, and a document takes milliseconds to write: only this copy is taken under it,
+// into storage reserved beforehand, and the document is written from the copy.
+struct EngineStateCopy
+{
+    struct Curve
+    {
+        std::vector<Modulator::Point> points;
+        std::vector<float> ratios;
+        int loopStart = -1, loopEnd = -1;
+    };
+    struct Modulation
+    {
+        int destination, source;
+        float depth;
+        bool follow;
+        int sequencer;
+    };
+
+    EngineStateCopy()
+    {
+        for (auto& c : curves)
+        {
+            c.points.reserve(Modulator::maxPoints);
+            c.ratios.reserve(Modulator::maxPoints);
+        }
+        modulations.reserve(modulation_destinations::numDestinations);
+    }
+
+    // With the engine lock held.
+    void take(Instrument& engine)
+    {
+        for (int m = 0; m < ModulatorBank::numModulators; ++m)
+        {
+            Modulator& modulator = *engine.modulatorBank.getModulator(m);
+            auto& c = curves[(size_t)m];
+            modulator.copyCurve(c.points, c.ratios);
+            c.loopStart = modulator.getLoopStart();
+            c.loopEnd = modulator.getLoopEnd();
+        }
+        for (int id = 0; id < modulation_destinations::numDestinations; ++id)
+        {
+            const MacroControl* slot = engine.getMacroControl(id);
+            if (slot != nullptr && slot->enabled)
+                modulations.push_back(
+                    {id, slot->getSourceIndex(), slot->depth, slot->followKeySwitch, slot->sequencerIndex});
+        }
+        for (int c = 0; c < Instrument::numControllers; ++c)
+            controllers[(size_t)c] = engine.controllerMap[c];
+        for (int m = 0; m < Instrument::numKeySwitches; ++m)
+            keySwitchNotes[(size_t)m] = engine.keySwitchNotes[m];
+        aftertouchTarget = engine.aftertouchTarget;
+        const Snapshot& snapshot = engine.snapshot;
+        haveStoredSnapshots = snapshot.hasStoredSnapshots();
+        for (int c = 0; c < Snapshot::numCorners; ++c)
+            cornerStored[(size_t)c] = snapshot.isCornerStored(c);
+        for (int op = 0; op < Snapshot::numOperators; ++op)
+            operatorInMorph[(size_t)op] = snapshot.isOperatorInMorph(op);
+    }
+
+    std::array<Curve, ModulatorBank::numModulators> curves;
+    std::vector<Modulation> modulations;
+    std::array<int, Instrument::numControllers> controllers{};
+    std::array<int, Instrument::numKeySwitches> keySwitchNotes{};
+    int aftertouchTarget = -1;
+    bool haveStoredSnapshots = false;
+    std::array<bool, Snapshot::numCorners> cornerStored{};
+    std::array<bool, Snapshot::numOperators> operatorInMorph{};
+};
+} // namespace
+
 std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
 {
-    // The path's lock before the engine lock is taken: a restore takes them in that order.
+    // A restore holds the state lock throughout: a document is never written from a half-restored
+    // sound. The engine lock is held only while the engine's part is copied.
+    const juce::ScopedLock stateLock(processorStateLock());
     const juce::String path = getPresetFilePath();
-    const juce::ScopedLock sl(instrument.engineLock);
+    EngineStateCopy engine;
+    {
+        const juce::ScopedLock sl(instrument.engineLock);
+        engine.take(instrument);
+    }
     Snapshot& snapshot = instrument.snapshot;
     auto state = std::make_unique<juce::XmlElement>("Dv_State");
 
     state->setAttribute("Name", "Dv_Temp");
     state->setAttribute("PresetFilePath", path);
-    state->setAttribute("HaveStoredSnapshots", flag(snapshot.hasStoredSnapshots()));
+    state->setAttribute("HaveStoredSnapshots", flag(engine.haveStoredSnapshots));
     for (int c = 0; c < Snapshot::numCorners; ++c)
-        state->setAttribute(cornerFlagName(c), flag(snapshot.isCornerStored(c)));
+        state->setAttribute(cornerFlagName(c), flag(engine.cornerStored[(size_t)c]));
 
     // Values can only hold 0..1 (the parameters clamp and refuse NaN), so every one is written as it is.
     for (int i = 0; i < getParameters().size(); ++i)
@@ -138,16 +218,15 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
 
     for (int m = 0; m < ModulatorBank::numModulators; ++m)
     {
-        Modulator& modulator = *instrument.modulatorBank.getModulator(m);
+        const auto& curve = engine.curves[(size_t)m];
         auto* map = state->createNewChildElement("ModulatorMap");
         map->setAttribute("Index", m);
-        // The curve changes only under the engine lock, which is held here.
-        const auto* ratios = modulator.getCurveRatios();
-        writeDragPoints(*map, modulator.getDragPoints(), ratios != nullptr ? *ratios : std::vector<float>());
-        map->setAttribute("LoopStartPtIndex", modulator.getLoopStart());
-        map->setAttribute("LoopEndPtIndex", modulator.getLoopEnd());
+        writeDragPoints(*map, curve.points, curve.ratios);
+        map->setAttribute("LoopStartPtIndex", curve.loopStart);
+        map->setAttribute("LoopEndPtIndex", curve.loopEnd);
     }
 
+    // A phase map changes under its operator's own lock, which these copies take.
     for (int op = 0; op < Synth::numOperators; ++op)
     {
         CtrlPtWavetable& o = *instrument.getTemplateOperator(op);
@@ -156,18 +235,18 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
         writeDragPoints(*map, o.getDragPoints(), o.copyCurveRatios());
     }
 
-    for (int id = 0; id < modulation_destinations::numDestinations; ++id)
+    for (const auto& modulation : engine.modulations)
     {
-        const MacroControl* slot = instrument.getMacroControl(id);
-        const auto* target = getDvParameter(modulation_destinations::table[(size_t)id].parameterIndex);
-        if (slot == nullptr || !slot->enabled || target == nullptr)
+        const auto* target =
+            getDvParameter(modulation_destinations::table[(size_t)modulation.destination].parameterIndex);
+        if (target == nullptr)
             continue;
         auto* modulated = state->createNewChildElement("ModulatedParam");
         modulated->setAttribute("ModulatedParamName", target->id);
-        modulated->setAttribute("ModulatorSrcIndex", slot->getSourceIndex());
-        modulated->setAttribute("Depth", number(slot->depth));
-        modulated->setAttribute("ParticipateKeySwitch", flag(slot->followKeySwitch));
-        modulated->setAttribute("Reserved", (int)slot->sequencerIndex);
+        modulated->setAttribute("ModulatorSrcIndex", modulation.source);
+        modulated->setAttribute("Depth", number(modulation.depth));
+        modulated->setAttribute("ParticipateKeySwitch", flag(modulation.follow));
+        modulated->setAttribute("Reserved", modulation.sequencer);
     }
 
     state->addChildElement(createSeqStateXml().release());
@@ -176,9 +255,11 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
     {
         auto* osc = state->createNewChildElement("SnapshotOsc");
         osc->setAttribute("OscIndex", op);
-        osc->setAttribute("OscInMorph", flag(snapshot.isOperatorInMorph(op)));
+        osc->setAttribute("OscInMorph", flag(engine.operatorInMorph[(size_t)op]));
     }
 
+    // The corners, the morph's parameter list and the motion path are copied under the snapshot's own
+    // locks.
     const auto morphParameters = snapshot.getMorphParameters();
     for (int c = 0; c < Snapshot::numCorners; ++c)
     {
@@ -207,18 +288,17 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
     }
 
     auto* motion = state->createNewChildElement("Motion");
-    const int numPoints = snapshot.getNumMotionPoints();
-    motion->setAttribute("NumPoints", numPoints);
-    for (int k = 0; k < numPoints; ++k)
+    const auto motionPath = snapshot.getMotionPath();
+    motion->setAttribute("NumPoints", (int)motionPath.size());
+    for (size_t k = 0; k < motionPath.size(); ++k)
     {
-        const CurvePoint p = snapshot.getMotionPoint(k);
-        motion->setAttribute("MotionPoint" + juce::String(k) + "X", number(p.x));
-        motion->setAttribute("MotionPoint" + juce::String(k) + "Y", number(p.y));
+        motion->setAttribute("MotionPoint" + juce::String((int)k) + "X", number(motionPath[k].x));
+        motion->setAttribute("MotionPoint" + juce::String((int)k) + "Y", number(motionPath[k].y));
     }
 
     auto* controllers = state->createNewChildElement("MidiCC");
     for (int c = 0; c < Instrument::numControllers; ++c)
-        if (const auto* p = getDvParameter(instrument.controllerMap[c]))
+        if (const auto* p = getDvParameter(engine.controllers[(size_t)c]))
         {
             auto* entry = controllers->createNewChildElement("MidiCCMap");
             entry->setAttribute("ID", c);
@@ -230,10 +310,10 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
     {
         auto* entry = keySwitches->createNewChildElement("ModKeySwtichMap");
         entry->setAttribute("ModulatorIndex", m);
-        entry->setAttribute("NoteNumber", (int)instrument.keySwitchNotes[m]);
+        entry->setAttribute("NoteNumber", engine.keySwitchNotes[(size_t)m]);
     }
 
-    const auto* aftertouch = getDvParameter(instrument.aftertouchTarget);
+    const auto* aftertouch = getDvParameter(engine.aftertouchTarget);
     state->setAttribute("AfterTouchMap", aftertouch != nullptr ? aftertouch->id : juce::String("None"));
     state->setAttribute("LegitSaveFlag", "Erected");
     return state;
@@ -601,10 +681,9 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
 
 void DravelAudioProcessor::refreshAfterStateLoad()
 {
-    {
-        const juce::ScopedLock engine(instrument.engineLock);
-        refreshEngineAfterStateLoad();
-    }
+    // While processing runs: each setter takes the engine lock itself, and the snapshot its own locks,
+    // so the audio thread never waits for the whole refresh (the morph alone sets dozens of parameters).
+    refreshEngineAfterStateLoad();
     refreshEditorAfterStateLoad();
 }
 

@@ -180,11 +180,13 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
     presets.getCurrentRecord().clear();
 
     {
+        // The motion's clock and the voices' FM inputs belong to the audio thread; the patterns rebuild
+        // under their own locks.
         const juce::ScopedLock sl(processor.instrument.engineLock);
         processor.instrument.snapshot.clearForStateLoad();
-        processor.instrument.resetSequencerPatterns();
         processor.instrument.clearFmInputs();
     }
+    processor.instrument.resetSequencerPatterns();
     for (const auto& [id, normalised] : {std::pair<const char*, float>{"Seq Switch", 0.0f},
                                          {"Morph Switch", 0.0f},
                                          {"Morph Hold", 0.0f},

@@ -56,6 +56,13 @@ const std::vector<float>* Modulator::getCurveRatios()
     return &curveRatios;
 }
 
+void Modulator::copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut)
+{
+    const juce::ScopedLock sl(pointsLock);
+    pointsOut.assign(points.begin(), points.end());
+    ratiosOut.assign(curveRatios.begin(), curveRatios.end());
+}
+
 void Modulator::clearLoop()
 {
     loopOn = false;

@@ -44,6 +44,9 @@ public:
     // CurveShape::DragPointMapListener
     std::vector<Point> getDragPoints() override;
     const std::vector<float>* getCurveRatios() override;
+    // The points and their curve ratios into the caller's lists, which keep their capacity (nothing
+    // allocates while a caller holds the engine lock, under which the ratios change).
+    void copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut);
     void clearLoop() override;
     int getLoopStart() override { return loopStartIndex; }
     int getLoopEnd() override { return loopEndIndex; }

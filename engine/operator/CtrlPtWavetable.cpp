@@ -526,6 +526,52 @@ void CtrlPtWavetable::updateTableIfDirty()
     buildLocked(points, true);
 }
 
+bool CtrlPtWavetable::settleWhileStopped()
+{
+    if (!isTemplate)
+        return false;
+    const juce::ScopedLock cp(controlPointLock);
+    const juce::ScopedLock tl(tableLock);
+    bool changed = false;
+    // The remaining crossfade steps, as the render would take them: the tables end where they would
+    // have, and a build starts from there.
+    auto finishFades = [&]
+    {
+        for (; tableCrossfadeCount < tableCrossfadeSteps; tableCrossfadeCount = tableCrossfadeCount + 1)
+        {
+            juce::FloatVectorOperations::add(currentTable.get(), tableStep.get(), N);
+            changed = true;
+        }
+        for (; mapCrossfadeCount < mapCrossfadeSteps; mapCrossfadeCount = mapCrossfadeCount + 1)
+        {
+            juce::FloatVectorOperations::add(currentMap.get(), mapStep.get(), N);
+            changed = true;
+        }
+    };
+    finishFades();
+    if (settingsChanged)
+    {
+        settingsChanged = false;
+        rebuildRequested = true;
+    }
+    if (tableDirty || lfoTicked || rebuildRequested)
+    {
+        if (lfosOn)
+            applyPointLfos();
+        tableDirty = false;
+        lfoTicked = false;
+        rebuildRequested = false;
+        buildLocked(points, true);
+    }
+    if (mapPointsDirty)
+    {
+        buildMapLocked();
+        mapPointsDirty = false;
+    }
+    finishFades();
+    return changed;
+}
+
 void CtrlPtWavetable::stepTableCrossfade()
 {
     if (tableCrossfadeCount >= tableCrossfadeSteps)

@@ -122,6 +122,11 @@ public:
     // The wave screen's copy of displayTable (N values), taken only while no build holds the table:
     // false, with out untouched, while one does. The render never waits for it.
     bool copyDisplayTable(float* out);
+    // The render's upkeep of the template operator, done at once: a pending table is built from the
+    // points and the crossfades of table and phase map end. For when nothing renders (no audio device,
+    // a host that has not started processing), so that the editor shows what the voices will play;
+    // the caller keeps the render out meanwhile (the engine lock). True when the table or map changed.
+    bool settleWhileStopped();
 
     // ---- phase-distortion map ----
     void setPhaseMapMode(int mode);

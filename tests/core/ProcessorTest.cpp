@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
@@ -422,4 +423,52 @@ TEST(TempoBlock, SampleRatesOutsideTheEnginesRangeAreUnusable)
         }
         EXPECT_EQ(nonFinite, 0) << c.rate;
     }
+}
+
+TEST(Processor, TheEditorDoesTheRendersTableUpkeepOnlyWhileNothingRendersAndNeverWaitsForIt)
+{
+    DravelAudioProcessor p;
+    p.prepareToPlay(44100.0, 512);
+    auto* op = p.instrument.getTemplateOperator(0);
+    auto moveAPoint = [&](float y)
+    {
+        auto* point = p.getDvParameter(p.getParameterIndexByName("Osc1 Point2 Y"));
+        point->setValue(point->normalise(y));
+    };
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+
+    // No block yet: the pending build is done at once.
+    moveAPoint(0.9f);
+    EXPECT_TRUE(p.isRenderStopped());
+    EXPECT_TRUE(p.settleOperatorWhileStopped(0));
+    EXPECT_FALSE(p.settleOperatorWhileStopped(0)) << "nothing left to do";
+
+    // Blocks arrive: the render builds, the editor leaves it alone.
+    p.processBlock(block, midi);
+    moveAPoint(-0.9f);
+    EXPECT_FALSE(p.isRenderStopped());
+    EXPECT_FALSE(p.settleOperatorWhileStopped(0));
+    EXPECT_TRUE(op->tableDirty);
+
+    // Suspended: nothing renders, the editor builds.
+    p.suspendProcessing(true);
+    EXPECT_TRUE(p.isRenderStopped());
+    // A block in progress holds the engine lock: the editor does not wait for it.
+    std::promise<void> held, release;
+    std::thread audio(
+        [&]
+        {
+            const juce::ScopedLock sl(p.instrument.engineLock);
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+    EXPECT_FALSE(p.settleOperatorWhileStopped(0));
+    release.set_value();
+    audio.join();
+    EXPECT_TRUE(p.settleOperatorWhileStopped(0));
+    EXPECT_FALSE(op->tableDirty);
+    EXPECT_FALSE(p.settleOperatorWhileStopped(-1));
+    EXPECT_FALSE(p.settleOperatorWhileStopped(4));
 }

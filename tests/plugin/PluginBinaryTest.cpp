@@ -74,6 +74,19 @@ ToolRun runTool(juce::StringArray args)
     return run;
 }
 
+// Times any thread of this process gave up its processor (slept, waited), summed over the threads.
+long long voluntaryContextSwitches()
+{
+    long long total = 0;
+    for (const auto& task : juce::RangedDirectoryIterator(juce::File("/proc/self/task"), false, "*",
+                                                          juce::File::findDirectories))
+        for (const auto& line :
+             juce::StringArray::fromLines(task.getFile().getChildFile("status").loadFileAsString()))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    return total;
+}
+
 } // namespace
 
 TEST(Vst2Plugin, TorvexPublishesItsIdentity)
@@ -526,4 +539,17 @@ TEST(Vst2Plugin, MacroMovedByTheHostMovesItsTargets)
     ASSERT_EQ(vendorCall(*plugin, vendor_calls::assignMacro, vendor_calls::packMacro(284, 0, true), 0.0f), 1);
     macro.setValue(0.2f);
     EXPECT_FLOAT_EQ(cutoff.getValue(), 1.0f);
+}
+
+TEST(Vst2Plugin, AnInstanceWithNothingToDoLetsItsThreadsSleep)
+{
+    Vst2Loader loader;
+    auto plugin = loadOrFail(loader, torvexPlugin);
+    ASSERT_NE(plugin, nullptr);
+    juce::Thread::sleep(300); // what starting up leaves to do
+    // A thread that looks for work every millisecond wakes hundreds of times in half a second; one
+    // that sleeps until there is work does not wake at all.
+    const long long before = voluntaryContextSwitches();
+    juce::Thread::sleep(500);
+    EXPECT_LT(voluntaryContextSwitches() - before, 50);
 }

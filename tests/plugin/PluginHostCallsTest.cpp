@@ -2,12 +2,15 @@
 // dispatcher and its process call, as a host without JUCE drives them. Each sequence runs in a child
 // process, so a crash fails that sequence instead of ending the test program.
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +28,10 @@ namespace
 const juce::File torvexPlugin{TORVEX_PLUGIN_FILE};
 constexpr int blockSize = 256;
 
-vst2::VstIntPtr hostCallback(vst2::AEffect*, int opcode, int, vst2::VstIntPtr, void*, float)
+// The parameters the plug-in told the host about (audioMasterAutomate), from any thread.
+std::array<std::atomic<int>, 503> automated{};
+
+vst2::VstIntPtr hostCallback(vst2::AEffect*, int opcode, int index, vst2::VstIntPtr, void*, float)
 {
     switch (opcode)
     {
@@ -33,8 +39,12 @@ vst2::VstIntPtr hostCallback(vst2::AEffect*, int opcode, int, vst2::VstIntPtr, v
         return 2400;
     case vst2::audioMasterWantMidi:
         return 1;
+    case vst2::audioMasterAutomate:
+        if (index >= 0 && index < (int)automated.size())
+            ++automated[(size_t)index];
+        return 0;
     default:
-        return 0; // no time info, no automation recording
+        return 0; // no time info
     }
 }
 
@@ -288,4 +298,46 @@ TEST(PluginHostCalls, SequencesRealHostsMakeNeitherCrashNorPlayWhileSuspended)
             ::testing::ExitedWithCode(fine), "")
             << "exit 2: sound while suspended, 3: no sound";
     }
+}
+
+// A host's audio thread plays a note that a modulator learns as its key switch, then plays it to select
+// that modulator: both change a parameter that the host records, and neither may touch the heap there.
+TEST(PluginHostCalls, AKeySwitchLearntAndPlayedOnTheAudioThreadAllocatesNothingAndReachesTheHost)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizers replace the allocator";
+    RawHost host;
+    host.mains(true);
+    constexpr int dynamicSwitch = 332, dynamicNote = 333, keySwitchModulator = 407;
+    host.effect->setParameter(host.effect, dynamicSwitch, 1.0f); // "Mod Modulator 1 Dynamic Switch"
+    host.effect->setParameter(host.effect, dynamicNote, 0.5f);   // item 2 of 3: learn the next note
+    for (auto& a : automated)
+        a = 0;
+
+    long heapOperations = -1;
+    std::thread audio(
+        [&]
+        {
+            host.playFor(8); // no notes yet: the first note is the one learnt
+
+            auto learnt = noteOn(61);
+            EventList learn, play;
+            learn.add(reinterpret_cast<vst2::VstEvent*>(&learnt));
+            play.add(reinterpret_cast<vst2::VstEvent*>(&learnt));
+            auto* learnList = learn.get();
+            auto* playList = play.get();
+
+            allocation_counter::Scope scope;
+            host.send(learnList);
+            host.playFor(2);
+            host.send(playList);
+            host.playFor(2);
+            heapOperations = scope.count();
+        });
+    audio.join();
+
+    EXPECT_EQ(heapOperations, 0);
+    EXPECT_GE(automated[dynamicNote].load(), 1) << "the learnt note";
+    EXPECT_GE(automated[keySwitchModulator].load(), 1) << "the key switch";
+    EXPECT_EQ(host.effect->getParameter(host.effect, dynamicNote), 1.0f) << "item 3: the learnt note";
 }

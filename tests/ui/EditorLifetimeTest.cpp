@@ -134,3 +134,18 @@ TEST_F(EditorWindowTest, FiftyEditorsOpenAndCloseWhileTheAudioThreadRenders)
     processor.withEditor([&](EditorServices&) { attached = true; });
     EXPECT_FALSE(attached);
 }
+
+TEST_F(EditorWindowTest, AnEditorOpenedAgainDecodesNoPictureAgain)
+{
+    // JUCE's image cache lets pictures go a few seconds after the editor closes; each new editor would
+    // then decode megabytes of pictures anew, taken from a heap that keeps them.
+    const juce::Identifier seen("seenByTheFirstEditor");
+    open();
+    editor->loadImage("OP/OP_screen.png").getProperties()->set(seen, true);
+    close();
+    juce::ImageCache::releaseUnusedImages();
+    open();
+    const juce::Image again = editor->loadImage("OP/OP_screen.png");
+    ASSERT_TRUE(again.isValid());
+    EXPECT_TRUE(again.getProperties()->contains(seen)) << "decoded again";
+}

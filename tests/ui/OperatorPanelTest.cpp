@@ -8,6 +8,7 @@
 #include "ui/toolkit/MouseButtons.h"
 #include "ui/toolkit/PDMap.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -559,4 +560,31 @@ TEST_F(OperatorPanels, TheTabsShowTheOperatorsParametersAfterAStateLoad)
     EXPECT_EQ(p.pdPanel->getMap()->getMapPoints(),
               (std::vector<juce::Point<int>>{{0, 92}, {23, 23}, {47, 69}, {94, 0}}));
     EXPECT_NEAR(p.panKnob->getValue(), -30.0, 1e-6);
+}
+
+TEST_F(OperatorPanels, BeforeAnyBlockIsRenderedTheMapShowsTheDrawnMap)
+{
+    // A drawn map at full depth, as a project leaves it; no block has been rendered.
+    const std::vector<Point> drawn{{0.0f, 0.0f}, {0.25f, 0.8f}, {0.6f, 0.3f}, {1.0f, 1.0f}};
+    const std::vector<float> ratios{2.0f, 0.5f, 1.0f, 1.0f};
+    DravelAudioProcessor playing;
+    playing.prepareToPlay(44100.0, 512);
+    for (auto* p : {&processor, &playing})
+    {
+        p->setParameterFromEditor(67 + 50, 3.0f); // operator 2: "Customize"
+        p->setParameterFromEditor(67 + 51, 1.0f);
+        p->instrument.setPhaseMapPoints(1, drawn, ratios);
+    }
+    open();
+    auto* map = panel(1).pdPanel->getMap();
+    map->reloadFromListener();
+    map->refresh();
+    std::array<float, 1024> shown{}, played{};
+    processor.instrument.getTemplateOperator(1)->copyCurveTable(shown.data());
+
+    // What the voices of an instance with the same sound read once it plays (the map crossfaded in).
+    renderSilence(playing, 4);
+    playing.instrument.getTemplateOperator(1)->copyCurveTable(played.data());
+    EXPECT_EQ(shown, played);
+    EXPECT_NEAR(shown[256], 0.8f * 1023.0f, 1.0f) << "the drawn point, not the built-in map";
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "RepaintRecorder.h"
 #include "engine/operator/CtrlPtWavetable.h"
 #include "ui/panels/CtrlPtWtComponent.h"
 #include "ui/panels/GenComponent.h"
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/MouseButtons.h"
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -348,4 +350,67 @@ TEST_F(WaveScreens, TheScreenRefreshesOnlyWhileItIsShown)
     EXPECT_TRUE(s.isRefreshRunning());
     s.setVisible(false);
     EXPECT_FALSE(s.isRefreshRunning());
+}
+
+TEST_F(WaveScreens, BeforeAnyBlockIsRenderedTheScreenShowsTheWaveThePointsMake)
+{
+    // Points as a project leaves them, on every wave drawn through points; no block has been rendered.
+    const std::pair<const char*, float> sound[] = {
+        {"Osc1 Point1 X", 0.15f}, {"Osc1 Point2 Y", 0.8f}, {"Osc1 Point3 Y", -0.6f}, {"Osc1 Point4 X", 0.9f}};
+    DravelAudioProcessor playing;
+    playing.prepareToPlay(44100.0, 512);
+    auto setBoth = [&](const char* id, float v)
+    {
+        set(id, v);
+        auto* p = playing.getDvParameter(playing.getParameterIndexByName(id));
+        p->setValue(p->normalise(v));
+    };
+    for (const auto& [id, v] : sound)
+        setBoth(id, v);
+    auto& s = screen();
+    for (float type : {1.0f, 2.0f, 3.0f, 4.0f})
+    {
+        setBoth("Osc1 Wave Type", type);
+        s.refresh();
+        // What the voices of an instance with the same sound read once it plays.
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        playing.processBlock(block, midi);
+        std::array<float, 1024> played{};
+        ASSERT_TRUE(playing.instrument.getTemplateOperator(0)->copyDisplayTable(played.data()));
+        EXPECT_EQ(s.getShownTable(), played) << "wave type " << type;
+        if (type == 1.0f)
+        {
+            EXPECT_GT(*std::max_element(played.begin(), played.end()), 0.7f) << "the high point shows";
+        }
+    }
+}
+
+TEST_F(WaveScreens, TheScreenRedrawsWhereItsWaveChangedAndNothingWhileNothingMoves)
+{
+    set("Osc1 Wave Type", 1.0f); // straight lines: a point shapes only the two segments it joins
+    auto& s = screen();
+    RepaintRecorder window(269, 97);
+    window.addAndMakeVisible(s);
+    s.setTopLeftPosition(0, 0);
+    s.refresh();
+    window.clear();
+    for (int i = 0; i < 3; ++i)
+        s.refresh();
+    EXPECT_TRUE(window.areas.empty()) << "nothing moved";
+
+    // Point 2 moves (automation): the curve changes between points 1 and 3 only, and the handle moves.
+    const float left = s.pointToScreen(s.getBasePosition(0)).x,
+                right = s.pointToScreen(s.getBasePosition(2)).x;
+    processor.setParameter(indexOf("Osc1 Point2 Y"), 0.95f);
+    settle();
+    s.refresh();
+    ASSERT_FALSE(window.areas.empty());
+    const auto changed = window.unionOfAreas();
+    EXPECT_GE(changed.getX(), (int)left - 10);
+    EXPECT_LE(changed.getRight(), (int)right + 10);
+    EXPECT_LT(changed.getWidth(), s.getWidth() / 2);
+    window.clear();
+    s.refresh();
+    EXPECT_TRUE(window.areas.empty()) << "drawn once";
 }

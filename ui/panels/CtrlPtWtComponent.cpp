@@ -4,6 +4,7 @@
 #include "engine/operator/CtrlPtWavetable.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/GenComponent.h"
+#include "ui/toolkit/CurveDamage.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 #include "ui/toolkit/GenericDragPointMap.h"
 #include "ui/toolkit/MouseButtons.h"
@@ -188,13 +189,14 @@ juce::Colour CtrlPtWtComponent::curveColourFor(int op)
 }
 
 CtrlPtWtComponent::CtrlPtWtComponent(CtrlPtWavetable* o, GenComponent* panel)
-    : op(o), owner(panel), refreshTimer(*this, refreshIntervalMs,
-                                        [this]
-                                        {
-                                            resized();
-                                            repaint();
-                                        })
+    : op(o), owner(panel), refreshTimer(*this, refreshIntervalMs, [this] { refresh(); })
 {
+    // What changed while the screen was hidden shows as soon as it is shown again.
+    refreshTimer.onShownChanged = [this](bool shown)
+    {
+        if (shown)
+            refresh();
+    };
     const int opIndex = getOperatorIndex();
     auto& processor = getProcessor();
 
@@ -297,8 +299,53 @@ void CtrlPtWtComponent::resized()
 
 void CtrlPtWtComponent::handleAsyncUpdate()
 {
+    refresh();
+}
+
+bool CtrlPtWtComponent::fetchTable(float* out)
+{
+    if (op == nullptr)
+        return false;
+    getProcessor().settleOperatorWhileStopped(getOperatorIndex());
+    // Never waits: while the engine builds the table, the screen keeps what it shows.
+    return op->copyDisplayTable(out);
+}
+
+void CtrlPtWtComponent::columnPoints(const std::array<float, 1024>& table, std::vector<float>& ys) const
+{
+    const int columns = juce::jmax(0, getWidth() - marginLeft - marginRight);
+    ys.resize((size_t)columns);
+    const float yScale = (float)(getHeight() - marginTop - marginBottom) * 0.5f;
+    const float step = (float)table.size() / (float)juce::jmax(1, columns);
+    for (int i = 0; i < columns; ++i)
+    {
+        const int index = juce::jmin((int)table.size() - 1, (int)((float)i * step));
+        ys[(size_t)i] = (1.0f - table[(size_t)index]) * yScale + (float)marginTop;
+    }
+}
+
+void CtrlPtWtComponent::refresh()
+{
     resized();
-    repaint();
+    std::array<float, 1024> latest;
+    if (!fetchTable(latest.data()))
+        return;
+    if (!haveTable)
+    {
+        shownTable = latest;
+        haveTable = true;
+        repaint();
+        return;
+    }
+    if (latest == shownTable)
+        return;
+    columnPoints(shownTable, shownColumns);
+    columnPoints(latest, newColumns);
+    shownTable = latest;
+    const auto moved = curve_damage::between(shownColumns.data(), newColumns.data(), (int)newColumns.size(),
+                                             (float)marginLeft);
+    if (!moved.isEmpty())
+        repaint(moved.getIntersection(getLocalBounds()));
 }
 
 void CtrlPtWtComponent::setBasePosition(juce::Point<float> point, int k)
@@ -403,23 +450,18 @@ void CtrlPtWtComponent::paint(juce::Graphics& g)
     const int columns = w - marginLeft - marginRight;
     if (op == nullptr || columns < 1)
         return;
-    // Never waits: while the engine builds the table, the copy of the last paint is drawn.
-    if (op->copyDisplayTable(shownTable.data()))
+    // The refresh keeps the table up to date; before the first one the screen fetches it itself.
+    if (!haveTable && fetchTable(shownTable.data()))
         haveTable = true;
     if (!haveTable)
         return;
 
-    const float yScale = (float)(h - marginTop - marginBottom) * 0.5f;
-    auto yOf = [&](float v) { return (1.0f - v) * yScale + (float)marginTop; };
-    const float step = (float)shownTable.size() / (float)columns;
+    columnPoints(shownTable, shownColumns);
     juce::Path curve;
     curve.preallocateSpace(3 * columns + 3);
-    curve.startNewSubPath((float)marginLeft, yOf(shownTable[0]));
+    curve.startNewSubPath((float)marginLeft, shownColumns[0]);
     for (int i = 0; i < columns; ++i)
-    {
-        const int index = juce::jmin((int)shownTable.size() - 1, (int)((float)i * step));
-        curve.lineTo((float)(i + marginLeft), yOf(shownTable[(size_t)index]));
-    }
+        curve.lineTo((float)(i + marginLeft), shownColumns[(size_t)i]);
     g.setColour(curveColour);
     g.strokePath(curve,
                  juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

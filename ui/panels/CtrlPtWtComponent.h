@@ -138,8 +138,15 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent&) override;
-    // The morph's new points: lay out and repaint.
+    // The morph's new points: lay out, and redraw what moved.
     void handleAsyncUpdate() override;
+
+    // What the refresh timer does: the handles laid out, and the table the engine built last fetched
+    // and redrawn where it differs from the one shown (nothing when it is the same). While nothing
+    // renders the engine's pending build is done first, so the screen shows the points' wave.
+    void refresh();
+    // The table the screen draws (what the last refresh or paint fetched).
+    const std::array<float, 1024>& getShownTable() const { return shownTable; }
 
     static constexpr float handleSize = 11.0f;
 
@@ -158,9 +165,15 @@ private:
     juce::Colour curveColour, rimColour;
     juce::Image screenImage;
 
-    // What the engine built last, as the screen draws it: copied when nothing builds it.
+    // The table the engine built last into out; false while a build holds it.
+    bool fetchTable(float* out);
+    // Each column's curve point (its y) as paint draws the table.
+    void columnPoints(const std::array<float, 1024>& table, std::vector<float>& ys) const;
+
+    // The table the screen draws: what the last refresh fetched.
     std::array<float, 1024> shownTable{};
     bool haveTable = false;
+    std::vector<float> shownColumns, newColumns;
 
     VxShownTimer refreshTimer;
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/VxSharedTimer.h"
+
 class DravelAudioProcessorEditor;
 class DvSeqComponent;
 class DvSeqMap;
@@ -15,7 +17,7 @@ class DvSequencer;
 //
 // The grid writes the pattern in place on the message thread: the pattern's storage never moves and
 // each value is a single word that the audio thread reads as a whole.
-class DvSeqMapComponent : public juce::Component, public juce::Timer
+class DvSeqMapComponent : public juce::Component, public VxSharedTimer
 {
 public:
     DvSeqMapComponent(DravelAudioProcessorEditor* editor, DvSeqComponent* page);

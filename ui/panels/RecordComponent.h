@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/VxSharedTimer.h"
 #include "core/recorder/AudioRecorder.h"
 #include "engine/VxFileExporter.h"
 
@@ -68,7 +69,7 @@ private:
 class RecordComponent : public juce::Component,
                         public juce::Button::Listener,
                         public VxFileExporter,
-                        private juce::Timer
+                        private VxSharedTimer
 {
 public:
     explicit RecordComponent(DravelAudioProcessorEditor* editor);

@@ -205,6 +205,9 @@ void SnapshotComponent::comboBoxChanged(juce::ComboBox* c)
 //==============================================================================
 void SnapshotComponent::timerCallback()
 {
+    // Nothing moves while the motion is off: it is looked for at the pace of the other displays, on
+    // their clock, and followed every refreshIntervalMs once it runs.
+    startTimer(snapshot->isMotionEnabled() ? refreshIntervalMs : motionOffIntervalMs);
     if (!snapshot->isMotionEnabled())
         return;
     auto* mainPoint = pad->getMainPoint();

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/VxSharedTimer.h"
 #include "ui/toolkit/HostParamControl.h"
 
 class DravelAudioProcessorEditor;
@@ -24,7 +25,7 @@ class SnapshotComponent : public juce::Component,
                           public juce::Slider::Listener,
                           public juce::Button::Listener,
                           public juce::ComboBox::Listener,
-                          public juce::Timer,
+                          public VxSharedTimer,
                           public HostParamControl
 {
 public:
@@ -58,7 +59,7 @@ public:
     static constexpr int syncRateParameter = 487, speedParameter = 488, syncParameter = 489;
     static constexpr int learnXParameter = 492, learnYParameter = 493;
     static constexpr int retrigParameter = 494, holdParameter = 495;
-    static constexpr int refreshIntervalMs = 16;
+    static constexpr int refreshIntervalMs = 16, motionOffIntervalMs = 30;
     static constexpr int padMargin = 6;
     // The item that shows a learned controller outside 12 to 30.
     static constexpr int otherControllerItem = 22;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/toolkit/VxHoverTooltips.h"
+
 #include <array>
 #include <vector>
 
@@ -119,8 +121,8 @@ private:
     // Where each child goes; only the FM matrix depends on the display.
     std::vector<std::pair<juce::Component*, juce::Rectangle<int>>> layout;
 
-    // Shows the glide knob's tooltip.
-    juce::TooltipWindow tooltipWindow;
+    // Shows the glide knob's tooltip (and the editor's others) while the mouse is over the editor.
+    VxHoverTooltips tooltipWindow{*this};
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE(SynthComponent)

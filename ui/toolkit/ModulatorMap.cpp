@@ -3,6 +3,8 @@
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 
+#include <cstring>
+
 namespace
 {
 // The modulator's parameters: ten from 327 + 10 m.
@@ -15,15 +17,16 @@ constexpr float gridReach = 4.0f, centreReach = 3.0f;
 ModulatorMap::ModulatorMap(DravelAudioProcessorEditor* e, int m, DragPointMapListener* modulator)
     : GenericDragPointMap(modulator, mapWidth, mapHeight, -1.0f, 1.0f, true, false, false, margin, margin,
                           e->isLeftHanded()),
-      editor(e), modulatorIndex(m), timer(*this, firstIntervalMs,
-                                          [this]
-                                          {
-                                              updatePlayhead();
-                                              repaint();
-                                          })
+      editor(e), modulatorIndex(m), timer(*this, firstIntervalMs, [this] { refresh(); })
 {
     setRandomEnabled(true);
     background = editor->loadImage("Mod/modulation_screen.png");
+    // What moved while the editor was hidden shows as soon as it is shown again.
+    timer.onShownChanged = [this](bool shown)
+    {
+        if (shown)
+            refresh();
+    };
     setOpaque(true);
 }
 
@@ -122,6 +125,51 @@ void ModulatorMap::updatePlayhead()
     if (const MacroControl* slot =
             editor->pluginProcessor->instrument.getLastPlayingMacroControl(modulatorIndex))
         playhead = juce::jlimit(0.0f, 1023.0f, (float)slot->curvePosition) / 1024.0f;
+}
+
+juce::Rectangle<int> ModulatorMap::ringArea(float p, const float* curve) const
+{
+    const int w = getWidth(), h = getHeight();
+    const int ox = getMarginX() + 5, oy = getMarginY() + 5;
+    const int innerW = w - 2 * ox;
+    if (curve == nullptr || innerW < 2)
+        return {};
+    const int i = juce::jlimit(0, curveTableSize - 1, (int)(p * (float)curveTableSize));
+    const float x = (float)i / (1023.0f / (float)(innerW - 1)) + (float)ox;
+    const float y =
+        ((float)h - (curve[i] - valueMin) / (valueMax - valueMin) * (float)h) * pointScaleY() + (float)oy;
+    // The 5-pixel ring, its 1-pixel line and a pixel of antialiasing.
+    return juce::Rectangle<float>(x - 2.5f, y - 2.5f, 5.0f, 5.0f)
+        .expanded(2.0f)
+        .getSmallestIntegerContainer();
+}
+
+void ModulatorMap::refresh()
+{
+    const float before = playhead;
+    updatePlayhead();
+    auto* listener = getListener();
+    float curve[curveTableSize];
+    if (listener != nullptr)
+        listener->copyCurveTable(curve);
+    const int grid = gridDivisions();
+    if (!haveCurve || grid != shownGrid ||
+        (listener != nullptr && std::memcmp(curve, shownCurve, sizeof(shownCurve)) != 0))
+    {
+        shownGrid = grid;
+        if (listener != nullptr)
+            std::memcpy(shownCurve, curve, sizeof(shownCurve));
+        haveCurve = true;
+        repaint();
+        return;
+    }
+    if (listener == nullptr)
+        return;
+    const auto from = ringArea(before, curve), to = ringArea(playhead, curve);
+    if (from == to)
+        return;
+    repaint(from);
+    repaint(to);
 }
 
 void ModulatorMap::paint(juce::Graphics& g)

@@ -31,6 +31,11 @@ public:
     float getPlayhead() const { return playhead; }
     // Reads the newest playing note's position now (the timer does this).
     void updatePlayhead();
+    // The timer's work: the playhead read, then the ring redrawn where it moved; the whole editor
+    // redrawn when the grid or the modulator's curve changed; nothing while nothing moves.
+    void refresh();
+    // The area the playhead ring covers at playhead p (0 to 1) on the curve table.
+    juce::Rectangle<int> ringArea(float p, const float* curve) const;
 
     // Where a snapped point goes: the grid column near x (grid lines at k W / g) and the centre row
     // near y; unchanged when nothing is near or snapping is off.
@@ -65,6 +70,10 @@ private:
     DravelAudioProcessorEditor* const editor;
     const int modulatorIndex;
     float playhead = 0.0f;
+    // What the last refresh saw: the grid and the curve; and where the ring was drawn.
+    int shownGrid = -1;
+    float shownCurve[curveTableSize] = {};
+    bool haveCurve = false;
     juce::Image background;
     VxShownTimer timer;
 

@@ -5,6 +5,8 @@
 #include "ui/panels/PDPanel.h"
 #include "ui/toolkit/MouseButtons.h"
 
+#include <cstring>
+
 PDMap::PDMap(PDPanel* o, DragPointMapListener* l, int width)
     : GenericDragPointMap(l, width, mapHeight, 0.0f, 1024.0f, false, true, true, 0, 0,
                           o->getEditor().isLeftHanded()),
@@ -68,10 +70,32 @@ void PDMap::mouseDown(const juce::MouseEvent& e)
         showEditorMenu();
 }
 
+void PDMap::fetchMap(float* table)
+{
+    owner->getProcessor().settleOperatorWhileStopped(owner->getOperatorIndex());
+    if (auto* listener = getListener())
+        listener->copyCurveTable(table);
+}
+
+float PDMap::depthNow() const
+{
+    const auto* op = instrument().getTemplateOperator(owner->getOperatorIndex());
+    return op != nullptr ? juce::jlimit(0.0f, 1.0f, op->getPhaseMapDepth()) : 0.0f;
+}
+
 void PDMap::refresh()
 {
     // The type can change without the list reporting it (automation, a paste, a reset).
     owner->followTypeParameter();
+    float latest[curveTableSize];
+    fetchMap(latest);
+    const float depth = depthNow();
+    const int type = owner->getType();
+    if (type == shownType && depth == shownDepth && std::memcmp(latest, shownMap, sizeof(shownMap)) == 0)
+        return;
+    std::memcpy(shownMap, latest, sizeof(shownMap));
+    shownDepth = depth;
+    shownType = type;
     repaint();
 }
 
@@ -92,19 +116,17 @@ void PDMap::paint(juce::Graphics& g)
     const int type = owner->getType();
     if (type < 0 || type > PDPanel::customType)
         return;
+    // Before the drawn curve, which reads the same map.
+    fetchMap(mappingTable);
     if (type == PDPanel::customType)
         paintCurve(g);
-    if (auto* listener = getListener())
-    {
-        listener->copyCurveTable(mappingTable);
+    if (getListener() != nullptr)
         paintMapping(g, mappingTable);
-    }
 }
 
 void PDMap::paintMapping(juce::Graphics& g, const float* table)
 {
-    const auto* op = instrument().getTemplateOperator(owner->getOperatorIndex());
-    const float depth = op != nullptr ? juce::jlimit(0.0f, 1.0f, op->getPhaseMapDepth()) : 0.0f;
+    const float depth = depthNow();
     const bool custom = owner->getType() == PDPanel::customType;
     // Over the whole map for a built-in type; inside the points' area over a drawn one.
     const int inset = custom ? 5 : 0;

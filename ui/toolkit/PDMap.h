@@ -36,6 +36,11 @@ public:
     // Whether the drawing follows the engine now (only while the map is shown, tab and page included).
     bool isRefreshRunning() const { return refreshTimer.isRunning(); }
 
+    // The refresh timer's work: the type followed, and the map repainted when what it draws (the
+    // operator's phase map, its depth, the type) changed since the last refresh; nothing otherwise.
+    // While nothing renders the engine's pending map build is done first.
+    void refresh();
+
 protected:
     // The editor window's setting at the click.
     bool isLeftHanded() const override;
@@ -43,14 +48,21 @@ protected:
     float resetPointValue(int index) const override { return (float)index * 0.5f; }
 
 private:
-    void refresh();
+    // The operator's phase map into table, settled first while nothing renders.
+    void fetchMap(float* table);
     Instrument& instrument() const;
+    // The operator's phase-distortion depth, 0 to 1.
+    float depthNow() const;
     // Depth x table + (1 - depth) x p at the phase fraction p, as a fraction.
     float mapping(const float* table, float depth, float p) const;
     void paintMapping(juce::Graphics&, const float* table);
 
     PDPanel* const owner;
     float mappingTable[curveTableSize] = {};
+    // What the last refresh saw.
+    float shownMap[curveTableSize] = {};
+    float shownDepth = -1.0f;
+    int shownType = -1;
     VxShownTimer refreshTimer{*this, refreshMs, [this] { refresh(); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PDMap)

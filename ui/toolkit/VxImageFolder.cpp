@@ -3,6 +3,8 @@
 #include "platform/ProgramPath.h"
 #include "ui/toolkit/DisplayScale.h"
 
+#include <map>
+
 namespace
 {
 const juce::Identifier scaleProperty("torvexImageScale");
@@ -39,6 +41,32 @@ VxImageFolder VxImageFolder::forCurrentDisplay()
 
 VxImageFolder::VxImageFolder(const juce::File& f, int scale) : folder(f), imageScale(scale) {}
 
+namespace
+{
+// Decoded images stay for the life of the library, shared by every editor of every instance: an
+// editor opened again decodes nothing, and each opening does not take the pictures' megabytes anew
+// from a heap that would keep what it once held (JUCE's own cache lets them go a few seconds after
+// the editor closes). A file changed on disk is decoded again.
+juce::Image decodedOnce(const juce::File& file)
+{
+    struct Entry
+    {
+        juce::Time modified;
+        juce::int64 size;
+        juce::Image image;
+    };
+    static juce::CriticalSection lock;
+    static std::map<juce::String, Entry> images;
+    const juce::Time modified = file.getLastModificationTime();
+    const juce::int64 size = file.getSize();
+    const juce::ScopedLock sl(lock);
+    auto& entry = images[file.getFullPathName()];
+    if (!entry.image.isValid() || entry.modified != modified || entry.size != size)
+        entry = {modified, size, juce::ImageFileFormat::loadFrom(file)};
+    return entry.image;
+}
+} // namespace
+
 juce::Image VxImageFolder::load(const juce::String& relativePath) const
 {
     if (relativePath.isEmpty())
@@ -46,7 +74,7 @@ juce::Image VxImageFolder::load(const juce::String& relativePath) const
     const juce::File file = folder.getChildFile(relativePath);
     if (!file.existsAsFile())
         return {};
-    juce::Image image = juce::ImageCache::getFromFile(file);
+    juce::Image image = decodedOnce(file);
     if (image.isValid())
         image.getProperties()->set(scaleProperty, imageScale);
     return image;

@@ -15,8 +15,8 @@ public:
 
     VxImageFolder(const juce::File& folder, int imageScale);
 
-    // Decoded once per file and shared through JUCE's image cache. A name that is no file (missing,
-    // or a folder) gives a null image.
+    // Decoded once per file and kept, shared by every editor in the process. A name that is no file
+    // (missing, or a folder) gives a null image.
     juce::Image load(const juce::String& relativePath) const;
 
     const juce::File& getFolder() const { return folder; }

@@ -2,13 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/VxSharedTimer.h"
+
 #include <functional>
 
 // A display's refresh timer that runs only while its component and every parent up to the window are
 // visible: a hidden tab, a hidden page or a hidden window stop it, so nothing hidden polls the engine.
 // The window itself counts as shown while its own flag is set (a plug-in editor has no peer in a
 // headless test, and a host may hide it by other means).
-class VxShownTimer : private juce::ComponentMovementWatcher, private juce::Timer
+class VxShownTimer : private juce::ComponentMovementWatcher, private VxSharedTimer
 {
 public:
     // tick runs on the message thread every intervalMs while the component is shown.

@@ -839,9 +839,25 @@ void VxSlider::handleParameterRefresh()
 
 void VxSlider::timerCallback()
 {
-    if (const MacroControl* slot = getMacroControl())
-        shownModulationValue = slot->displayValue;
-    repaint();
+    const MacroControl* slot = getMacroControl();
+    if (slot == nullptr)
+        return;
+    const double value = slot->displayValue;
+    if (value == shownModulationValue)
+        return;
+    // Only the modulation tick moves: its old and new places are redrawn.
+    const Ring ring = ringFor(getWidth(), getHeight(), display_scale::current());
+    auto tickArea = [&ring](double v)
+    {
+        const float t = ring.startAngle + (ring.endAngle - ring.startAngle) * (float)v;
+        return ringSegment(ring.box, t - 0.05f, t + 0.05f, 0.82f)
+            .getBounds()
+            .expanded(1.0f)
+            .getSmallestIntegerContainer();
+    };
+    const auto before = tickArea(shownModulationValue);
+    shownModulationValue = value;
+    repaint(before.getUnion(tickArea(value)));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/VxSharedTimer.h"
 #include "ui/toolkit/HostParamControl.h"
 
 class DravelAudioProcessor;
@@ -22,7 +23,7 @@ struct MacroControl;
 class VxSlider : public juce::Slider,
                  public HostParamControl,
                  public juce::DragAndDropTarget,
-                 private juce::Timer
+                 private VxSharedTimer
 {
 public:
     enum EditState
