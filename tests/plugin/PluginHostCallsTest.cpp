@@ -160,6 +160,7 @@ enum Outcome
     fine = 0,
     soundWhileSuspended = 2,
     noSound = 3,
+    nothingChecked = 4,
 };
 
 [[noreturn]] void finish(Outcome outcome)
@@ -252,12 +253,23 @@ const Sequence sequences[] = {
          h.send(list.get());
          return h.playFor(20) > 0.01f ? fine : noSound;
      }},
-    {"effMainsChanged from another thread while the audio thread renders",
+    {"effMainsChanged from another thread while the audio thread renders: every block that runs wholly "
+     "between a suspend and the next resume is silent",
      [](RawHost& h)
      {
          h.mains(true);
-         std::atomic<bool> done{false};
+         std::atomic<bool> done{false}, suspended{false};
          std::atomic<int> blocks{0};
+         // Odd while a switch is in progress; a block that sees the same even count before and after
+         // it ran wholly in one settled state.
+         std::atomic<int> switching{0};
+         const auto mains = [&](bool on)
+         {
+             ++switching;
+             h.mains(on);
+             suspended = !on;
+             ++switching;
+         };
          std::thread other(
              [&]
              {
@@ -265,25 +277,38 @@ const Sequence sequences[] = {
                  // switches in quick succession, in the middle of blocks.
                  for (int i = 0; i < 40; ++i)
                  {
-                     h.mains(i % 2 != 0);
+                     mains(i % 2 != 0);
                      for (const int from = blocks; blocks < from + 3;)
                          std::this_thread::yield();
                  }
                  for (int i = 0; i < 200; ++i)
-                     h.mains(i % 2 != 0);
-                 h.mains(true);
+                     mains(i % 2 != 0);
+                 mains(true);
                  done = true;
              });
          auto on = noteOn(60);
+         int suspendedBlocks = 0, soundingSuspendedBlocks = 0;
          while (!done)
          {
              EventList list;
              list.add(reinterpret_cast<vst2::VstEvent*>(&on));
              h.send(list.get());
-             h.process();
+             const int before = switching;
+             const bool wasSuspended = suspended;
+             const float peak = h.process();
+             if (before % 2 == 0 && switching == before && wasSuspended)
+             {
+                 ++suspendedBlocks;
+                 if (peak != 0.0f)
+                     ++soundingSuspendedBlocks;
+             }
              ++blocks;
          }
          other.join();
+         if (soundingSuspendedBlocks > 0)
+             return soundWhileSuspended;
+         if (suspendedBlocks == 0)
+             return nothingChecked;
          EventList list;
          list.add(reinterpret_cast<vst2::VstEvent*>(&on));
          h.send(list.get());
@@ -304,7 +329,7 @@ TEST(PluginHostCalls, SequencesRealHostsMakeNeitherCrashNorPlayWhileSuspended)
                 finish(s.run(host));
             },
             ::testing::ExitedWithCode(fine), "")
-            << "exit 2: sound while suspended, 3: no sound";
+            << "exit 2: sound while suspended, 3: no sound, 4: no block ran wholly while suspended";
     }
 }
 
