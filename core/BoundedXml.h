@@ -38,6 +38,11 @@ std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Lim
 std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes,
                                                    const Limits& limits = {});
 
+// The whole content of a regular file of at most maxBytes bytes (links followed). False, with bytes
+// empty, for anything else: a missing file, a folder, a FIFO, a device, a file that grows past
+// maxBytes while it is read. Never blocks on a FIFO and never reads more than maxBytes + 1 bytes.
+bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+
 // What a document holds for a reader of one of its parts, found without building the document.
 struct Outline
 {
@@ -47,8 +52,10 @@ struct Outline
     std::unique_ptr<juce::XmlElement> child;
 };
 Outline outline(const char* text, size_t size, const char* childTag, const Limits& limits = {});
+// The same of a file, read as readRegularFile reads it.
 Outline outlineFile(const juce::File& file, const char* childTag, const Limits& limits = {});
 
-// A file's document, or null when it is missing, too large or not well-formed within the limits.
+// A file's document, or null when it is not a regular file, too large or not well-formed within the
+// limits.
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits = {});
 } // namespace bounded_xml

@@ -38,6 +38,8 @@ PresetLibrary::Presets PresetLibrary::presetsIn(const juce::File& folder)
              folder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
              juce::File::FollowSymlinks::noCycles))
     {
+        if (preset_files::isLeftoverTemporary(item.getFile()))
+            continue;
         const juce::String path = item.getFile().getFullPathName();
         auto old = known.find(path);
         if (old != known.end() && old->second.size == item.getFileSize() &&
