@@ -8,7 +8,11 @@
 
 #include "support/FileSizeLimit.h"
 
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -415,4 +419,87 @@ TEST_F(PresetFolders, FactoryFilesThatAreNoReadablePresetAreReplaced)
     for (const auto* e : processor.presetDatabase.getEntries())
         EXPECT_EQ(e->name, "Bass") << e->filePath << " lists as an empty entry";
     shipped.deleteRecursively();
+}
+
+// The old folder as users have it: links (one back up the tree), a FIFO, and presets that are already
+// in "Factory", changed there by the user. Nothing is followed or replaced; the old folder stays as
+// long as anything in it has not moved.
+TEST_F(PresetFolders, TheOldFolderMovesWithoutFollowingLinksOrReplacingAnything)
+{
+    const juce::File old = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                               .getChildFile("Vastrel/Torvex/Presets");
+    const juce::File factory = preset_files::factoryFolder();
+    const juce::String favourite = juce::String(bass).replace("LikeState=\"1\"", "LikeState=\"2\"");
+    const juce::TemporaryFile outsideName;
+    write(outsideName.getFile(), bass);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(const juce::File&)> makeOld;
+        const char* inFactoryBefore; // null: nothing there
+        bool moved;                  // gone from the old folder, in "Factory"
+    } cases[] = {
+        {"Bass.tvxpreset", [&](const juce::File& f) { write(f, bass); }, nullptr, true},
+        {"Leads/Lead.tvxpreset", [&](const juce::File& f) { write(f, bass); }, nullptr, true},
+        {"Same.tvxpreset", [&](const juce::File& f) { write(f, bass); }, bass, true},
+        {"Favourite.tvxpreset", [&](const juce::File& f) { write(f, bass); }, favourite.toRawUTF8(), false},
+        {"loop", [&](const juce::File& f) { ASSERT_EQ(::symlink(".", f.getFullPathName().toRawUTF8()), 0); },
+         nullptr, false},
+        {"Outside.tvxpreset",
+         [&](const juce::File& f)
+         {
+             ASSERT_EQ(::symlink(outsideName.getFile().getFullPathName().toRawUTF8(),
+                                 f.getFullPathName().toRawUTF8()),
+                       0);
+         },
+         nullptr, false},
+        {"Pipe.tvxpreset",
+         [&](const juce::File& f) { ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0); }, nullptr,
+         false},
+    };
+    ASSERT_TRUE(old.createDirectory());
+    for (const auto& c : cases)
+    {
+        c.makeOld(old.getChildFile(c.name));
+        if (c.inFactoryBefore != nullptr)
+            write(factory.getChildFile(c.name), c.inFactoryBefore);
+    }
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        EXPECT_TRUE(preset_files::migrateOldPresetFolder());
+        for (const auto& c : cases)
+        {
+            const juce::File was = old.getChildFile(c.name), now = factory.getChildFile(c.name);
+            if (c.moved)
+            {
+                EXPECT_FALSE(was.exists()) << c.name;
+                EXPECT_EQ(now.loadFileAsString(), bass) << c.name;
+            }
+            else
+            {
+                EXPECT_TRUE(was.exists() || was.isSymbolicLink()) << c.name << " stays where it was";
+                if (c.inFactoryBefore != nullptr)
+                    EXPECT_EQ(now.loadFileAsString(), c.inFactoryBefore) << c.name << " is not replaced";
+                else
+                    EXPECT_FALSE(now.exists() || now.isSymbolicLink()) << c.name;
+            }
+        }
+        EXPECT_TRUE(old.isDirectory());
+        EXPECT_EQ(factory
+                      .findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                      juce::File::FollowSymlinks::no)
+                      .size(),
+                  5);
+    }
+
+    // Once the user has sorted out what could not move, the old folder goes.
+    for (const auto& c : cases)
+        if (!c.moved)
+            old.getChildFile(c.name).deleteFile();
+    EXPECT_TRUE(preset_files::migrateOldPresetFolder());
+    EXPECT_FALSE(old.exists());
+    EXPECT_FALSE(preset_files::migrateOldPresetFolder());
 }
