@@ -184,6 +184,24 @@ const Sequence sequences[] = {
          h.mains(false);
          return h.process() == 0.0f ? fine : soundWhileSuspended;
      }},
+    {"resume and suspend with no block between, then notes and blocks: silent until the host resumes",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         h.mains(false);
+         auto on = noteOn(60);
+         EventList list;
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         h.send(list.get());
+         if (h.playFor(8) != 0.0f)
+             return soundWhileSuspended;
+         h.send(list.get());
+         if (h.playFor(8) != 0.0f)
+             return soundWhileSuspended;
+         h.mains(true);
+         h.send(list.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
+     }},
     {"a note sent while suspended, then processed while suspended, is not played",
      [](RawHost& h)
      {
