@@ -397,6 +397,13 @@ private:
                 ++input;
                 if (alsoChildren)
                 {
+                    // The parser recurses once per level: the walk (and so the parser) stops far short
+                    // of a stack's end, whatever limits the caller measured the text with.
+                    if (depth >= maxNesting)
+                    {
+                        refused = true;
+                        return made();
+                    }
                     ++depth;
                     childElements();
                     --depth;
@@ -563,6 +570,8 @@ private:
         input = oldInput;
         outOfData = oldOutOfData;
     }
+
+    static constexpr int maxNesting = 256;
 
     Text input;
     const char* const childTag;

@@ -185,6 +185,7 @@ TEST(XmlWalk, HostileDocumentsAreRefusedWithinTheWorkLimit)
         {"long comments",
          [&] { return "<a>" + repeat("<!--" + std::string(1000, '-') + "-->", 3900) + "</a>"; }, true},
         {"a reference cut by the end", [&] { return std::string("<a>&#x"); }, false},
+        {"nesting far past the limit", [&] { return repeat("<a>", 500000) + repeat("</a>", 500000); }, false},
     };
     for (const auto& c : cases)
     {
