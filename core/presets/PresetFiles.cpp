@@ -1,5 +1,7 @@
 #include "core/presets/PresetFiles.h"
 
+#include "core/BoundedXml.h"
+#include "core/XmlFiles.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 
@@ -42,6 +44,20 @@ bool isPresetDocument(const juce::XmlElement* document)
     return document != nullptr && document->hasTagName("Dv_State");
 }
 
+bool isLeftoverTemporary(const juce::File& file)
+{
+    if (!file.hasFileExtension(extension))
+        return false;
+    const juce::String name = file.getFileNameWithoutExtension();
+    const int marker = name.lastIndexOf("_temp");
+    if (marker <= 0)
+        return false;
+    const juce::String digits = name.substring(marker + 5);
+    if (digits.isEmpty() || digits.length() > 8 || !digits.containsOnly("0123456789abcdef"))
+        return false;
+    return file.getSiblingFile(name.substring(0, marker) + file.getFileExtension()).existsAsFile();
+}
+
 bool migrateOldPresetFolder()
 {
     const juce::File old = productDocuments().getChildFile("Presets");
@@ -68,28 +84,45 @@ int installFactoryPresets(const juce::File& shipped)
     if (!shipped.isDirectory())
         return 0;
     const juce::String settings = SettingsStore::getFile(SettingsStore::programGroup);
-    const juce::String installed = SettingsStore::getValue(settings, "FactoryPresetsVersion").toString();
-    if (installed == TORVEX_VERSION_STRING)
-        return 0;
+    const bool current =
+        SettingsStore::getValue(settings, "FactoryPresetsVersion").toString() == TORVEX_VERSION_STRING;
 
     const juce::File target = factoryFolder();
-    if (!target.createDirectory())
+    if (current ? !target.isDirectory() : !target.createDirectory())
         return 0;
-    userFolder().createDirectory();
+    if (!current)
+        userFolder().createDirectory();
     int copies = 0;
     bool complete = true;
     for (const auto& item : juce::RangedDirectoryIterator(shipped, false, pattern, juce::File::findFiles))
     {
         const juce::File destination = target.getChildFile(item.getFile().getFileName());
-        if (destination.exists())
-            continue; // the user's copy, possibly changed (likes, favourites): kept
-        if (item.getFile().copyFileTo(destination))
+        if (destination.isDirectory())
+            continue; // nothing of ours to replace
+        const bool present = destination.exists() || destination.isSymbolicLink();
+        // The user's copy, possibly changed (likes, favourites), is kept; one that no longer reads as a
+        // preset (cut off by a full disk, emptied) is replaced even once this version is installed. A
+        // factory preset the user deleted comes back only with a new version.
+        if (present ? isPresetDocument(xml_files::read(destination).get()) : current)
+            continue;
+        juce::MemoryBlock bytes;
+        if (!bounded_xml::readRegularFile(item.getFile(), bounded_xml::Limits().maxBytes, bytes))
+        {
+            complete = false;
+            continue;
+        }
+        // A damaged installation is no reason to copy it again at every start.
+        if (!isPresetDocument(
+                bounded_xml::parse(static_cast<const char*>(bytes.getData()), bytes.getSize()).get()))
+            continue;
+        // Through a temporary and a rename: a full disk leaves no partial preset behind.
+        if (xml_files::writeBytesReplacing(bytes.getData(), bytes.getSize(), destination))
             ++copies;
         else
             complete = false;
     }
-    // Marked only once every file is there, so a failed copy is tried again at the next start.
-    if (complete)
+    // Marked only once every file is whole, so a failed copy is tried again at the next start.
+    if (complete && !current)
         SettingsStore::setValue(settings, "FactoryPresetsVersion", TORVEX_VERSION_STRING);
     return copies;
 }

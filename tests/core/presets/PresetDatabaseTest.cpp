@@ -6,6 +6,8 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <thread>
 
 namespace juce
@@ -137,6 +139,43 @@ TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnread
     }
     EXPECT_EQ(named, 1);
     EXPECT_EQ(empty, 1);
+}
+
+// Older versions saved through "NAME_temp<hex>.tvxpreset" beside the target; a save cut off left it
+// behind, whole or partial. It is no preset of its own; a user's preset that merely ends that way is.
+TEST_F(PresetFolders, TheScanSkipsTemporariesThatACutOffSaveLeftBehind)
+{
+    const juce::File user = preset_files::userFolder();
+    write(user.getChildFile("Bass.tvxpreset"), bass);
+    const struct
+    {
+        const char* name;
+        const char* content;
+        bool listed;
+    } cases[] = {
+        {"Bass_temp1a2b3c4d.tvxpreset", bass, false},
+        {"Bass_tempffffffff.tvxpreset", "<Dv_St", false},
+        {"Bass_temp0.tvxpreset", "", false},
+        {".Bass.tvxpreset.1a2b3c4d.tmp", bass, false},
+        {"Lead_temp1a2b.tvxpreset", bass, true},      // no "Lead.tvxpreset" beside it
+        {"Bass_tempo.tvxpreset", bass, true},         // not hex digits
+        {"Bass_temp123456789.tvxpreset", bass, true}, // longer than any hex of 32 bits
+        {"_temp12.tvxpreset", bass, true},
+    };
+    for (const auto& c : cases)
+        write(user.getChildFile(c.name), c.content);
+
+    DravelAudioProcessor processor;
+    juce::StringArray listed;
+    for (const auto* e : processor.presetDatabase.getEntries())
+        listed.add(juce::File(e->filePath).getFileName());
+    EXPECT_TRUE(listed.contains("Bass.tvxpreset"));
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(listed.contains(c.name), c.listed) << c.name;
+        EXPECT_TRUE(user.getChildFile(c.name).existsAsFile()) << c.name << " is kept on disk";
+    }
+    EXPECT_EQ(processor.presetDatabase.getEntries().size(), 5);
 }
 
 TEST_F(PresetFolders, ALoadedPresetNamesWhereItLiesNowAndOnlyStateDocumentsAreApplied)
@@ -279,17 +318,101 @@ TEST_F(PresetFolders, FactoryPresetsAreInstalledOncePerVersionKeepingTheUsersCop
     const juce::File shipped = shippedName.getFile();
     write(shipped.getChildFile("Bass.tvxpreset"), bass);
     write(shipped.getChildFile("Lead.tvxpreset"), bass);
-    write(preset_files::factoryFolder().getChildFile("Lead.tvxpreset"), "the user's own");
+    const juce::String usersOwn = juce::String(bass).replace("LikeState=\"1\"", "LikeState=\"2\"");
+    write(preset_files::factoryFolder().getChildFile("Lead.tvxpreset"), usersOwn);
 
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
     EXPECT_EQ(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").loadFileAsString(), bass);
-    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(),
-              "the user's own");
+    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(), usersOwn);
     EXPECT_TRUE(preset_files::userFolder().isDirectory());
 
     // A factory preset the user deleted stays deleted until the next version.
     preset_files::factoryFolder().getChildFile("Bass.tvxpreset").deleteFile();
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 0);
     EXPECT_FALSE(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").exists());
+    shipped.deleteRecursively();
+}
+
+namespace
+{
+juce::String programSetting(const char* key)
+{
+    return SettingsStore::getValue(SettingsStore::getFile(SettingsStore::programGroup), key).toString();
+}
+} // namespace
+
+// A disk that fills up during the first copy leaves no partial preset and no version mark, so the
+// next start finishes the copy.
+TEST_F(PresetFolders, AFullDiskDuringTheFactoryCopyLeavesNoPartialPresetAndIsFinishedLater)
+{
+    const juce::TemporaryFile shippedName;
+    const juce::File shipped = shippedName.getFile();
+    const juce::String large = juce::String(bass).replace(
+        "Description=\"Deep\"", "Description=\"" + juce::String::repeatedString("d", 8000) + "\"");
+    write(shipped.getChildFile("Large.tvxpreset"), large);
+    write(shipped.getChildFile("Small.tvxpreset"), bass);
+    const juce::File factory = preset_files::factoryFolder();
+
+    {
+        const ScopedFileSizeLimit nearlyFull(4096);
+        EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
+    }
+    EXPECT_FALSE(factory.getChildFile("Large.tvxpreset").exists());
+    EXPECT_EQ(factory.getChildFile("Small.tvxpreset").loadFileAsString(), bass);
+    EXPECT_EQ(factory.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ(factory.getNumberOfChildFiles(juce::File::findFiles, "*"), 1) << "no temporary left behind";
+    EXPECT_TRUE(programSetting("FactoryPresetsVersion").endsWith("NotFound"));
+
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
+    EXPECT_EQ(factory.getChildFile("Large.tvxpreset").loadFileAsString(), large);
+    EXPECT_FALSE(programSetting("FactoryPresetsVersion").endsWith("NotFound"));
+    shipped.deleteRecursively();
+}
+
+// Files an earlier full disk cut off, under a version already marked as installed: each factory file
+// that is no readable preset is replaced, the user's changed copies are kept, a deleted one stays away.
+TEST_F(PresetFolders, FactoryFilesThatAreNoReadablePresetAreReplaced)
+{
+    const juce::TemporaryFile shippedName;
+    const juce::File shipped = shippedName.getFile();
+    const juce::File factory = preset_files::factoryFolder();
+    const juce::String usersOwn = juce::String(bass).replace("LikeState=\"1\"", "LikeState=\"2\"");
+    const struct
+    {
+        const char* name;
+        const char* inFactory; // null: not there
+        bool replaced;
+    } cases[] = {
+        {"Empty.tvxpreset", "", true},
+        {"Cut.tvxpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dv_State Name=\"Dv_T", true},
+        {"Other.tvxpreset", "<AppData/>", true},
+        {"Liked.tvxpreset", nullptr, false}, // the user's changed copy, written below
+        {"Deleted.tvxpreset", nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        write(shipped.getChildFile(c.name), bass);
+        if (c.inFactory != nullptr)
+            write(factory.getChildFile(c.name), c.inFactory);
+    }
+    write(factory.getChildFile("Liked.tvxpreset"), usersOwn);
+    // The earlier start marked this version as installed.
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 4);
+    factory.getChildFile("Deleted.tvxpreset").deleteFile();
+    for (const auto& c : cases)
+        if (c.inFactory != nullptr)
+            write(factory.getChildFile(c.name), c.inFactory);
+    ASSERT_FALSE(programSetting("FactoryPresetsVersion").endsWith("NotFound"));
+
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 3);
+    for (const auto& c : cases)
+        if (c.replaced)
+            EXPECT_EQ(factory.getChildFile(c.name).loadFileAsString(), bass) << c.name;
+    EXPECT_EQ(factory.getChildFile("Liked.tvxpreset").loadFileAsString(), usersOwn);
+    EXPECT_FALSE(factory.getChildFile("Deleted.tvxpreset").exists());
+
+    DravelAudioProcessor processor;
+    for (const auto* e : processor.presetDatabase.getEntries())
+        EXPECT_EQ(e->name, "Bass") << e->filePath << " lists as an empty entry";
     shipped.deleteRecursively();
 }
