@@ -90,7 +90,8 @@ std::unique_ptr<juce::OutputStream> openRecordingFile(const juce::File& file)
 }
 
 // After a refused write: the frames the closed file's header counts, with any partial piece beyond
-// them cut off the end; -1 when the file cannot be read as a WAV file (it is then left as it is).
+// them cut off the end; -1 when the file cannot be read as a WAV file or its header counts none of
+// the audio on disk (it is then left as it is).
 juce::int64 keepWhatReachedTheDisk(const juce::File& file, juce::int64 dataStart)
 {
     juce::int64 frames = -1;
@@ -103,6 +104,8 @@ juce::int64 keepWhatReachedTheDisk(const juce::File& file, juce::int64 dataStart
         frames = reader->lengthInSamples;
     }
     const juce::int64 present = juce::jmax((juce::int64)0, (file.getSize() - dataStart) / bytesPerFrame);
+    if (frames <= 0 && present > 0)
+        return -1; // audio the header never counted: left for the user rather than cut off
     frames = juce::jlimit((juce::int64)0, present, frames);
     const juce::int64 end = dataStart + frames * bytesPerFrame;
     if (file.getSize() > end)
