@@ -176,13 +176,25 @@ int installFactoryPresets(const juce::File& shipped)
         if (destination.isDirectory())
             continue; // nothing of ours to replace
         const bool present = destination.exists() || destination.isSymbolicLink();
-        // The user's copy, possibly changed (likes, favourites), is kept; one that no longer reads as a
-        // preset (cut off by a full disk, emptied) is replaced even once this version is installed. A
-        // factory preset the user deleted comes back only with a new version.
-        if (present ? isPresetDocument(xml_files::read(destination).get()) : current)
+        // A factory preset the user deleted comes back only with a new version.
+        if (!present && current)
             continue;
         juce::MemoryBlock bytes;
-        if (!bounded_xml::readRegularFile(item.getFile(), bounded_xml::Limits().maxBytes, bytes))
+        const bool shippedRead =
+            bounded_xml::readRegularFile(item.getFile(), bounded_xml::Limits().maxBytes, bytes);
+        if (present)
+        {
+            // The factory file as shipped, or the user's copy, changed (likes, favourites): kept. One that
+            // no longer reads as a preset (cut off by a full disk, emptied) is replaced, even once this
+            // version is installed. Comparing first spares every new instance parsing the presets.
+            juce::MemoryBlock have;
+            if (bounded_xml::readRegularFile(destination, bounded_xml::Limits().maxBytes, have) &&
+                ((shippedRead && have == bytes) ||
+                 isPresetDocument(
+                     bounded_xml::parse(static_cast<const char*>(have.getData()), have.getSize()).get())))
+                continue;
+        }
+        if (!shippedRead)
         {
             complete = false;
             continue;
