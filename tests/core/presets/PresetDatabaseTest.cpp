@@ -3,6 +3,7 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
+#include "core/presets/PresetLibrary.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 
@@ -143,6 +144,87 @@ TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnread
     }
     EXPECT_EQ(named, 1);
     EXPECT_EQ(empty, 1);
+}
+
+// Every field of a list entry, to compare entries read in different ways.
+juce::String describe(const PresetEntry& e)
+{
+    return e.name + "|" + e.author + "|" + e.description + "|" + e.bankName + "|" + e.type + "|" +
+           e.characterNames.joinIntoString(",") + "|" + e.tagNames.joinIntoString(",") + "|" +
+           juce::String((int)e.favourite) + "|" + juce::String(e.likeState) + "|" + e.filePath;
+}
+
+juce::StringArray describeAll(const juce::OwnedArray<PresetEntry>& entries)
+{
+    juce::StringArray all;
+    for (const auto* e : entries)
+        all.add(describe(*e));
+    return all;
+}
+
+// The list as reading every file whole gives it, in the folder walk's order.
+juce::StringArray readWhole(const juce::File& root)
+{
+    juce::StringArray all;
+    for (const auto& item : juce::RangedDirectoryIterator(
+             root, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        PresetEntry entry(nullptr);
+        entry.readMeta(xml_files::read(item.getFile()).get(), item.getFile().getFullPathName());
+        all.add(describe(entry));
+    }
+    return all;
+}
+
+TEST_F(PresetFolders, InstancesShareOneReadingOfEachPresetFileAndSeeWhatOthersSaved)
+{
+    const juce::File root = preset_files::presetRoot();
+    const juce::File bassFile = write(root.getChildFile("User/Bass.tvxpreset"), bass);
+    write(root.getChildFile("User/broken.tvxpreset"), juce::String(bass).dropLastCharacters(30));
+    write(root.getChildFile("Factory/Bare.tvxpreset"), R"(<Dv_State Name="Dv_Temp"/>)");
+    write(
+        root.getChildFile("Factory/Two tag groups.tvxpreset"),
+        R"(<Dv_State><Meta PresetName="T"><Tag><Tag TagName="a"/></Tag><Tag><Tag TagName="b"/></Tag></Meta></Dv_State>)");
+
+    PresetLibrary& library = PresetLibrary::shared();
+    const int readsBefore = library.filesRead();
+    const int walksBefore = library.walks();
+    juce::OwnedArray<DravelAudioProcessor> instances;
+    for (int i = 0; i < 3; ++i)
+        instances.add(new DravelAudioProcessor());
+    // Building an instance reads no preset and walks no folder.
+    EXPECT_EQ(library.filesRead(), readsBefore);
+    EXPECT_EQ(library.walks(), walksBefore);
+
+    const juce::StringArray expected = readWhole(root);
+    ASSERT_EQ(expected.size(), 4);
+    for (auto* p : instances)
+        EXPECT_EQ(describeAll(p->presetDatabase.getEntries()), expected);
+    EXPECT_EQ(library.filesRead(), readsBefore + 4);
+    EXPECT_EQ(library.walks(), walksBefore + 3);
+
+    // One instance saves a new preset: an instance that lists its presets later shows it, reading only
+    // that file; the lists already shown stay as they were.
+    auto& saver = instances[0]->presetDatabase;
+    auto& record = saver.getCurrentRecord();
+    record.name = "Fresh";
+    record.filePath = root.getChildFile("User/Fresh.tvxpreset").getFullPathName();
+    ASSERT_TRUE(xml_files::writeReplacing(*saver.createPresetXml(), juce::File(record.filePath)));
+    saver.updateEntry();
+    EXPECT_EQ(saver.getEntries().size(), 5);
+    EXPECT_EQ(instances[1]->presetDatabase.getEntries().size(), 4);
+    DravelAudioProcessor later;
+    EXPECT_EQ(describeAll(later.presetDatabase.getEntries()), readWhole(root));
+    EXPECT_EQ(later.presetDatabase.getEntries().size(), 5);
+    EXPECT_EQ(library.filesRead(), readsBefore + 5);
+
+    // Files changed or removed behind the plug-in's back.
+    write(bassFile, juce::String(bass).replace("PresetName=\" Bass \"", "PresetName=\"Bass changed\""));
+    ASSERT_TRUE(root.getChildFile("User/broken.tvxpreset").deleteFile());
+    DravelAudioProcessor last;
+    EXPECT_EQ(describeAll(last.presetDatabase.getEntries()), readWhole(root));
+    ASSERT_NE(last.presetDatabase.findByName("Bass changed"), nullptr);
+    EXPECT_EQ(library.filesRead(), readsBefore + 6);
 }
 
 // Older versions saved through "NAME_temp<hex>.tvxpreset" beside the target; a save cut off left it
