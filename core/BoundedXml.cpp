@@ -1,9 +1,16 @@
 #include "core/BoundedXml.h"
 
+#include "core/XmlWalk.h"
+
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bounded_xml
 {
@@ -249,15 +256,56 @@ bool fitsLimits(const char* text, size_t size, const Limits& limits)
     return Scanner(text, size, limits).run();
 }
 
-std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits)
+namespace
+{
+// The text as JUCE's parser gets it, when it fits the limits: up to its first NUL, strict UTF-8.
+juce::String measuredText(const char* text, size_t size, const Limits& limits)
 {
     if (text == nullptr)
-        return nullptr;
+        return {};
     if (const void* nul = std::memchr(text, 0, size))
         size = (size_t)((const char*)nul - text);
     if (size == 0 || !fitsLimits(text, size, limits))
+        return {};
+    return juce::String::fromUTF8(text, (int)size);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits)
+{
+    const juce::String measured = measuredText(text, size, limits);
+    if (measured.isEmpty())
         return nullptr;
-    return juce::XmlDocument::parse(juce::String::fromUTF8(text, (int)size));
+    // The walk refuses what would hold the parser too long, and tells what it would refuse anyway.
+    if (!xml_walk::walk(measured.toRawUTF8(), nullptr, limits.maxWork).parses)
+        return nullptr;
+    return juce::XmlDocument::parse(measured);
+}
+
+Outline outline(const char* text, size_t size, const char* childTag, const Limits& limits)
+{
+    Outline result;
+    const juce::String measured = measuredText(text, size, limits);
+    if (measured.isEmpty())
+        return result;
+    auto walked = xml_walk::walk(measured.toRawUTF8(), childTag, limits.maxWork);
+    if (!walked.parses)
+        return result;
+    result.parses = true;
+    if (!walked.hasChild)
+        return result;
+    result.child =
+        juce::XmlDocument::parse(juce::String::fromUTF8(walked.child.data(), (int)walked.child.size()));
+    // The child read alone differs from the child in its document only in documents made to differ:
+    // those are read whole.
+    if (result.child == nullptr || !result.child->hasTagName(childTag))
+    {
+        result.child.reset();
+        if (auto document = juce::XmlDocument::parse(measured))
+            if (auto* child = document->getChildByName(childTag))
+                result.child = std::make_unique<juce::XmlElement>(*child);
+    }
+    return result;
 }
 
 std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes, const Limits& limits)
@@ -272,12 +320,72 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInB
     return parse(static_cast<const char*>(data) + 8, length, limits);
 }
 
+bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    const juce::String path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    // Opened without waiting, so that a FIFO cannot block the caller; then only a regular file is read
+    // (a device never ends, and a FIFO or a socket may never end either).
+    const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (juce::uint64)info.st_size <= maxBytes;
+    if (ok)
+    {
+        // The size the file claims is not trusted: it may grow while it is read. One byte past the limit
+        // is enough to know it is too large.
+        bytes.setSize(juce::jmin((size_t)juce::jmax((off_t)0, info.st_size), maxBytes) + 1, false);
+        size_t total = 0;
+        for (;;)
+        {
+            if (total == bytes.getSize())
+            {
+                if (total > maxBytes)
+                {
+                    ok = false;
+                    break;
+                }
+                bytes.setSize(juce::jmin(total * 2 + 1, maxBytes + 1), false);
+            }
+            const ssize_t got =
+                ::read(fd, static_cast<char*>(bytes.getData()) + total, bytes.getSize() - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            total += (size_t)got;
+        }
+        if (ok)
+            bytes.setSize(total, false);
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.reset();
+    return ok;
+}
+
+Outline outlineFile(const juce::File& file, const char* childTag, const Limits& limits)
+{
+    juce::MemoryBlock bytes;
+    if (!readRegularFile(file, limits.maxBytes, bytes))
+        return {};
+    return outline(static_cast<const char*>(bytes.getData()), bytes.getSize(), childTag, limits);
+}
+
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits)
 {
-    if (!file.existsAsFile() || file.getSize() > (juce::int64)limits.maxBytes)
-        return nullptr;
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (!readRegularFile(file, limits.maxBytes, bytes))
         return nullptr;
     return parse(static_cast<const char*>(bytes.getData()), bytes.getSize(), limits);
 }
