@@ -23,33 +23,59 @@ struct StreamState
 
 // Passes everything on to the file's stream and remembers the first write it refused. Writes after a
 // refusal still go through: the WAV writer rewrites its header in place then, which needs no space.
+// A file stream refuses everything once a write has failed, so after the first refusal the file is
+// opened again at the same place for that.
 class CheckedStream : public juce::OutputStream
 {
 public:
-    CheckedStream(std::unique_ptr<juce::OutputStream> s, StreamState& st) : sink(std::move(s)), state(st) {}
+    CheckedStream(std::unique_ptr<juce::OutputStream> s, AudioRecorder::StreamOpener o, const juce::File& f,
+                  StreamState& st)
+        : sink(std::move(s)), opener(std::move(o)), file(f), state(st)
+    {
+    }
 
     void flush() override { sink->flush(); }
     bool setPosition(juce::int64 position) override { return sink->setPosition(position); }
     juce::int64 getPosition() override { return sink->getPosition(); }
-    bool write(const void* data, size_t numBytes) override { return check(sink->write(data, numBytes)); }
-    bool writeRepeatedByte(juce::uint8 byte, size_t numTimes) override
+    bool write(const void* data, size_t numBytes) override
     {
-        return check(sink->writeRepeatedByte(byte, numTimes));
+        auto* bytes = static_cast<const char*>(data);
+        for (;;)
+        {
+            const auto before = sink->getPosition();
+            if (sink->write(bytes, numBytes))
+                return true;
+            // A short write is no refusal yet: the rest goes again until the disk takes none of it,
+            // which is also when a file stream learns the reason.
+            const auto done = sink->getPosition() - before;
+            if (done <= 0 || (size_t)done >= numBytes)
+            {
+                refused();
+                return false;
+            }
+            bytes += done;
+            numBytes -= (size_t)done;
+        }
     }
 
 private:
-    bool check(bool ok)
+    void refused()
     {
-        if (!ok && !state.failed)
-        {
-            state.failed = true;
-            if (auto* file = dynamic_cast<juce::FileOutputStream*>(sink.get()))
-                state.error = file->getStatus().getErrorMessage();
-        }
-        return ok;
+        if (state.failed)
+            return;
+        state.failed = true;
+        auto* fileStream = dynamic_cast<juce::FileOutputStream*>(sink.get());
+        if (fileStream == nullptr || fileStream->getStatus().wasOk())
+            return;
+        state.error = fileStream->getStatus().getErrorMessage();
+        const auto at = sink->getPosition();
+        if (auto fresh = opener(file); fresh != nullptr && fresh->setPosition(at))
+            sink = std::move(fresh);
     }
 
     std::unique_ptr<juce::OutputStream> sink;
+    const AudioRecorder::StreamOpener opener;
+    const juce::File file;
     StreamState& state;
 };
 
@@ -64,7 +90,8 @@ std::unique_ptr<juce::OutputStream> openRecordingFile(const juce::File& file)
 }
 
 // After a refused write: the frames the closed file's header counts, with any partial piece beyond
-// them cut off the end; -1 when the file cannot be read as a WAV file (it is then left as it is).
+// them cut off the end; -1 when the file cannot be read as a WAV file or its header counts none of
+// the audio on disk (it is then left as it is).
 juce::int64 keepWhatReachedTheDisk(const juce::File& file, juce::int64 dataStart)
 {
     juce::int64 frames = -1;
@@ -77,6 +104,8 @@ juce::int64 keepWhatReachedTheDisk(const juce::File& file, juce::int64 dataStart
         frames = reader->lengthInSamples;
     }
     const juce::int64 present = juce::jmax((juce::int64)0, (file.getSize() - dataStart) / bytesPerFrame);
+    if (frames <= 0 && present > 0)
+        return -1; // audio the header never counted: left for the user rather than cut off
     frames = juce::jlimit((juce::int64)0, present, frames);
     const juce::int64 end = dataStart + frames * bytesPerFrame;
     if (file.getSize() > end)
@@ -124,9 +153,9 @@ public:
     };
 
     // Message thread: writes the WAV header to the sink and starts taking blocks.
-    Opened open(std::unique_ptr<juce::OutputStream> sink, juce::String& error)
+    Opened open(std::unique_ptr<juce::OutputStream> sink, const StreamOpener& opener, juce::String& error)
     {
-        auto checked = std::make_unique<CheckedStream>(std::move(sink), state);
+        auto checked = std::make_unique<CheckedStream>(std::move(sink), opener, file, state);
         juce::WavAudioFormat wav;
         writer.reset(wav.createWriterFor(checked.get(), sampleRate, numChannels, bitsPerSample, {}, 0));
         if (writer == nullptr)
@@ -302,7 +331,8 @@ void AudioRecorder::startRecording()
         addProblem(noFile);
         return;
     }
-    auto sink = streamOpener ? streamOpener(file) : openRecordingFile(file);
+    const StreamOpener opener = streamOpener ? streamOpener : StreamOpener(openRecordingFile);
+    auto sink = opener(file);
     if (sink == nullptr)
     {
         file.deleteFile();
@@ -311,7 +341,7 @@ void AudioRecorder::startRecording()
     }
     auto next = std::make_unique<Session>(backgroundThread, sessionFailed, file, sampleRate);
     juce::String error;
-    const auto opened = next->open(std::move(sink), error);
+    const auto opened = next->open(std::move(sink), opener, error);
     if (opened != Session::Opened::ok)
     {
         next.reset();

@@ -7,6 +7,8 @@
 #include "support/WavFiles.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -194,6 +196,7 @@ TEST_F(RecorderPanelTest, AFullDiskIsReportedAndItsRecordingNeverDraggedOut)
             const auto kept = recorder().getCurrentFile();
             EXPECT_TRUE(alert.message.startsWith("The recording stopped")) << alert.message;
             EXPECT_TRUE(alert.message.contains(kept.getFullPathName())) << alert.message;
+            EXPECT_TRUE(alert.message.contains(std::strerror(EFBIG))) << "the reason: " << alert.message;
             EXPECT_TRUE(dragOut().isEmpty()) << "neither the cut-short file nor the one before";
             const auto reader = openWav(kept);
             ASSERT_NE(reader, nullptr);
