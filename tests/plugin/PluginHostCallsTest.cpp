@@ -596,3 +596,74 @@ TEST(PluginHostCalls, TheXServerIsReachedOnlyForAnEditor)
                "for the editor, 7: no port for the stand-in";
     }
 }
+
+namespace
+{
+vst2::VstMidiEvent midi(int status, int data1, int data2, int frame)
+{
+    vst2::VstMidiEvent e{};
+    e.type = vst2::kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.deltaFrames = frame;
+    e.midiData[0] = (char)status;
+    e.midiData[1] = (char)data1;
+    e.midiData[2] = (char)data2;
+    return e;
+}
+} // namespace
+
+// A host's audio thread plays a phrase through the binary: chords past the voice count (voices are
+// stolen), their note-offs, pitch bend, channel pressure, the modulation wheel and the sustain pedal.
+// Once the first blocks have run, neither the wrapper nor the plug-in touches the heap on that thread.
+TEST(PluginHostCalls, APlayedPhraseOnTheAudioThreadAllocatesNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizers replace the allocator";
+    constexpr int blocks = 64;
+    std::vector<std::vector<vst2::VstMidiEvent>> events(blocks);
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto& e = events[(size_t)b];
+        e.reserve(32);
+        const int root = 48 + b / 8;
+        for (int n = 0; n < 10 && b % 8 == 0; ++n)
+            e.push_back(midi(0x90, root + 3 * n, 90, n));
+        for (int n = 0; n < 10 && b % 8 == 4; ++n)
+            e.push_back(midi(0x80, root + 3 * n, 0, n));
+        const int bend = (b * 997) % 16384;
+        e.push_back(midi(0xE0, bend & 0x7f, bend >> 7, 20));
+        e.push_back(midi(0xD0, (b * 13) % 128, 0, 40));
+        e.push_back(midi(0xB0, 1, (b * 7) % 128, 60));
+        if (b % 16 == 2 || b % 16 == 10)
+            e.push_back(midi(0xB0, 64, b % 16 == 2 ? 127 : 0, 80));
+    }
+    std::vector<EventList> lists(blocks);
+    std::vector<vst2::VstEvents*> prepared;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (auto& e : events[(size_t)b])
+            lists[(size_t)b].add(reinterpret_cast<vst2::VstEvent*>(&e));
+        prepared.push_back(lists[(size_t)b].get());
+    }
+
+    RawHost host;
+    host.mains(true);
+    long heapOperations = -1;
+    float peak = 0.0f;
+    std::thread audio(
+        [&]
+        {
+            host.playFor(4);
+            allocation_counter::Scope scope;
+            for (int b = 0; b < blocks; ++b)
+            {
+                host.send(prepared[(size_t)b]);
+                peak = std::max(peak, host.process());
+            }
+            heapOperations = scope.count();
+        });
+    audio.join();
+
+    EXPECT_EQ(heapOperations, 0);
+    EXPECT_GT(peak, 0.01f) << "the phrase sounds";
+}
