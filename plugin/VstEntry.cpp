@@ -108,12 +108,6 @@ void removeHostSwitch(const vst2::AEffect* effect)
     }
 }
 
-bool switchedOff(const vst2::AEffect* effect)
-{
-    const auto* s = hostSwitchOf(effect);
-    return s != nullptr && s->off.load(std::memory_order_relaxed);
-}
-
 template <typename Sample> void silence(const vst2::AEffect* effect, Sample** outputs, vst2::VstInt32 frames)
 {
     if (outputs == nullptr || frames <= 0)
@@ -209,10 +203,17 @@ vst2::VstIntPtr guardedDispatcher(vst2::AEffect* effect, int opcode, int index, 
     switch (opcode)
     {
     case vst2::effProcessEvents:
-        // Events for a switched-off plug-in would pile up in the wrapper until the resume clears them.
-        if (switchedOff(effect))
+    {
+        // Events for a switched-off plug-in would pile up in the wrapper until the resume clears them;
+        // a switch in progress clears the wrapper's event buffer on the host's thread.
+        auto* hostSwitch = hostSwitchOf(effect);
+        if (hostSwitch == nullptr)
+            return passWellFormedEvents(effect, static_cast<const vst2::VstEvents*>(ptr));
+        std::unique_lock<std::mutex> lock(hostSwitch->switching, std::try_to_lock);
+        if (!lock.owns_lock() || hostSwitch->off.load(std::memory_order_relaxed))
             return 1;
         return passWellFormedEvents(effect, static_cast<const vst2::VstEvents*>(ptr));
+    }
     case vst2::effMainsChanged:
     {
         auto* hostSwitch = hostSwitchOf(effect);
