@@ -5,7 +5,9 @@
 # the whole process pinned to one processor (CPU, default the last one), and the median is printed:
 #   load ms            loading the binary to the end of the first block (LOADS runs, default 7)
 #   closed / open      processor time of the process, % of a core, editor closed / open and idle
+#   reclosed           the same, editor closed again after its first opening
 #   growth MB          resident memory after REOPEN (default 20) more openings, less after the first
+# and the resident memory after each opening of the last Torvex run.
 # LIBRARY=N also times Torvex's load with N more presets in its preset folder (copies of the factory
 # ones). TORVEX_PLUGIN names another Torvex.so (an older build, say).
 #   bench/idle-plugin.sh [BUILD_DIR]          RUNS=3 SECONDS_PER_RUN=10 LIBRARY=1000 bench/idle-plugin.sh
@@ -51,29 +53,38 @@ for name in Torvex amsynth; do
     plugin="$torvex"
     [ "$name" = amsynth ] && plugin="$amsynth"
     for i in $(seq "$runs"); do
-        "${pin[@]}" "$host" "$plugin" --seconds "$seconds" --reopen "$reopen" >"$work/$name-$i.txt"
+        IDLE_HOST_RSS_EACH=1 "${pin[@]}" "$host" "$plugin" --seconds "$seconds" --reopen "$reopen" \
+            >"$work/$name-$i.txt"
     done
 done
 
 field() { # name, pattern that prints one number per run
     for i in $(seq "$runs"); do sed -n "$2" "$work/$1-$i.txt"; done | median
 }
-printf '%-10s %10s %12s %12s %14s %12s %12s\n' "" "load ms" "closed %" "open %" "open-closed %" "rss MB" "growth MB"
+printf '%-10s %10s %10s %10s %14s %12s %10s %10s\n' "" "load ms" "closed %" "open %" "open-closed %" "reclosed %" \
+    "rss MB" "growth MB"
 for name in Torvex amsynth; do
     plugin="$torvex"
     [ "$name" = amsynth ] && plugin="$amsynth"
     closed=$(field "$name" 's/^cpu closed: \([0-9.]*\) %$/\1/p')
     open=$(field "$name" 's/^cpu open: \([0-9.]*\) %$/\1/p')
+    reclosed=$(field "$name" 's/^cpu reclosed: \([0-9.]*\) %$/\1/p')
     delta=$(for i in $(seq "$runs"); do
         awk '/^cpu closed:/ {c = $3} /^cpu open:/ {o = $3} END {print o - c}' "$work/$name-$i.txt"
     done | median)
     rss=$(field "$name" 's/^rss MB: .*after first close \([0-9.]*\),.*/\1/p')
     growth=$(field "$name" 's/^rss MB: .*(growth \(-*[0-9.]*\))$/\1/p')
-    printf '%-10s %10s %12s %12s %14s %12s %12s\n' "$name" "$(load_ms "$plugin")" "$closed" "$open" "$delta" \
-        "$rss" "$growth"
+    printf '%-10s %10s %10s %10s %14s %12s %10s %10s\n' "$name" "$(load_ms "$plugin")" "$closed" "$open" "$delta" \
+        "$reclosed" "$rss" "$growth"
 done
 echo "threads of the last Torvex run:"
 grep '^threads' "$work/Torvex-$runs.txt" | sed 's/^/  /'
+echo "Torvex rss MB after each opening (the first, then $reopen more):"
+{
+    sed -n 's/^rss MB: .*after first close \([0-9.]*\),.*/\1/p' "$work/Torvex-$runs.txt"
+    sed -n 's/^rss after opening [0-9]*: \([0-9.]*\) MB$/\1/p' "$work/Torvex-$runs.txt"
+} | tr '\n' ' ' | fold -s -w 100 | sed 's/^/  /'
+echo
 
 if [ "$library" -gt 0 ]; then
     user="$HOME/Documents/Vastrel/Torvex/Preset/User/library"

@@ -1,9 +1,14 @@
 #include "core/BoundedXml.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bounded_xml
 {
@@ -272,12 +277,64 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInB
     return parse(static_cast<const char*>(data) + 8, length, limits);
 }
 
+bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    const juce::String path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    // Opened without waiting, so that a FIFO cannot block the caller; then only a regular file is read
+    // (a device never ends, and a FIFO or a socket may never end either).
+    const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (juce::uint64)info.st_size <= maxBytes;
+    if (ok)
+    {
+        // The size the file claims is not trusted: it may grow while it is read. One byte past the limit
+        // is enough to know it is too large.
+        bytes.setSize(juce::jmin((size_t)juce::jmax((off_t)0, info.st_size), maxBytes) + 1, false);
+        size_t total = 0;
+        for (;;)
+        {
+            if (total == bytes.getSize())
+            {
+                if (total > maxBytes)
+                {
+                    ok = false;
+                    break;
+                }
+                bytes.setSize(juce::jmin(total * 2 + 1, maxBytes + 1), false);
+            }
+            const ssize_t got =
+                ::read(fd, static_cast<char*>(bytes.getData()) + total, bytes.getSize() - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            total += (size_t)got;
+        }
+        if (ok)
+            bytes.setSize(total, false);
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.reset();
+    return ok;
+}
+
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits)
 {
-    if (!file.existsAsFile() || file.getSize() > (juce::int64)limits.maxBytes)
-        return nullptr;
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (!readRegularFile(file, limits.maxBytes, bytes))
         return nullptr;
     return parse(static_cast<const char*>(bytes.getData()), bytes.getSize(), limits);
 }

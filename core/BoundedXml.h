@@ -34,6 +34,12 @@ std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Lim
 std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes,
                                                    const Limits& limits = {});
 
-// A file's document, or null when it is missing, too large or not well-formed within the limits.
+// The whole content of a regular file of at most maxBytes bytes (links followed). False, with bytes
+// empty, for anything else: a missing file, a folder, a FIFO, a device, a file that grows past
+// maxBytes while it is read. Never blocks on a FIFO and never reads more than maxBytes + 1 bytes.
+bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+
+// A file's document, or null when it is not a regular file, too large or not well-formed within the
+// limits.
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits = {});
 } // namespace bounded_xml

@@ -4,6 +4,19 @@
 
 namespace xml_files
 {
+juce::File temporaryFileFor(const juce::File& target)
+{
+    const juce::File folder = target.getParentDirectory();
+    for (;;)
+    {
+        const juce::File candidate = folder.getChildFile(
+            "." + target.getFileName() + "." +
+            juce::String::toHexString(juce::Random::getSystemRandom().nextInt()) + ".tmp");
+        if (!candidate.exists() && !candidate.isSymbolicLink())
+            return candidate;
+    }
+}
+
 bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory() ||
@@ -13,7 +26,7 @@ bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
     juce::MemoryOutputStream text;
     document.writeTo(text, juce::XmlElement::TextFormat()); // UTF-8 declaration, no DTD
 
-    juce::TemporaryFile temporary(target);
+    juce::TemporaryFile temporary(target, temporaryFileFor(target));
     {
         juce::FileOutputStream out(temporary.getFile());
         if (!out.openedOk())

@@ -10,6 +10,11 @@ namespace xml_files
 // made. False when target was not replaced.
 bool writeReplacing(const juce::XmlElement& document, const juce::File& target);
 
+// Where writeReplacing puts the new content before it replaces target: beside target (so that the
+// replacement is a rename), hidden and with an extension of its own, so that a write cut off by a
+// crash leaves nothing that a folder scan takes for one of our files.
+juce::File temporaryFileFor(const juce::File& target);
+
 // The document in a file, or null when the file is missing, holds no XML or exceeds the limits of
 // core/BoundedXml.h.
 std::unique_ptr<juce::XmlElement> read(const juce::File& file);

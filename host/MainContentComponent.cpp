@@ -3,6 +3,8 @@
 #include "HostMainWindow.h"
 #include "KeyboardWindow.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr double pluginSampleRate = 44100.0;
@@ -101,8 +103,14 @@ bool MainContentComponent::isDamagedBeyondReading(const juce::File& settings)
 {
     // JUCE's reader takes time that grows with the square of the number of entries. A file far beyond
     // any real size is damaged; so is one in JUCE's binary forms, which this host never writes and
-    // whose compressed form packs many thousands of entries into a few kilobytes.
-    if (settings.getSize() > largestReadableSettingsFile)
+    // whose compressed form packs many thousands of entries into a few kilobytes. Anything but a
+    // regular file (a FIFO would block the reader, a device never ends) is no settings file either.
+    struct stat info
+    {
+    };
+    if (::stat(settings.getFullPathName().toRawUTF8(), &info) != 0)
+        return false; // nothing to read
+    if (!S_ISREG(info.st_mode) || info.st_size > largestReadableSettingsFile)
         return true;
     juce::FileInputStream in(settings);
     char start[4] = {};

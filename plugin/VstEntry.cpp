@@ -7,8 +7,11 @@
 //   audio thread may be using at that moment: processing is held (after the block in progress) until
 //   the switch is complete. Between a suspend and the next resume every block is silent (the
 //   processor's releaseResources), so a process call after a suspend touches no freed buffer either.
+// - effEditClose leaves the wrapper's housekeeping timer running for the plug-in's whole life: it is
+//   stopped once the editor is gone (see WrapperHousekeeping.h).
 
 #include "core/DravelAudioProcessor.h"
+#include "plugin/WrapperHousekeeping.h"
 
 #include <cstring>
 
@@ -88,6 +91,16 @@ vst2::VstIntPtr guardedDispatcher(vst2::AEffect* effect, int opcode, int index, 
         const auto result = juceDispatcher(effect, opcode, index, value, ptr, opt);
         if (processor != nullptr)
             processor->holdProcessingForHostChange(false);
+        return result;
+    }
+    case vst2::effEditClose:
+    {
+        const auto result = juceDispatcher(effect, opcode, index, value, ptr, opt);
+        // A modal component open at the close leaves the editor to the timer, which deletes it later.
+        auto* processor = processorBehind(effect);
+        if (processor != nullptr && processor->getActiveEditor() == nullptr)
+            if (auto* timer = wrapper_housekeeping::timerOf(effect->object))
+                timer->stopTimer();
         return result;
     }
     default:

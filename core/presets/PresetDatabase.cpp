@@ -138,6 +138,8 @@ void PresetDatabase::scan(const juce::File& presetFolder)
              presetFolder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
              juce::File::FollowSymlinks::noCycles))
     {
+        if (preset_files::isLeftoverTemporary(item.getFile()))
+            continue;
         auto* entry = new PresetEntry(this);
         const auto document = xml_files::read(item.getFile());
         entry->readMeta(document.get(), item.getFile().getFullPathName());

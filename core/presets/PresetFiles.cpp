@@ -42,6 +42,20 @@ bool isPresetDocument(const juce::XmlElement* document)
     return document != nullptr && document->hasTagName("Dv_State");
 }
 
+bool isLeftoverTemporary(const juce::File& file)
+{
+    if (!file.hasFileExtension(extension))
+        return false;
+    const juce::String name = file.getFileNameWithoutExtension();
+    const int marker = name.lastIndexOf("_temp");
+    if (marker <= 0)
+        return false;
+    const juce::String digits = name.substring(marker + 5);
+    if (digits.isEmpty() || digits.length() > 8 || !digits.containsOnly("0123456789abcdef"))
+        return false;
+    return file.getSiblingFile(name.substring(0, marker) + file.getFileExtension()).existsAsFile();
+}
+
 bool migrateOldPresetFolder()
 {
     const juce::File old = productDocuments().getChildFile("Presets");

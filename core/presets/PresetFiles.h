@@ -20,6 +20,11 @@ juce::File withPresetExtension(const juce::File& file);
 // Whether a parsed document is a plug-in state, the body of every preset file.
 bool isPresetDocument(const juce::XmlElement* document);
 
+// Whether a file is what an older version's save left behind when it was cut off: "NAME_temp" and
+// hex digits beside "NAME.tvxpreset" in the same folder (its own temporary names are hidden, with
+// another extension). Such a file is no preset of its own; it is kept on disk but never listed.
+bool isLeftoverTemporary(const juce::File& file);
+
 // Presets of older versions lay in Documents/Vastrel/Torvex/Presets: that folder moves, once, into
 // the preset folder's "Factory" sub-folder (the "User" one is made beside it). The old folder goes
 // only once everything was copied. Nothing happens, and no folder is made, when there is no old

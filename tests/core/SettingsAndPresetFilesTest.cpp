@@ -7,7 +7,11 @@
 
 #include "support/FileSizeLimit.h"
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -100,6 +104,54 @@ TEST(XmlFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryBehind)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getStringAttribute("Long").length(), 4000);
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    folder.deleteRecursively();
+}
+
+// A save cut off by the end of the process (here the file size limit's signal, which ends it in its
+// first write() like a kill) leaves the target as it was and a temporary that no scan takes for a preset.
+TEST(XmlFiles, ASaveKilledMidwayLeavesTheTargetWholeAndNoFileThatLooksLikeAPreset)
+{
+    const juce::TemporaryFile folderName;
+    const juce::File folder = folderName.getFile();
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File target = folder.getChildFile("Bass.tvxpreset");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    juce::XmlElement document("Dv_State");
+    document.setAttribute("Long", juce::String::repeatedString("x", 40000));
+
+    for (int save = 0; save < 3; ++save)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limited{};
+            getrlimit(RLIMIT_FSIZE, &limited);
+            limited.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &limited);
+            xml_files::writeReplacing(document, target);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    }
+
+    EXPECT_EQ(bytesOf(target), "old");
+    const auto left =
+        folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    ASSERT_EQ(left.size(), 4) << "the killed saves leave their temporaries";
+    for (const auto& file : left)
+    {
+        if (file == target)
+            continue;
+        EXPECT_TRUE(file.getFileName().startsWith(".")) << file.getFileName();
+        EXPECT_FALSE(file.getFileName().matchesWildcard(preset_files::pattern, true)) << file.getFileName();
+        EXPECT_EQ(file.getParentDirectory(), folder);
+    }
     folder.deleteRecursively();
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +210,39 @@ TEST_F(ContentFixture, SettingsFilesBeyondAnyRealSizeCountAsDamaged)
         {
             EXPECT_LT(file.getSize(), 4096);
         }
+    }
+}
+
+// A settings path that holds no regular file would block the reader (a FIFO) or never end (a device):
+// the host starts on the default device and writes a real file at quit.
+TEST_F(ContentFixture, ASettingsPathThatIsNoRegularFileIsReplaced)
+{
+    const auto file = MainContentComponent::getSettingsFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    const auto path = file.getFullPathName();
+    const struct
+    {
+        const char* name;
+        std::function<int()> make;
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(path.toRawUTF8(), 0600); }},
+        {"a link to an endless device", [&] { return ::symlink("/dev/zero", path.toRawUTF8()); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        file.deleteFile();
+        ASSERT_EQ(c.make(), 0);
+        EXPECT_TRUE(MainContentComponent::isDamagedBeyondReading(file));
+
+        auto content = makeContent();
+        auto* device = currentTestDevice(*content);
+        ASSERT_NE(device, nullptr);
+        EXPECT_TRUE(device->isOpen());
+        content.reset();
+
+        EXPECT_FALSE(file.isSymbolicLink());
+        EXPECT_NE(savedValue("audioSetup"), nullptr);
     }
 }
 

@@ -139,6 +139,43 @@ TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnread
     EXPECT_EQ(empty, 1);
 }
 
+// Older versions saved through "NAME_temp<hex>.tvxpreset" beside the target; a save cut off left it
+// behind, whole or partial. It is no preset of its own; a user's preset that merely ends that way is.
+TEST_F(PresetFolders, TheScanSkipsTemporariesThatACutOffSaveLeftBehind)
+{
+    const juce::File user = preset_files::userFolder();
+    write(user.getChildFile("Bass.tvxpreset"), bass);
+    const struct
+    {
+        const char* name;
+        const char* content;
+        bool listed;
+    } cases[] = {
+        {"Bass_temp1a2b3c4d.tvxpreset", bass, false},
+        {"Bass_tempffffffff.tvxpreset", "<Dv_St", false},
+        {"Bass_temp0.tvxpreset", "", false},
+        {".Bass.tvxpreset.1a2b3c4d.tmp", bass, false},
+        {"Lead_temp1a2b.tvxpreset", bass, true},      // no "Lead.tvxpreset" beside it
+        {"Bass_tempo.tvxpreset", bass, true},         // not hex digits
+        {"Bass_temp123456789.tvxpreset", bass, true}, // longer than any hex of 32 bits
+        {"_temp12.tvxpreset", bass, true},
+    };
+    for (const auto& c : cases)
+        write(user.getChildFile(c.name), c.content);
+
+    DravelAudioProcessor processor;
+    juce::StringArray listed;
+    for (const auto* e : processor.presetDatabase.getEntries())
+        listed.add(juce::File(e->filePath).getFileName());
+    EXPECT_TRUE(listed.contains("Bass.tvxpreset"));
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(listed.contains(c.name), c.listed) << c.name;
+        EXPECT_TRUE(user.getChildFile(c.name).existsAsFile()) << c.name << " is kept on disk";
+    }
+    EXPECT_EQ(processor.presetDatabase.getEntries().size(), 5);
+}
+
 TEST_F(PresetFolders, ALoadedPresetNamesWhereItLiesNowAndOnlyStateDocumentsAreApplied)
 {
     const juce::File moved = write(preset_files::userFolder().getChildFile("Renamed.tvxpreset"), bass);
