@@ -56,8 +56,8 @@ void writeDragPoints(juce::XmlElement& element, const std::vector<CurveShape::Po
 }
 
 // Every child counts as a point, whatever its tag; at most maxPoints are taken.
-void readDragPoints(const juce::XmlElement& element, int maxPoints,
-                    std::vector<CurveShape::Point>& points, std::vector<float>& ratios)
+void readDragPoints(const juce::XmlElement& element, int maxPoints, std::vector<CurveShape::Point>& points,
+                    std::vector<float>& ratios)
 {
     for (auto* child : element.getChildIterator())
     {
@@ -421,8 +421,9 @@ private:
             const int macro = readInteger(e, "MacroControlIndex", -1);
             const bool assigned = macro == 0 || macro == 1;
             p->macroIndex = assigned ? macro : -1;
-            p->macroDepth = (float)readNumber(e, "MacroControlDepth", 0.5);
-            p->macroMid = (float)readNumber(e, "MacroControlMidNormedValue", 0.5);
+            // Both are normalised amounts: a value beyond float's range would come back as "inf".
+            p->macroDepth = (float)juce::jlimit(0.0, 1.0, readNumber(e, "MacroControlDepth", 0.5));
+            p->macroMid = (float)juce::jlimit(0.0, 1.0, readNumber(e, "MacroControlMidNormedValue", 0.5));
             if (assigned)
                 if (auto* m = dynamic_cast<DvMacroParameter*>(
                         processor.getDvParameter(DvMacroParameter::firstMacroIndex + macro)))
@@ -436,6 +437,17 @@ private:
     }
 
 public:
+    // A macro moves only the targets listed when its element is read; the writer puts the macros
+    // last, so that each target ends at the macro's value. Driven once more now, every target ends
+    // there whatever the order of the elements.
+    void driveLoadedMacros()
+    {
+        for (int index : {DvMacroParameter::firstMacroIndex, DvMacroParameter::secondMacroIndex})
+            if (parametersRead.test((size_t)index))
+                if (auto* macro = dynamic_cast<DvMacroParameter*>(processor.getDvParameter(index)))
+                    macro->driveTargets();
+    }
+
     // The morph list in the order the first "Snapshot" element names it (the order it was saved in),
     // then the rest in parameter order.
     void addMorphParameters(const juce::XmlElement* corner)
@@ -659,6 +671,7 @@ void DravelAudioProcessor::applyStateDocument(const juce::XmlElement& state)
     for (auto* child : state.getChildIterator())
         reader.readChild(*child);
     reader.addMorphParameters(nullptr);
+    reader.driveLoadedMacros();
 }
 
 void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)

@@ -65,6 +65,11 @@ void DvMacroParameter::setValue(float normalised)
         return;
     requestControlRefresh();
 
+    driveTargets();
+}
+
+void DvMacroParameter::driveTargets()
+{
     const int index = getParameterIndex();
     if (index != firstMacroIndex && index != secondMacroIndex)
         return;

@@ -30,6 +30,8 @@ public:
                      bool seqModulatable, juce::String displayName);
 
     void setValue(float normalised) override;
+    // Sets every target from the macro's present value (as a move of the macro does).
+    void driveTargets();
 
     // A parameter is in the list at most once; macros are never targets (a macro driving a macro
     // could drive itself without end).

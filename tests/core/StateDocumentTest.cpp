@@ -740,3 +740,107 @@ TEST(StateDocument, TheMeasureRefusesWhatTheParserCannotAffordAndPassesWhatWeWri
     for (const auto& c : bounded)
         EXPECT_EQ(bounded_xml::fitsLimits(c.text, std::strlen(c.text), small), c.fits) << c.text;
 }
+
+namespace
+{
+juce::XmlElement* parameterElement(juce::XmlElement& document, const juce::String& name)
+{
+    for (auto* e : document.getChildWithTagNameIterator("Parameter"))
+        if (e->getStringAttribute("Name") == name)
+            return e;
+    return nullptr;
+}
+} // namespace
+
+// Macro fields from outside are clamped like every other number, so that what is written back is
+// what was read: a depth of 1e39 would otherwise become a float infinity and be written as "inf".
+TEST(StateDocument, HostileMacroFieldsReadAsNormalisedAmountsAndTheStateReadsBackToItself)
+{
+    const struct
+    {
+        const char* depth;
+        const char* mid;
+        float expectedDepth, expectedMid;
+    } cases[] = {
+        {"1e39", "1e39", 1.0f, 1.0f},   {"-1e39", "-1e39", 0.0f, 0.0f}, {"1.5", "-0.25", 1.0f, 0.0f},
+        {"1e-50", "0.25", 0.0f, 0.25f}, {"nan", "inf", 0.5f, 0.5f},     {"0.125", "0.75", 0.125f, 0.75f},
+    };
+    DravelAudioProcessor fresh;
+    const juce::String target = fresh.getDvParameter(cutoff1)->id;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.depth) + " " + c.mid);
+        auto document = fresh.createStateXml();
+        auto* e = parameterElement(*document, target);
+        ASSERT_NE(e, nullptr);
+        e->setAttribute("MacroControlIndex", 0);
+        e->setAttribute("MacroControlDepth", c.depth);
+        e->setAttribute("MacroControlMidNormedValue", c.mid);
+
+        DravelAudioProcessor a;
+        load(a, chunkOf(*document));
+        EXPECT_EQ((float)a.getDvParameter(cutoff1)->macroDepth, c.expectedDepth);
+        EXPECT_EQ((float)a.getDvParameter(cutoff1)->macroMid, c.expectedMid);
+        const juce::String written = text(a);
+        for (const char* notANumber : {"\"inf\"", "\"-inf\"", "\"nan\"", "\"-nan\""})
+            EXPECT_FALSE(written.containsIgnoreCase(notANumber))
+                << notANumber << " reaches the host's project";
+
+        DravelAudioProcessor b;
+        load(b, chunkOf(*parse(written)));
+        expectSameText(text(b), written);
+    }
+}
+
+// The writer puts the macros after their targets; a document with the elements in another order
+// (another program's, an edited one) gives each target the same value.
+TEST(StateDocument, AMacroTargetEndsAtTheMacrosValueWhateverTheOrderOfTheElements)
+{
+    DravelAudioProcessor fresh;
+    const juce::String target = fresh.getDvParameter(cutoff1)->id;
+    const juce::String macro = fresh.getDvParameter(DvMacroParameter::firstMacroIndex)->id;
+    auto document = fresh.createStateXml();
+    auto* t = parameterElement(*document, target);
+    auto* m = parameterElement(*document, macro);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(m, nullptr);
+    t->setAttribute("MacroControlIndex", 0);
+    t->setAttribute("MacroControlDepth", 0.25);
+    t->setAttribute("MacroControlMidNormedValue", 0.5);
+    m->setAttribute("DenormedValue", fresh.getDvParameter(DvMacroParameter::firstMacroIndex)->getMaximum());
+
+    const struct
+    {
+        const char* order;
+        std::function<void(juce::XmlElement&)> arrange;
+    } cases[] = {
+        {"as written", [](juce::XmlElement&) {}},
+        {"macro first",
+         [&](juce::XmlElement& d)
+         {
+             auto copy = std::make_unique<juce::XmlElement>(*parameterElement(d, macro));
+             d.removeChildElement(parameterElement(d, macro), true);
+             d.insertChildElement(copy.release(), 0);
+         }},
+        {"macro first, target last",
+         [&](juce::XmlElement& d)
+         {
+             auto macroCopy = std::make_unique<juce::XmlElement>(*parameterElement(d, macro));
+             auto targetCopy = std::make_unique<juce::XmlElement>(*parameterElement(d, target));
+             d.removeChildElement(parameterElement(d, macro), true);
+             d.removeChildElement(parameterElement(d, target), true);
+             d.insertChildElement(macroCopy.release(), 0);
+             d.addChildElement(targetCopy.release());
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.order);
+        juce::XmlElement arranged(*document);
+        c.arrange(arranged);
+        DravelAudioProcessor p;
+        load(p, chunkOf(arranged));
+        EXPECT_EQ(p.getDvParameter(DvMacroParameter::firstMacroIndex)->getValue(), 1.0f);
+        EXPECT_FLOAT_EQ(p.getDvParameter(cutoff1)->getValue(), 0.75f);
+    }
+}
