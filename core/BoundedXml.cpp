@@ -1,5 +1,7 @@
 #include "core/BoundedXml.h"
 
+#include "core/XmlWalk.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -254,15 +256,56 @@ bool fitsLimits(const char* text, size_t size, const Limits& limits)
     return Scanner(text, size, limits).run();
 }
 
-std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits)
+namespace
+{
+// The text as JUCE's parser gets it, when it fits the limits: up to its first NUL, strict UTF-8.
+juce::String measuredText(const char* text, size_t size, const Limits& limits)
 {
     if (text == nullptr)
-        return nullptr;
+        return {};
     if (const void* nul = std::memchr(text, 0, size))
         size = (size_t)((const char*)nul - text);
     if (size == 0 || !fitsLimits(text, size, limits))
+        return {};
+    return juce::String::fromUTF8(text, (int)size);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits)
+{
+    const juce::String measured = measuredText(text, size, limits);
+    if (measured.isEmpty())
         return nullptr;
-    return juce::XmlDocument::parse(juce::String::fromUTF8(text, (int)size));
+    // The walk refuses what would hold the parser too long, and tells what it would refuse anyway.
+    if (!xml_walk::walk(measured.toRawUTF8(), nullptr, limits.maxWork).parses)
+        return nullptr;
+    return juce::XmlDocument::parse(measured);
+}
+
+Outline outline(const char* text, size_t size, const char* childTag, const Limits& limits)
+{
+    Outline result;
+    const juce::String measured = measuredText(text, size, limits);
+    if (measured.isEmpty())
+        return result;
+    auto walked = xml_walk::walk(measured.toRawUTF8(), childTag, limits.maxWork);
+    if (!walked.parses)
+        return result;
+    result.parses = true;
+    if (!walked.hasChild)
+        return result;
+    result.child =
+        juce::XmlDocument::parse(juce::String::fromUTF8(walked.child.data(), (int)walked.child.size()));
+    // The child read alone differs from the child in its document only in documents made to differ:
+    // those are read whole.
+    if (result.child == nullptr || !result.child->hasTagName(childTag))
+    {
+        result.child.reset();
+        if (auto document = juce::XmlDocument::parse(measured))
+            if (auto* child = document->getChildByName(childTag))
+                result.child = std::make_unique<juce::XmlElement>(*child);
+    }
+    return result;
 }
 
 std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes, const Limits& limits)
@@ -329,6 +372,14 @@ bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock&
     if (!ok)
         bytes.reset();
     return ok;
+}
+
+Outline outlineFile(const juce::File& file, const char* childTag, const Limits& limits)
+{
+    juce::MemoryBlock bytes;
+    if (!readRegularFile(file, limits.maxBytes, bytes))
+        return {};
+    return outline(static_cast<const char*>(bytes.getData()), bytes.getSize(), childTag, limits);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file, const Limits& limits)

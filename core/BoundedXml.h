@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // XML from outside (a host's chunk, a preset file) is measured before JUCE's parser sees it. The
@@ -20,6 +21,9 @@ struct Limits
     int maxElements = 65536;
     int maxAttributes = 262144;
     int maxDistinctAttributeNames = 8192;
+    // Characters JUCE's parser may step over, search through or copy (see core/XmlWalk.h): a plain
+    // document costs about its length, one made of character references in long values far more.
+    std::uint64_t maxWork = std::uint64_t{64} << 20;
 };
 
 // Whether text (UTF-8, up to size bytes or the first NUL) stays within the limits. Counts are upper
@@ -38,6 +42,18 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInB
 // empty, for anything else: a missing file, a folder, a FIFO, a device, a file that grows past
 // maxBytes while it is read. Never blocks on a FIFO and never reads more than maxBytes + 1 bytes.
 bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes);
+
+// What a document holds for a reader of one of its parts, found without building the document.
+struct Outline
+{
+    // The document parses within the limits (what parse() would return is not null).
+    bool parses = false;
+    // The first child of the document element with the asked tag, as parse() would give it.
+    std::unique_ptr<juce::XmlElement> child;
+};
+Outline outline(const char* text, size_t size, const char* childTag, const Limits& limits = {});
+// The same of a file, read as readRegularFile reads it.
+Outline outlineFile(const juce::File& file, const char* childTag, const Limits& limits = {});
 
 // A file's document, or null when it is not a regular file, too large or not well-formed within the
 // limits.

@@ -17,29 +17,33 @@ juce::File temporaryFileFor(const juce::File& target)
     }
 }
 
-bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
+bool writeBytesReplacing(const void* data, size_t size, const juce::File& target)
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory() ||
         !target.getParentDirectory().createDirectory())
         return false;
-
-    juce::MemoryOutputStream text;
-    document.writeTo(text, juce::XmlElement::TextFormat()); // UTF-8 declaration, no DTD
 
     juce::TemporaryFile temporary(target, temporaryFileFor(target));
     {
         juce::FileOutputStream out(temporary.getFile());
         if (!out.openedOk())
             return false;
-        out.write(text.getData(), text.getDataSize());
+        out.write(data, size);
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
     // A short write is not always reported by the stream: the file must hold every byte.
-    if (temporary.getFile().getSize() != (juce::int64)text.getDataSize())
+    if (temporary.getFile().getSize() != (juce::int64)size)
         return false;
     return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeReplacing(const juce::XmlElement& document, const juce::File& target)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo(text, juce::XmlElement::TextFormat()); // UTF-8 declaration, no DTD
+    return writeBytesReplacing(text.getData(), text.getDataSize(), target);
 }
 
 std::unique_ptr<juce::XmlElement> read(const juce::File& file)

@@ -10,6 +10,9 @@ namespace xml_files
 // made. False when target was not replaced.
 bool writeReplacing(const juce::XmlElement& document, const juce::File& target);
 
+// The same for bytes that are already a whole file.
+bool writeBytesReplacing(const void* data, size_t size, const juce::File& target);
+
 // Where writeReplacing puts the new content before it replaces target: beside target (so that the
 // replacement is a rename), hidden and with an extension of its own, so that a write cut off by a
 // crash leaves nothing that a folder scan takes for one of our files.

@@ -3,16 +3,10 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
+#include "core/presets/PresetLibrary.h"
 
 namespace
 {
-// Shared by every instance in the process: hosts that build several instances at once scan in turn.
-juce::CriticalSection& presetScanLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
 juce::String trimmedAttribute(const juce::XmlElement& e, const char* name)
 {
     return e.getStringAttribute(name).trim();
@@ -40,11 +34,29 @@ void PresetEntry::clear()
 
 void PresetEntry::readMeta(const juce::XmlElement* presetXml, const juce::String& path)
 {
+    readMeta(presetXml != nullptr, presetXml != nullptr ? presetXml->getChildByName("Meta") : nullptr, path);
+}
+
+void PresetEntry::takeFields(const PresetEntry& other)
+{
+    name = other.name;
+    author = other.author;
+    description = other.description;
+    bankName = other.bankName;
+    type = other.type;
+    characterNames = other.characterNames;
+    tagNames = other.tagNames;
+    favourite = other.favourite;
+    filePath = other.filePath;
+    likeState = other.likeState;
+}
+
+void PresetEntry::readMeta(bool parsed, const juce::XmlElement* meta, const juce::String& path)
+{
     clear();
-    if (presetXml == nullptr)
+    if (!parsed)
         return;
     filePath = path;
-    const auto* meta = presetXml->getChildByName("Meta");
     if (meta == nullptr)
         return;
     name = trimmedAttribute(*meta, "PresetName");
@@ -101,7 +113,9 @@ bool PresetEntry::writeMeta() const
     if (old == nullptr)
         return false;
     document->replaceChildElement(old, createMetaXml().release());
-    return xml_files::writeReplacing(*document, file);
+    const bool written = xml_files::writeReplacing(*document, file);
+    PresetLibrary::shared().fileChanged(filePath);
+    return written;
 }
 
 //==============================================================================
@@ -120,6 +134,7 @@ const std::array<juce::String, 8>& PresetDatabase::factoryPresetNames()
 void PresetDatabase::clear()
 {
     entries.clear();
+    scanPending = false;
 }
 
 void PresetDatabase::scan()
@@ -129,20 +144,27 @@ void PresetDatabase::scan()
 
 void PresetDatabase::scan(const juce::File& presetFolder)
 {
-    const juce::ScopedLock sl(presetScanLock());
-    clear();
-    if (!presetFolder.isDirectory())
-        return;
-    // A link back up the tree must not make the walk endless.
-    for (const auto& item : juce::RangedDirectoryIterator(
-             presetFolder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
-             juce::File::FollowSymlinks::noCycles))
+    entries.clear();
+    pendingScan = presetFolder;
+    scanPending = true;
+}
+
+const juce::OwnedArray<PresetEntry>& PresetDatabase::getEntries() const
+{
+    if (scanPending)
+        fillFromLibrary();
+    return entries;
+}
+
+void PresetDatabase::fillFromLibrary() const
+{
+    scanPending = false;
+    const auto presets = PresetLibrary::shared().presetsIn(pendingScan);
+    entries.ensureStorageAllocated((int)presets->size());
+    for (const auto& preset : *presets)
     {
-        if (preset_files::isLeftoverTemporary(item.getFile()))
-            continue;
-        auto* entry = new PresetEntry(this);
-        const auto document = xml_files::read(item.getFile());
-        entry->readMeta(document.get(), item.getFile().getFullPathName());
+        auto* entry = new PresetEntry(const_cast<PresetDatabase*>(this));
+        entry->takeFields(preset);
         entries.add(entry);
     }
 }
@@ -187,6 +209,8 @@ void PresetDatabase::loadPreset(const PresetEntry& entry)
 void PresetDatabase::updateEntry()
 {
     const juce::String path = currentRecord.filePath;
+    PresetLibrary::shared().fileChanged(path);
+    getEntries();
     bool found = false;
     for (auto* e : entries)
     {
@@ -205,14 +229,13 @@ void PresetDatabase::updateEntry()
     if (found || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
         return;
     auto* entry = new PresetEntry(this);
-    const auto document = xml_files::read(juce::File(path));
-    entry->readMeta(document.get(), path);
+    entry->takeFields(PresetLibrary::readFile(juce::File(path)));
     entries.add(entry);
 }
 
 const PresetEntry* PresetDatabase::findByName(const juce::String& presetName) const
 {
-    for (const auto* e : entries)
+    for (const auto* e : getEntries())
         if (e->name == presetName)
             return e;
     return nullptr;

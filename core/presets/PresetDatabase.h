@@ -19,6 +19,11 @@ public:
     // Clears the entry, then, when there is a document, takes filePath as its path and every field from
     // the document's "Meta" (a document without "Meta" gives an empty entry with that path).
     void readMeta(const juce::XmlElement* presetXml, const juce::String& filePath);
+    // The same from what a reader found without the whole document: whether it parsed, and its "Meta".
+    void readMeta(bool parsed, const juce::XmlElement* meta, const juce::String& filePath);
+
+    // Every field of other (all but the owner).
+    void takeFields(const PresetEntry& other);
 
     // Puts this entry's "Meta" in place of the one in its file. A file that cannot be read, or holds no
     // "Meta", is left as it is; the file is replaced only once the new one is complete. False when the
@@ -54,18 +59,21 @@ public:
 
     const PresetEntry& getCurrentRecord() const { return currentRecord; }
     PresetEntry& getCurrentRecord() { return currentRecord; }
-    const juce::OwnedArray<PresetEntry>& getEntries() const { return entries; }
+    // The list: filled from the process's preset library the first time it is asked for after a scan.
+    const juce::OwnedArray<PresetEntry>& getEntries() const;
     DravelAudioProcessor* getProcessor() const { return owner; }
 
     // The preset document of the current record (what SAVE writes).
     std::unique_ptr<juce::XmlElement> createPresetXml() const { return currentRecord.createPresetXml(); }
 
-    // Reads every "*.tvxpreset" below the preset folder (hidden files skipped) into the list, in the
-    // order the folder walk gives them. A file that does not parse still gives an entry, empty and
-    // without a path. Scans of all instances in the process take turns.
+    // The list becomes every "*.tvxpreset" below the preset folder (hidden files skipped), in the order
+    // the folder walk gives them. A file that does not parse still gives an entry, empty and without a
+    // path. The files are taken from the process's preset library when the list is first asked for, so
+    // an instance that never shows its list never walks the folder.
     void scan();
     // Scans the given folder instead of the user's preset folder.
     void scan(const juce::File& presetFolder);
+    // An empty list (a scan still to come is dropped).
     void clear();
 
     // The current record follows the processor's preset file: emptied when there is none, read from
@@ -90,7 +98,12 @@ public:
 
 private:
     DravelAudioProcessor* const owner;
-    juce::OwnedArray<PresetEntry> entries;
+    void fillFromLibrary() const;
+
+    // Filled on first use; the editor holds pointers to entries, so a filled list is only added to.
+    mutable juce::OwnedArray<PresetEntry> entries;
+    mutable juce::File pendingScan;
+    mutable bool scanPending = false;
     PresetEntry currentRecord{this};
 
     JUCE_DECLARE_NON_COPYABLE(PresetDatabase)

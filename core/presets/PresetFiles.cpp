@@ -1,7 +1,15 @@
 #include "core/presets/PresetFiles.h"
 
+#include "core/BoundedXml.h"
+#include "core/XmlFiles.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace preset_files
 {
@@ -56,18 +64,87 @@ bool isLeftoverTemporary(const juce::File& file)
     return file.getSiblingFile(name.substring(0, marker) + file.getFileExtension()).existsAsFile();
 }
 
+namespace
+{
+// Instances built at the same time must not move or copy the same files at once.
+juce::CriticalSection& folderSetUpLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+// Moves one regular file without ever replacing what is at destination: a hard link is made (which
+// fails when destination exists) and the source removed; across file systems the file is copied
+// through a temporary that is linked in the same way. A destination that already holds the same bytes
+// (an earlier, interrupted move) counts as moved.
+bool moveWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination)
+{
+    std::error_code error;
+    const auto there = std::filesystem::symlink_status(destination, error);
+    if (std::filesystem::exists(there))
+    {
+        const bool same = std::filesystem::is_regular_file(there) &&
+                          juce::File(source.string()).hasIdenticalContentTo(juce::File(destination.string()));
+        return same && std::filesystem::remove(source, error);
+    }
+    if (::link(source.c_str(), destination.c_str()) == 0)
+        return std::filesystem::remove(source, error);
+    const juce::File target(destination.string());
+    const juce::File temporary = xml_files::temporaryFileFor(target);
+    const juce::File from(source.string());
+    bool moved = from.copyFileTo(temporary) && temporary.getSize() == from.getSize();
+    if (moved)
+        moved =
+            ::link(temporary.getFullPathName().toRawUTF8(), destination.c_str()) == 0 ||
+            (errno != EEXIST && !target.exists() && !target.isSymbolicLink() && temporary.moveFileTo(target));
+    temporary.deleteFile();
+    return moved && std::filesystem::remove(source, error);
+}
+} // namespace
+
 bool migrateOldPresetFolder()
 {
-    const juce::File old = productDocuments().getChildFile("Presets");
-    if (!old.isDirectory())
+    const juce::ScopedLock sl(folderSetUpLock());
+    namespace fs = std::filesystem;
+    const fs::path old = productDocuments().getChildFile("Presets").getFullPathName().toStdString();
+    std::error_code error;
+    // A link in place of the old folder is not followed either.
+    if (!fs::is_directory(fs::symlink_status(old, error)))
         return false;
     const juce::File factory = factoryFolder();
-    const bool copied = factory.createDirectory() && old.copyDirectoryTo(factory);
+    if (!factory.createDirectory())
+        return true;
+    const fs::path target = factory.getFullPathName().toStdString();
+
+    // Links are never followed (a link back up the tree would nest copies without end), and nothing
+    // that exists in "Factory" is replaced: what cannot move stays where it is, and so does the old
+    // folder around it.
+    std::vector<fs::path> folders;
+    fs::recursive_directory_iterator walk(old, fs::directory_options::none, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error))
+    {
+        const auto& entry = *walk;
+        const auto status = entry.symlink_status(error);
+        const fs::path destination = target / fs::relative(entry.path(), old, error);
+        if (error)
+            break;
+        if (fs::is_directory(status))
+        {
+            folders.push_back(entry.path());
+            if (!fs::is_directory(fs::symlink_status(destination, error)) &&
+                !fs::create_directory(destination, error))
+                walk.disable_recursion_pending(); // its files have nowhere to go
+            error.clear();
+        }
+        else if (fs::is_regular_file(status))
+            moveWithoutReplacing(entry.path(), destination);
+    }
     if (!userFolder().isDirectory())
         userFolder().createDirectory();
-    // A half-done copy keeps the old folder, so the next start tries again and nothing is lost.
-    if (copied)
-        old.deleteRecursively();
+    // The old folder goes only once it is empty: every file in it was moved.
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        fs::remove(*folder, error); // fails, harmlessly, while anything is left in it
+    fs::remove(old, error);
     return true;
 }
 
@@ -79,31 +156,61 @@ juce::File shippedFactoryFolder()
 
 int installFactoryPresets(const juce::File& shipped)
 {
+    const juce::ScopedLock sl(folderSetUpLock());
     if (!shipped.isDirectory())
         return 0;
     const juce::String settings = SettingsStore::getFile(SettingsStore::programGroup);
-    const juce::String installed = SettingsStore::getValue(settings, "FactoryPresetsVersion").toString();
-    if (installed == TORVEX_VERSION_STRING)
-        return 0;
+    const bool current =
+        SettingsStore::getValue(settings, "FactoryPresetsVersion").toString() == TORVEX_VERSION_STRING;
 
     const juce::File target = factoryFolder();
-    if (!target.createDirectory())
+    if (current ? !target.isDirectory() : !target.createDirectory())
         return 0;
-    userFolder().createDirectory();
+    if (!current)
+        userFolder().createDirectory();
     int copies = 0;
     bool complete = true;
     for (const auto& item : juce::RangedDirectoryIterator(shipped, false, pattern, juce::File::findFiles))
     {
         const juce::File destination = target.getChildFile(item.getFile().getFileName());
-        if (destination.exists())
-            continue; // the user's copy, possibly changed (likes, favourites): kept
-        if (item.getFile().copyFileTo(destination))
+        if (destination.isDirectory())
+            continue; // nothing of ours to replace
+        const bool present = destination.exists() || destination.isSymbolicLink();
+        // A factory preset the user deleted comes back only with a new version.
+        if (!present && current)
+            continue;
+        juce::MemoryBlock bytes;
+        const bool shippedRead =
+            bounded_xml::readRegularFile(item.getFile(), bounded_xml::Limits().maxBytes, bytes);
+        if (present)
+        {
+            // The factory file as shipped, or the user's copy, changed (likes, favourites): kept. One that
+            // no longer reads as a preset (cut off by a full disk, emptied) is replaced, even once this
+            // version is installed. Comparing first spares every new instance parsing the presets.
+            juce::MemoryBlock have;
+            if (bounded_xml::readRegularFile(destination, bounded_xml::Limits().maxBytes, have) &&
+                ((shippedRead && have == bytes) ||
+                 isPresetDocument(
+                     bounded_xml::parse(static_cast<const char*>(have.getData()), have.getSize()).get())))
+                continue;
+        }
+        if (!shippedRead)
+        {
+            complete = false;
+            continue;
+        }
+        // A damaged installation is no reason to copy it again at every start.
+        if (!isPresetDocument(
+                bounded_xml::parse(static_cast<const char*>(bytes.getData()), bytes.getSize()).get()))
+            continue;
+        // Through a temporary and a rename: a full disk leaves no partial preset behind.
+        if (xml_files::writeBytesReplacing(bytes.getData(), bytes.getSize(), destination))
             ++copies;
         else
             complete = false;
     }
-    // Marked only once every file is there, so a failed copy is tried again at the next start.
-    if (complete)
+    // Marked only once every file is whole, so a failed copy is tried again at the next start.
+    if (complete && !current)
         SettingsStore::setValue(settings, "FactoryPresetsVersion", TORVEX_VERSION_STRING);
     return copies;
 }

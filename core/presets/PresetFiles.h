@@ -32,9 +32,10 @@ bool isLeftoverTemporary(const juce::File& file);
 bool migrateOldPresetFolder();
 
 // The factory presets shipped in the installation folder (Torvex/Preset/Factory) are copied into the
-// user's "Factory" folder once per product version: files the user already has are kept as they
-// are, and a factory preset the user deleted comes back only with a new version. Returns how many
-// files were copied.
+// user's "Factory" folder once per product version, each through a temporary file: presets the user
+// already has are kept as they are, a factory file that is no readable preset is replaced, and a
+// factory preset the user deleted comes back only with a new version. The version is recorded only
+// once every file is whole. Returns how many files were copied.
 int installFactoryPresets(const juce::File& shippedFolder);
 // Torvex/Preset/Factory below the installation folder.
 juce::File shippedFactoryFolder();

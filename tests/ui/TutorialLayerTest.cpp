@@ -11,6 +11,9 @@
 #include "ui/panels/SynthComponent.h"
 #include "ui/toolkit/DvLookAndFeel.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 class TutorialLayerTest : public UtilityPanelTest
@@ -165,6 +168,20 @@ TEST_F(TutorialLayerTest, AMissingOrEmptyTourEndsAtOnce)
     layer().loadTutorialFile(file.getFullPathName());
     EXPECT_FALSE(layer().isVisible());
     EXPECT_TRUE(layer().getSteps().isEmpty());
+
+    // No regular file: a FIFO would block the editor, a device would be read without end.
+    const auto fifo = tutorial_files::userFolder().getChildFile("Fifo.onboarding");
+    const auto zero = tutorial_files::userFolder().getChildFile("Zero.onboarding");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    for (const auto& special : {fifo, zero})
+    {
+        layer().setVisible(true);
+        layer().loadTutorialFile(special.getFullPathName());
+        EXPECT_FALSE(layer().isVisible()) << special.getFileName();
+        EXPECT_TRUE(layer().getSteps().isEmpty());
+        special.deleteFile();
+    }
 }
 
 TEST_F(TutorialLayerTest, TheUsersSoundIsAskedForAndComesBackWhenTheTourEndsIsAbortedOrTheEditorCloses)

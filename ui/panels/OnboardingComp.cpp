@@ -1,5 +1,6 @@
 #include "ui/panels/OnboardingComp.h"
 
+#include "core/BoundedXml.h"
 #include "core/DravelAudioProcessor.h"
 #include "ui/panels/DravelAudioProcessorEditor.h"
 #include "ui/panels/DvParamDisplayComponent.h"
@@ -162,9 +163,11 @@ void OnboardingComp::loadTutorialFile(const juce::String& path)
         lines.clear();
         index = 0;
         const juce::File file = juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
-        // A tour is a few hundred bytes: anything past the limit is no tour and is not read.
-        if (file.existsAsFile() && file.getSize() <= maxTourBytes)
-            lines = readSteps(file.loadFileAsString());
+        // A tour is a few hundred bytes: anything past the limit is no tour and is not read, nor is
+        // anything but a regular file (a FIFO would block the editor, a device never ends).
+        juce::MemoryBlock bytes;
+        if (bounded_xml::readRegularFile(file, (size_t)maxTourBytes, bytes))
+            lines = readSteps(bytes.toString());
     }
     showNextStep();
 }

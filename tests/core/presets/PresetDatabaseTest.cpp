@@ -3,10 +3,17 @@
 #include "core/DravelAudioProcessor.h"
 #include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
+#include "core/presets/PresetLibrary.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/ProgramPath.h"
 
+#include "support/FileSizeLimit.h"
+
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -137,6 +144,87 @@ TEST_F(PresetFolders, TheScanFindsPresetsAtAnyDepthSkipsHiddenOnesAndKeepsUnread
     }
     EXPECT_EQ(named, 1);
     EXPECT_EQ(empty, 1);
+}
+
+// Every field of a list entry, to compare entries read in different ways.
+juce::String describe(const PresetEntry& e)
+{
+    return e.name + "|" + e.author + "|" + e.description + "|" + e.bankName + "|" + e.type + "|" +
+           e.characterNames.joinIntoString(",") + "|" + e.tagNames.joinIntoString(",") + "|" +
+           juce::String((int)e.favourite) + "|" + juce::String(e.likeState) + "|" + e.filePath;
+}
+
+juce::StringArray describeAll(const juce::OwnedArray<PresetEntry>& entries)
+{
+    juce::StringArray all;
+    for (const auto* e : entries)
+        all.add(describe(*e));
+    return all;
+}
+
+// The list as reading every file whole gives it, in the folder walk's order.
+juce::StringArray readWhole(const juce::File& root)
+{
+    juce::StringArray all;
+    for (const auto& item : juce::RangedDirectoryIterator(
+             root, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        PresetEntry entry(nullptr);
+        entry.readMeta(xml_files::read(item.getFile()).get(), item.getFile().getFullPathName());
+        all.add(describe(entry));
+    }
+    return all;
+}
+
+TEST_F(PresetFolders, InstancesShareOneReadingOfEachPresetFileAndSeeWhatOthersSaved)
+{
+    const juce::File root = preset_files::presetRoot();
+    const juce::File bassFile = write(root.getChildFile("User/Bass.tvxpreset"), bass);
+    write(root.getChildFile("User/broken.tvxpreset"), juce::String(bass).dropLastCharacters(30));
+    write(root.getChildFile("Factory/Bare.tvxpreset"), R"(<Dv_State Name="Dv_Temp"/>)");
+    write(
+        root.getChildFile("Factory/Two tag groups.tvxpreset"),
+        R"(<Dv_State><Meta PresetName="T"><Tag><Tag TagName="a"/></Tag><Tag><Tag TagName="b"/></Tag></Meta></Dv_State>)");
+
+    PresetLibrary& library = PresetLibrary::shared();
+    const int readsBefore = library.filesRead();
+    const int walksBefore = library.walks();
+    juce::OwnedArray<DravelAudioProcessor> instances;
+    for (int i = 0; i < 3; ++i)
+        instances.add(new DravelAudioProcessor());
+    // Building an instance reads no preset and walks no folder.
+    EXPECT_EQ(library.filesRead(), readsBefore);
+    EXPECT_EQ(library.walks(), walksBefore);
+
+    const juce::StringArray expected = readWhole(root);
+    ASSERT_EQ(expected.size(), 4);
+    for (auto* p : instances)
+        EXPECT_EQ(describeAll(p->presetDatabase.getEntries()), expected);
+    EXPECT_EQ(library.filesRead(), readsBefore + 4);
+    EXPECT_EQ(library.walks(), walksBefore + 3);
+
+    // One instance saves a new preset: an instance that lists its presets later shows it, reading only
+    // that file; the lists already shown stay as they were.
+    auto& saver = instances[0]->presetDatabase;
+    auto& record = saver.getCurrentRecord();
+    record.name = "Fresh";
+    record.filePath = root.getChildFile("User/Fresh.tvxpreset").getFullPathName();
+    ASSERT_TRUE(xml_files::writeReplacing(*saver.createPresetXml(), juce::File(record.filePath)));
+    saver.updateEntry();
+    EXPECT_EQ(saver.getEntries().size(), 5);
+    EXPECT_EQ(instances[1]->presetDatabase.getEntries().size(), 4);
+    DravelAudioProcessor later;
+    EXPECT_EQ(describeAll(later.presetDatabase.getEntries()), readWhole(root));
+    EXPECT_EQ(later.presetDatabase.getEntries().size(), 5);
+    EXPECT_EQ(library.filesRead(), readsBefore + 5);
+
+    // Files changed or removed behind the plug-in's back.
+    write(bassFile, juce::String(bass).replace("PresetName=\" Bass \"", "PresetName=\"Bass changed\""));
+    ASSERT_TRUE(root.getChildFile("User/broken.tvxpreset").deleteFile());
+    DravelAudioProcessor last;
+    EXPECT_EQ(describeAll(last.presetDatabase.getEntries()), readWhole(root));
+    ASSERT_NE(last.presetDatabase.findByName("Bass changed"), nullptr);
+    EXPECT_EQ(library.filesRead(), readsBefore + 6);
 }
 
 // Older versions saved through "NAME_temp<hex>.tvxpreset" beside the target; a save cut off left it
@@ -316,12 +404,12 @@ TEST_F(PresetFolders, FactoryPresetsAreInstalledOncePerVersionKeepingTheUsersCop
     const juce::File shipped = shippedName.getFile();
     write(shipped.getChildFile("Bass.tvxpreset"), bass);
     write(shipped.getChildFile("Lead.tvxpreset"), bass);
-    write(preset_files::factoryFolder().getChildFile("Lead.tvxpreset"), "the user's own");
+    const juce::String usersOwn = juce::String(bass).replace("LikeState=\"1\"", "LikeState=\"2\"");
+    write(preset_files::factoryFolder().getChildFile("Lead.tvxpreset"), usersOwn);
 
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
     EXPECT_EQ(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").loadFileAsString(), bass);
-    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(),
-              "the user's own");
+    EXPECT_EQ(preset_files::factoryFolder().getChildFile("Lead.tvxpreset").loadFileAsString(), usersOwn);
     EXPECT_TRUE(preset_files::userFolder().isDirectory());
 
     // A factory preset the user deleted stays deleted until the next version.
@@ -329,4 +417,171 @@ TEST_F(PresetFolders, FactoryPresetsAreInstalledOncePerVersionKeepingTheUsersCop
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 0);
     EXPECT_FALSE(preset_files::factoryFolder().getChildFile("Bass.tvxpreset").exists());
     shipped.deleteRecursively();
+}
+
+namespace
+{
+juce::String programSetting(const char* key)
+{
+    return SettingsStore::getValue(SettingsStore::getFile(SettingsStore::programGroup), key).toString();
+}
+} // namespace
+
+// A disk that fills up during the first copy leaves no partial preset and no version mark, so the
+// next start finishes the copy.
+TEST_F(PresetFolders, AFullDiskDuringTheFactoryCopyLeavesNoPartialPresetAndIsFinishedLater)
+{
+    const juce::TemporaryFile shippedName;
+    const juce::File shipped = shippedName.getFile();
+    const juce::String large = juce::String(bass).replace(
+        "Description=\"Deep\"", "Description=\"" + juce::String::repeatedString("d", 8000) + "\"");
+    write(shipped.getChildFile("Large.tvxpreset"), large);
+    write(shipped.getChildFile("Small.tvxpreset"), bass);
+    const juce::File factory = preset_files::factoryFolder();
+
+    {
+        const ScopedFileSizeLimit nearlyFull(4096);
+        EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
+    }
+    EXPECT_FALSE(factory.getChildFile("Large.tvxpreset").exists());
+    EXPECT_EQ(factory.getChildFile("Small.tvxpreset").loadFileAsString(), bass);
+    EXPECT_EQ(factory.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ(factory.getNumberOfChildFiles(juce::File::findFiles, "*"), 1) << "no temporary left behind";
+    EXPECT_TRUE(programSetting("FactoryPresetsVersion").endsWith("NotFound"));
+
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 1);
+    EXPECT_EQ(factory.getChildFile("Large.tvxpreset").loadFileAsString(), large);
+    EXPECT_FALSE(programSetting("FactoryPresetsVersion").endsWith("NotFound"));
+    shipped.deleteRecursively();
+}
+
+// Files an earlier full disk cut off, under a version already marked as installed: each factory file
+// that is no readable preset is replaced, the user's changed copies are kept, a deleted one stays away.
+TEST_F(PresetFolders, FactoryFilesThatAreNoReadablePresetAreReplaced)
+{
+    const juce::TemporaryFile shippedName;
+    const juce::File shipped = shippedName.getFile();
+    const juce::File factory = preset_files::factoryFolder();
+    const juce::String usersOwn = juce::String(bass).replace("LikeState=\"1\"", "LikeState=\"2\"");
+    const struct
+    {
+        const char* name;
+        const char* inFactory; // null: not there
+        bool replaced;
+    } cases[] = {
+        {"Empty.tvxpreset", "", true},
+        {"Cut.tvxpreset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dv_State Name=\"Dv_T", true},
+        {"Other.tvxpreset", "<AppData/>", true},
+        {"Liked.tvxpreset", nullptr, false}, // the user's changed copy, written below
+        {"Deleted.tvxpreset", nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        write(shipped.getChildFile(c.name), bass);
+        if (c.inFactory != nullptr)
+            write(factory.getChildFile(c.name), c.inFactory);
+    }
+    write(factory.getChildFile("Liked.tvxpreset"), usersOwn);
+    // The earlier start marked this version as installed.
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 4);
+    factory.getChildFile("Deleted.tvxpreset").deleteFile();
+    for (const auto& c : cases)
+        if (c.inFactory != nullptr)
+            write(factory.getChildFile(c.name), c.inFactory);
+    ASSERT_FALSE(programSetting("FactoryPresetsVersion").endsWith("NotFound"));
+
+    EXPECT_EQ(preset_files::installFactoryPresets(shipped), 3);
+    for (const auto& c : cases)
+        if (c.replaced)
+            EXPECT_EQ(factory.getChildFile(c.name).loadFileAsString(), bass) << c.name;
+    EXPECT_EQ(factory.getChildFile("Liked.tvxpreset").loadFileAsString(), usersOwn);
+    EXPECT_FALSE(factory.getChildFile("Deleted.tvxpreset").exists());
+
+    DravelAudioProcessor processor;
+    for (const auto* e : processor.presetDatabase.getEntries())
+        EXPECT_EQ(e->name, "Bass") << e->filePath << " lists as an empty entry";
+    shipped.deleteRecursively();
+}
+
+// The old folder as users have it: links (one back up the tree), a FIFO, and presets that are already
+// in "Factory", changed there by the user. Nothing is followed or replaced; the old folder stays as
+// long as anything in it has not moved.
+TEST_F(PresetFolders, TheOldFolderMovesWithoutFollowingLinksOrReplacingAnything)
+{
+    const juce::File old = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                               .getChildFile("Vastrel/Torvex/Presets");
+    const juce::File factory = preset_files::factoryFolder();
+    const juce::String favourite = juce::String(bass).replace("LikeState=\"1\"", "LikeState=\"2\"");
+    const juce::TemporaryFile outsideName;
+    write(outsideName.getFile(), bass);
+
+    const struct
+    {
+        const char* name;
+        std::function<void(const juce::File&)> makeOld;
+        const char* inFactoryBefore; // null: nothing there
+        bool moved;                  // gone from the old folder, in "Factory"
+    } cases[] = {
+        {"Bass.tvxpreset", [&](const juce::File& f) { write(f, bass); }, nullptr, true},
+        {"Leads/Lead.tvxpreset", [&](const juce::File& f) { write(f, bass); }, nullptr, true},
+        {"Same.tvxpreset", [&](const juce::File& f) { write(f, bass); }, bass, true},
+        {"Favourite.tvxpreset", [&](const juce::File& f) { write(f, bass); }, favourite.toRawUTF8(), false},
+        {"loop", [&](const juce::File& f) { ASSERT_EQ(::symlink(".", f.getFullPathName().toRawUTF8()), 0); },
+         nullptr, false},
+        {"Outside.tvxpreset",
+         [&](const juce::File& f)
+         {
+             ASSERT_EQ(::symlink(outsideName.getFile().getFullPathName().toRawUTF8(),
+                                 f.getFullPathName().toRawUTF8()),
+                       0);
+         },
+         nullptr, false},
+        {"Pipe.tvxpreset",
+         [&](const juce::File& f) { ASSERT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0); }, nullptr,
+         false},
+    };
+    ASSERT_TRUE(old.createDirectory());
+    for (const auto& c : cases)
+    {
+        c.makeOld(old.getChildFile(c.name));
+        if (c.inFactoryBefore != nullptr)
+            write(factory.getChildFile(c.name), c.inFactoryBefore);
+    }
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        EXPECT_TRUE(preset_files::migrateOldPresetFolder());
+        for (const auto& c : cases)
+        {
+            const juce::File was = old.getChildFile(c.name), now = factory.getChildFile(c.name);
+            if (c.moved)
+            {
+                EXPECT_FALSE(was.exists()) << c.name;
+                EXPECT_EQ(now.loadFileAsString(), bass) << c.name;
+            }
+            else
+            {
+                EXPECT_TRUE(was.exists() || was.isSymbolicLink()) << c.name << " stays where it was";
+                if (c.inFactoryBefore != nullptr)
+                    EXPECT_EQ(now.loadFileAsString(), c.inFactoryBefore) << c.name << " is not replaced";
+                else
+                    EXPECT_FALSE(now.exists() || now.isSymbolicLink()) << c.name;
+            }
+        }
+        EXPECT_TRUE(old.isDirectory());
+        EXPECT_EQ(factory
+                      .findChildFiles(juce::File::findFilesAndDirectories, true, "*",
+                                      juce::File::FollowSymlinks::no)
+                      .size(),
+                  5);
+    }
+
+    // Once the user has sorted out what could not move, the old folder goes.
+    for (const auto& c : cases)
+        if (!c.moved)
+            old.getChildFile(c.name).deleteFile();
+    EXPECT_TRUE(preset_files::migrateOldPresetFolder());
+    EXPECT_FALSE(old.exists());
+    EXPECT_FALSE(preset_files::migrateOldPresetFolder());
 }

@@ -1,0 +1,73 @@
+#include "core/presets/PresetLibrary.h"
+
+#include "core/BoundedXml.h"
+#include "core/presets/PresetFiles.h"
+
+PresetLibrary& PresetLibrary::shared()
+{
+    static PresetLibrary library;
+    return library;
+}
+
+PresetEntry PresetLibrary::readFile(const juce::File& file)
+{
+    PresetEntry entry(nullptr);
+    const auto outline = bounded_xml::outlineFile(file, "Meta");
+    entry.readMeta(outline.parses, outline.child.get(), file.getFullPathName());
+    return entry;
+}
+
+PresetLibrary::Presets PresetLibrary::presetsIn(const juce::File& folder)
+{
+    const juce::ScopedLock sl(lock);
+    if (folder != cachedFolder)
+    {
+        known.clear();
+        cachedFolder = folder;
+    }
+    auto presets = std::make_shared<std::vector<PresetEntry>>();
+    if (!folder.isDirectory())
+    {
+        known.clear();
+        return presets;
+    }
+    walkCount.fetch_add(1, std::memory_order_relaxed);
+    std::map<juce::String, Known> found;
+    // A link back up the tree must not make the walk endless.
+    for (const auto& item : juce::RangedDirectoryIterator(
+             folder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
+             juce::File::FollowSymlinks::noCycles))
+    {
+        if (preset_files::isLeftoverTemporary(item.getFile()))
+            continue;
+        const juce::String path = item.getFile().getFullPathName();
+        auto old = known.find(path);
+        if (old != known.end() && old->second.size == item.getFileSize() &&
+            old->second.modified == item.getModificationTime())
+        {
+            presets->push_back(old->second.entry);
+            found.insert(known.extract(old));
+            continue;
+        }
+        Known file;
+        file.size = item.getFileSize();
+        file.modified = item.getModificationTime();
+        reads.fetch_add(1, std::memory_order_relaxed);
+        const PresetEntry entry = readFile(item.getFile());
+        presets->push_back(entry);
+        // Two walks can meet one path twice (a link): the first reading stays.
+        if (found.find(path) == found.end())
+        {
+            file.entry.takeFields(entry);
+            found.emplace(path, std::move(file));
+        }
+    }
+    known.swap(found);
+    return presets;
+}
+
+void PresetLibrary::fileChanged(const juce::String& path)
+{
+    const juce::ScopedLock sl(lock);
+    known.erase(path);
+}
