@@ -326,8 +326,14 @@ bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock&
     const juce::String path = file.getFullPathName();
     if (path.isEmpty())
         return false;
-    // Opened without waiting, so that a FIFO cannot block the caller; then only a regular file is read
-    // (a device never ends, and a FIFO or a socket may never end either).
+    // Only a regular file is read: a device never ends (and opening some has effects of its own), a FIFO
+    // or a socket may never end either. It is looked at before it is opened, opened without waiting (so
+    // that a FIFO put in its place meanwhile cannot block the caller) and looked at again once open.
+    struct stat before
+    {
+    };
+    if (::stat(path.toRawUTF8(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
     const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;

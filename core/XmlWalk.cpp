@@ -20,6 +20,24 @@ bool isNameChar(juce::juce_wchar c)
     return juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
+// The parser's white space: iswspace of each character. Every locale agrees on the ASCII ones, so only
+// the others are asked.
+void skipWhiteSpace(Text& p)
+{
+    for (;;)
+    {
+        const auto byte = (unsigned char)*p.getAddress();
+        if (byte < 0x80)
+        {
+            if (byte != ' ' && (byte < 9 || byte > 13))
+                return;
+        }
+        else if (!p.isWhitespace())
+            return;
+        ++p;
+    }
+}
+
 Text endOfName(Text p)
 {
     while (isNameChar(*p))
@@ -140,7 +158,7 @@ private:
             if (refused)
                 return;
             const Text start = input;
-            input.incrementToEndOfWhitespace();
+            skipWhiteSpace(input);
             charge(bytesBetween(start, input) + 1);
             if (input.isEmpty())
             {
@@ -379,6 +397,13 @@ private:
                 ++input;
                 if (alsoChildren)
                 {
+                    // The parser recurses once per level: the walk (and so the parser) stops far short
+                    // of a stack's end, whatever limits the caller measured the text with.
+                    if (depth >= maxNesting)
+                    {
+                        refused = true;
+                        return made();
+                    }
                     ++depth;
                     childElements();
                     --depth;
@@ -545,6 +570,8 @@ private:
         input = oldInput;
         outOfData = oldOutOfData;
     }
+
+    static constexpr int maxNesting = 256;
 
     Text input;
     const char* const childTag;

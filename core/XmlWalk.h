@@ -29,6 +29,8 @@ struct Outcome
     std::string child;
 };
 
-// text: UTF-8 that ends with a NUL. childTag: null, or the tag of the child to find.
+// text: strict UTF-8 that ends with a NUL (bounded_xml::fitsLimits checks that; the parser, and so the
+// walk, can step over the NUL of a cut multi-byte sequence). childTag: null, or the tag of the child to
+// find. Nesting deeper than 256 elements is refused.
 Outcome walk(const char* text, const char* childTag, std::uint64_t workLimit);
 } // namespace xml_walk

@@ -127,6 +127,8 @@ TEST(XmlWalk, AgreesWithTheParserOnOddDocuments)
         "<a><Meta PresetName='x'/></b>",
         "< a><Meta/></ a>",
         "<a\xc2\xa0><Meta/></a>",
+        "<a\xe3\x80\x80x='1'>\xe3\x80\x80<Meta\xe2\x80\x83PresetName='wide spaces'/></a>",
+        "<a>\x0b<Meta\x0cPresetName='ascii spaces'\x0b/></a>",
         "\xef\xbb\xbf<a><Meta/></a>",
         "<a>\r\n<Meta PresetName='crlf'/>\r</a>",
         "<a>text<!-- c -->more<Meta/></a>",
@@ -183,6 +185,7 @@ TEST(XmlWalk, HostileDocumentsAreRefusedWithinTheWorkLimit)
         {"long comments",
          [&] { return "<a>" + repeat("<!--" + std::string(1000, '-') + "-->", 3900) + "</a>"; }, true},
         {"a reference cut by the end", [&] { return std::string("<a>&#x"); }, false},
+        {"nesting far past the limit", [&] { return repeat("<a>", 500000) + repeat("</a>", 500000); }, false},
     };
     for (const auto& c : cases)
     {
