@@ -78,6 +78,8 @@ TEST(XEventWakeUp, CloseAlreadyInXlibsQueueReachesTheWindow)
 
 TEST(XEventWakeUp, ReportsTheWatchedWindowDestroyedByAnotherClientOnce)
 {
+    // Windows destroyed under JUCE's feet make X report errors about them.
+    xtest::ignoreErrorsAboutVanishedWindows();
     XEventWakeUp wakeUp;
     ASSERT_TRUE(wakeUp.isActive());
     xtest::Connection x;
@@ -112,6 +114,8 @@ TEST(XEventWakeUp, ReportsTheWatchedWindowDestroyedByAnotherClientOnce)
 
 TEST(XEventWakeUp, AWatchThatEndedReportsNothing)
 {
+    // Windows destroyed under JUCE's feet make X report errors about them.
+    xtest::ignoreErrorsAboutVanishedWindows();
     XEventWakeUp wakeUp;
     ASSERT_TRUE(wakeUp.isActive());
     xtest::Connection x;
@@ -137,6 +141,8 @@ TEST(XEventWakeUp, AltF4InsideAForeignChildWindowReachesTheWatchedWindow)
 {
     if (!testprocess::isInstalled("xdotool"))
         GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it): it presses the keys";
+    // Windows destroyed under JUCE's feet make X report errors about them.
+    xtest::ignoreErrorsAboutVanishedWindows();
     XEventWakeUp wakeUp;
     ASSERT_TRUE(wakeUp.isActive());
     xtest::Connection x;

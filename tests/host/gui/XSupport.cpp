@@ -79,8 +79,14 @@ int ignoreVanished(Display* display, XErrorEvent* event)
 
 void ignoreErrorsAboutVanishedWindows()
 {
-    if (errorsBefore == nullptr)
-        errorsBefore = XSetErrorHandler(ignoreVanished);
+    // The handler is one for the whole process: a plug-in loaded since may have put its own in place
+    // and been unloaded with it still installed. Calling this again puts ours back; the handler it
+    // passes other errors to stays the one found the first time.
+    static bool installed = false;
+    const XErrorHandler replaced = XSetErrorHandler(ignoreVanished);
+    if (!installed)
+        errorsBefore = replaced;
+    installed = true;
 }
 
 bool createWindowManagerAtoms()

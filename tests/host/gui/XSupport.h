@@ -18,6 +18,8 @@ bool createWindowManagerAtoms();
 // reach a window the plug-in has just destroyed. The real program, a JUCE application, ignores X
 // errors; a test program is none, and X would end it. From here on an error about a window,
 // drawable or graphics context that no longer exists is ignored; any other still ends the program.
+// A test that provokes such errors calls this again first: a plug-in unloaded by an earlier test
+// can leave its own handler installed, pointing into code that is gone.
 void ignoreErrorsAboutVanishedWindows();
 
 struct TopWindow
