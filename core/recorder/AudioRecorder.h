@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 // What shows a recording while it runs (the editor's waveform display). reset runs on the message
 // thread when a recording starts; addBlock on the audio thread, so it must neither block nor
@@ -17,21 +19,31 @@ public:
 };
 
 // Records the plug-in's stereo output to 24-bit WAV files in Documents/Vastrel. The audio thread only
-// copies each block into the writer's FIFO; the "Audio Recorder Thread" writes it to disk. Start and
-// stop come from the message thread, the sample rate from wherever the host prepares the plug-in:
-// those take turns under a lock the audio thread never touches.
+// copies each block into a FIFO; the "Audio Recorder Thread" writes it to disk. Start and stop come
+// from the message thread, the sample rate from wherever the host prepares the plug-in: those take
+// turns under a lock the audio thread never touches.
+//
+// A disk that refuses data (full, removed, read-only) ends the recording: the writer thread closes the
+// file at once with a header that counts only the frames that reached the disk, the recording is no
+// longer offered for dragging out, and takeProblem tells the message thread what happened.
 class AudioRecorder
 {
 public:
+    // Opens the stream a recording is written to; null when the file cannot be opened. The product
+    // writes straight to the file (no buffer of its own, so a refused write is known at once); tests
+    // give streams that fail the way a full disk does.
+    using StreamOpener = std::function<std::unique_ptr<juce::OutputStream>(const juce::File&)>;
+
     AudioRecorder();
     ~AudioRecorder();
 
     // Ends a running recording, then opens a new file and records into it. Nothing is recorded before
-    // a sample rate is known, or when no file can be made.
+    // a sample rate is known, or when no file can be made or written (takeProblem says why).
     void startRecording();
     // Ends the recording: what is still buffered is written and the file is closed. Nothing when idle.
     void stop();
-    bool isRecording() const { return activeWriter.load(std::memory_order_acquire) != nullptr; }
+    // False as soon as the disk refused data, before anyone has called stop.
+    bool isRecording() const;
 
     // Audio thread: the first two channels of a rendered block. Never waits: a block that meets a
     // start or stop in progress, or a full FIFO, is dropped.
@@ -41,34 +53,50 @@ public:
     void setSampleRate(double rate);
     double getSampleRate() const;
 
-    // The last finished recording, complete on disk; empty before the first one has ended, so a
-    // file is never handed out while it is still being written.
+    // The last recording that ended whole, complete on disk; empty before one has, and after a
+    // recording the disk cut short, so a file is never handed out while it is still being written
+    // or when it lacks part of what was recorded.
     juce::String getLastFilePath() const;
     // The file the running (or last) recording writes to.
     juce::File getCurrentFile() const;
     // Frames handed to the writer in this recording.
     juce::int64 getNumSamplesRecorded() const { return nextSampleNumber.load(); }
 
+    // Message thread: why the last start failed or a recording broke off, for the user, once; empty
+    // when nothing went wrong since the last call. A recording the disk cut short is closed here
+    // when nothing else has closed it yet.
+    juce::String takeProblem();
+
     // The display fed while recording; null for none. Message thread.
     void setDisplay(RecordingDisplay* display);
+
+    // How recordings are opened from now on; null for the product's own files. Message thread.
+    void setStreamOpener(StreamOpener opener);
 
     // Documents/Vastrel/Torvex-TempRecord-<local time>.wav, with " (2)" and so on added when a
     // recording of that second exists already (it is never deleted).
     static juce::File createTempFile();
 
+    // The writer of one recording (defined with the recorder).
+    class Session;
+
 private:
     void stopLocked();
+    void addProblem(const juce::String& text);
 
     juce::CriticalSection controlLock; // start, stop, rate and the file names; never the audio thread
     juce::SpinLock writerLock;         // the audio thread only tries it
     std::atomic<RecordingDisplay*> display{nullptr};
     juce::TimeSliceThread backgroundThread{"Audio Recorder Thread"};
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;
+    std::unique_ptr<Session> session;
+    StreamOpener streamOpener;
     double sampleRate = 0.0;
     std::atomic<juce::int64> nextSampleNumber{0};
     juce::File lastFile;
     juce::String finishedFile;
-    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter{nullptr};
+    juce::String problem;
+    std::atomic<Session*> activeSession{nullptr};
+    std::atomic<bool> sessionFailed{false}; // the disk refused the active session's data
 
     JUCE_DECLARE_NON_COPYABLE(AudioRecorder)
 };

@@ -4,9 +4,12 @@
 #include "core/recorder/AudioRecorder.h"
 
 #include "support/AllocationCounter.h"
+#include "support/DiskWithRoom.h"
 #include "support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <thread>
 
 namespace
 {
@@ -39,6 +42,30 @@ void writeRamp(AudioRecorder& recorder, int frames)
     {
         const float* channels[2] = {left.data() + start, right.data() + start};
         recorder.write(channels, std::min(256, frames - start));
+    }
+}
+
+// The same ramp at a host's steady pace: a block the writer's buffer has no room for yet is offered
+// again until it is taken or the recording has ended.
+void feedRamp(AudioRecorder& recorder, int frames)
+{
+    std::vector<float> left((size_t)frames), right((size_t)frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t)i] = (float)(i % 1000) / 1000.0f;
+        right[(size_t)i] = -left[(size_t)i];
+    }
+    for (int start = 0; start < frames && recorder.isRecording(); start += 256)
+    {
+        const float* channels[2] = {left.data() + start, right.data() + start};
+        const auto before = recorder.getNumSamplesRecorded();
+        while (recorder.isRecording())
+        {
+            recorder.write(channels, std::min(256, frames - start));
+            if (recorder.getNumSamplesRecorded() != before)
+                break;
+            std::this_thread::yield();
+        }
     }
 }
 } // namespace
@@ -182,4 +209,101 @@ TEST_F(Recordings, TheAudioThreadsWriteTouchesNoHeapAndAClosingPluginFinishesIts
     const auto reader = openWav(file);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 41 * 256);
+}
+
+// A disk that fills before or while a recording runs: the user is told, the recording is never handed
+// out unless it holds everything recorded, what reached the disk stays a readable WAV of exactly the
+// frames it holds, and the recording before it is untouched.
+TEST_F(Recordings, ADiskThatRefusesDataEndsTheRecordingAndSaysSo)
+{
+    const juce::int64 header = recordingHeaderBytes();
+    constexpr int piece = 4096; // the most a refused write may take with it
+    struct Case
+    {
+        const char* what;
+        juce::int64 room;
+        int frames;
+        bool waitForTheWriter; // the writer thread finds the refusal, not stop
+    };
+    const Case cases[] = {
+        {"a full disk", 0, 1000, false},
+        {"room for part of the header", header / 2, 1000, false},
+        {"room for the header only", header, 10000, false},
+        {"fills while recording", header + 37376 * 6 + 5, 88064, true},
+        {"fills while recording, stopped at once", header + 37376 * 6 + 5, 88064, false},
+        {"fills in the last piece, written at stop", header + (3 * piece + 90) * 6, 3 * piece + 100, false},
+        {"room for exactly the recording", header + 20000 * 6, 20000, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        recordingsFolder().deleteRecursively();
+        AudioRecorder recorder;
+        recorder.setSampleRate(44100.0);
+        recorder.startRecording();
+        feedRamp(recorder, 500);
+        recorder.stop();
+        const juce::String earlier = recorder.getLastFilePath();
+        ASSERT_TRUE(juce::File(earlier).existsAsFile());
+        ASSERT_EQ(recorder.takeProblem(), "");
+
+        recorder.setStreamOpener(DiskWithRoom::opener(c.room));
+        recorder.startRecording();
+        const juce::int64 fits = juce::jmax((juce::int64)0, (c.room - header) / 6);
+        if (c.room < header)
+        {
+            EXPECT_FALSE(recorder.isRecording());
+            EXPECT_TRUE(recorder.takeProblem().contains("could not start"));
+            EXPECT_EQ(countFiles(), 1) << "no empty file is left behind";
+            EXPECT_EQ(recorder.getLastFilePath(), earlier) << "nothing new was recorded";
+            continue;
+        }
+        ASSERT_TRUE(recorder.isRecording());
+        const juce::File file = recorder.getCurrentFile();
+        feedRamp(recorder, c.frames);
+        if (c.waitForTheWriter)
+            while (recorder.isRecording())
+                std::this_thread::yield();
+        else
+            recorder.stop();
+        const juce::String problem = recorder.takeProblem();
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_EQ(recorder.takeProblem(), "") << "told once";
+
+        const auto before = openWav(juce::File(earlier));
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->lengthInSamples, 500) << "the earlier recording is untouched";
+
+        if (fits >= c.frames)
+        {
+            EXPECT_EQ(problem, "");
+            EXPECT_EQ(recorder.getLastFilePath(), file.getFullPathName());
+            const auto reader = openWav(file);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ(reader->lengthInSamples, c.frames);
+            continue;
+        }
+        EXPECT_TRUE(problem.startsWith("The recording stopped")) << problem;
+        EXPECT_EQ(recorder.getLastFilePath(), "") << "DRAG offers no file that lacks part of the recording";
+        if (fits < piece && !file.existsAsFile())
+        {
+            EXPECT_TRUE(problem.contains("Nothing")) << problem;
+            continue;
+        }
+        ASSERT_TRUE(file.existsAsFile()) << "what reached the disk is kept";
+        EXPECT_TRUE(problem.contains(file.getFullPathName())) << problem;
+        const auto reader = openWav(file);
+        ASSERT_NE(reader, nullptr);
+        const auto kept = reader->lengthInSamples;
+        EXPECT_LE(kept, fits);
+        EXPECT_GT(kept, fits - piece);
+        EXPECT_EQ(file.getSize(), header + kept * 6) << "no partial piece after the frames the header counts";
+        juce::AudioBuffer<float> back(2, (int)kept);
+        ASSERT_TRUE(reader->read(&back, 0, (int)kept, 0, true, true));
+        for (int i : {0, 999, (int)kept - 1})
+        {
+            EXPECT_NEAR(back.getSample(0, i), (float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
+            EXPECT_NEAR(back.getSample(1, i), -(float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
+        }
+    }
 }

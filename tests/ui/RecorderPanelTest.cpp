@@ -1,9 +1,15 @@
 #include "UtilityTestSupport.h"
 
 #include "support/AllocationCounter.h"
+#include "support/DiskWithRoom.h"
+#include "support/FileSizeLimit.h"
 #include "support/RenderPhrase.h"
 #include "support/WavFiles.h"
 #include "ui/toolkit/DvLookAndFeel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 namespace
 {
@@ -118,6 +124,91 @@ TEST_F(RecorderPanelTest, ARecordingThatCannotStartIsShownAsStopped)
     EXPECT_EQ(p.recordSwitch->getButtonText(), "RECORD");
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_TRUE(alerts.shown[0].message.contains("could not start")) << alerts.shown[0].message;
+}
+
+// A disk that is full or fills: the user hears of it through the same alert as any failed start,
+// whether the editor showed the recording when the disk filled or was opened after; DRAG never offers a
+// recording the disk cut short. The file size limit makes the product's own files fail as a full disk.
+TEST_F(RecorderPanelTest, AFullDiskIsReportedAndItsRecordingNeverDraggedOut)
+{
+    const juce::int64 header = recordingHeaderBytes();
+    const int room = 22050; // half a second
+    struct Case
+    {
+        const char* what;
+        juce::int64 fileLimit;
+        bool editorOpenWhenItFills;
+    };
+    const Case cases[] = {
+        {"full before the start", 16, true},
+        {"fills while the editor shows the recording", header + room * 6, true},
+        {"fills while no editor is open", header + room * 6, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        recordings().deleteRecursively();
+        alerts.shown.clear();
+        open();
+        click(panel().recordSwitch);
+        renderPhrase(processor, 0.2);
+        click(panel().recordSwitch);
+        const auto earlier = dragOut();
+        ASSERT_EQ(earlier.size(), 1);
+        ASSERT_TRUE(alerts.shown.empty());
+
+        const bool starts = c.fileLimit >= header;
+        {
+            const ScopedFileSizeLimit fullDisk((rlim_t)c.fileLimit);
+            click(panel().recordSwitch);
+            ASSERT_EQ(recorder().isRecording(), starts);
+            if (starts)
+            {
+                if (!c.editorOpenWhenItFills)
+                    close();
+                renderPhrase(processor, 2.0);
+                while (recorder().isRecording())
+                    std::this_thread::yield();
+            }
+        }
+        if (editor == nullptr)
+            open();
+        auto& p = panel();
+        p.updateFromRecorder();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        const auto alert = alerts.shown[0];
+        EXPECT_EQ(alert.icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ(alert.title, "Vastrel");
+        EXPECT_FALSE(p.recordSwitch->getToggleState());
+        EXPECT_EQ(p.recordSwitch->getButtonText(), "RECORD");
+        p.updateFromRecorder();
+        EXPECT_EQ(alerts.shown.size(), 1u) << "told once";
+
+        if (!starts)
+        {
+            EXPECT_TRUE(alert.message.contains("could not start")) << alert.message;
+            EXPECT_EQ(dragOut(), earlier) << "the last whole recording is still the last one";
+            EXPECT_EQ(recordings().getNumberOfChildFiles(juce::File::findFiles, "*.wav"), 1)
+                << "no empty file is left behind";
+        }
+        else
+        {
+            const auto kept = recorder().getCurrentFile();
+            EXPECT_TRUE(alert.message.startsWith("The recording stopped")) << alert.message;
+            EXPECT_TRUE(alert.message.contains(kept.getFullPathName())) << alert.message;
+            EXPECT_TRUE(alert.message.contains(std::strerror(EFBIG))) << "the reason: " << alert.message;
+            EXPECT_TRUE(dragOut().isEmpty()) << "neither the cut-short file nor the one before";
+            const auto reader = openWav(kept);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_GT(reader->lengthInSamples, 0);
+            EXPECT_LE(reader->lengthInSamples, room);
+            EXPECT_EQ(kept.getSize(), header + reader->lengthInSamples * 6);
+        }
+        const auto before = openWav(juce::File(earlier[0]));
+        ASSERT_NE(before, nullptr) << "the earlier recording is untouched";
+        EXPECT_GT(before->lengthInSamples, 0);
+        close();
+    }
 }
 
 TEST_F(RecorderPanelTest, TheSwitchShowsTheRecordersRealStateAcrossEditors)

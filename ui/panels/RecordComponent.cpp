@@ -207,32 +207,22 @@ void RecordComponent::buttonClicked(juce::Button* b)
         return;
     auto& recorder = getRecorder();
     if (recordSwitch->getToggleState())
-    {
         recorder.startRecording();
-        showRecording(recorder.isRecording());
-        if (!recorder.isRecording())
-            reportFailedStart();
-    }
     else
-    {
         recorder.stop();
-        showRecording(false);
-    }
+    showRecording(recorder.isRecording());
+    reportProblem();
 }
 
-void RecordComponent::reportFailedStart()
+void RecordComponent::reportProblem()
 {
-    const auto& recorder = getRecorder();
+    const juce::String problem = getRecorder().takeProblem();
+    if (problem.isEmpty())
+        return;
     VxAlertRunner::Alert alert;
     alert.icon = juce::MessageBoxIconType::WarningIcon;
     alert.title = "Vastrel";
-    alert.message = recorder.getSampleRate() > 0.0
-                        ? "The recording could not start: no file could be made in \"" +
-                              juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-                                  .getChildFile("Vastrel")
-                                  .getFullPathName() +
-                              "\"."
-                        : juce::String("The recording could not start: the host is not playing Torvex yet.");
+    alert.message = problem;
     alert.buttons.add("OK");
     VxAlertRunner::get().show(alert, nullptr);
 }
@@ -240,6 +230,9 @@ void RecordComponent::reportFailedStart()
 void RecordComponent::updateFromRecorder()
 {
     thumbnail.drain();
+    // A disk that refused the recording's data ends it; the user hears of it here, also when it
+    // happened while no editor was open.
+    reportProblem();
     const bool recording = getRecorder().isRecording();
     if (recording != recordSwitch->getToggleState())
         showRecording(recording);

@@ -78,8 +78,8 @@ public:
     void resized() override;
     void buttonClicked(juce::Button*) override;
 
-    // The last finished recording, closed and complete; empty when none has ended yet (a recording
-    // still being written is never handed out).
+    // The last recording that ended whole, closed and complete; empty when none has (a recording
+    // still being written, or one the disk cut short, is never handed out).
     juce::File exportFile() override;
 
     // The recorder draws into this panel's waveform while it is attached; a recording goes on after
@@ -87,7 +87,8 @@ public:
     void attachToRecorder();
     void detachFromRecorder();
 
-    // The switch follows the recorder, and the waveform takes what was recorded (every 30 ms).
+    // The switch follows the recorder, the waveform takes what was recorded and a recording that broke
+    // off is reported (every 30 ms).
     void updateFromRecorder();
 
     AudioRecorder& getRecorder() const;
@@ -103,7 +104,8 @@ public:
 private:
     void timerCallback() override { updateFromRecorder(); }
     void showRecording(bool recording);
-    void reportFailedStart();
+    // The recorder's word on a failed start or a recording the disk cut short, as an alert.
+    void reportProblem();
 
     bool attached = false;
 
