@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/EditorServices.h"
+#include "ui/toolkit/EmbeddedKeyboardFocus.h"
 #include "ui/toolkit/VxControlHost.h"
 #include "ui/toolkit/VxImageFolder.h"
 
@@ -182,6 +183,8 @@ private:
     VxImageFolder imageFolder;
     juce::int64 creationTime = 0;
     bool steppingPreset = false;
+    // Last, so that it stops watching before anything it watches goes.
+    EmbeddedKeyboardFocus keyboardFocus{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravelAudioProcessorEditor)
 };

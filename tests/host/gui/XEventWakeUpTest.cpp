@@ -167,7 +167,7 @@ TEST(XEventWakeUp, AltF4InsideAForeignChildWindowReachesTheWatchedWindow)
             return shown.has_value() && shown->viewable;
         }));
     x.focus(child);
-    ASSERT_TRUE(dispatchUntil([&] { return x.focusedWindow() == child; }));
+    ASSERT_TRUE(dispatchUntil([&] { return x.focusWindow() == child; }));
 
     // Keys that do not close stay with the focused window; alt+F4 comes to the watched one.
     const struct

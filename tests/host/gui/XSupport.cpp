@@ -212,6 +212,55 @@ std::optional<unsigned long> Connection::pixelAt(unsigned long window, int x, in
     return pixel;
 }
 
+unsigned long Connection::rootWindow()
+{
+    auto* d = asDisplay(display);
+    return d != nullptr ? DefaultRootWindow(d) : 0;
+}
+
+std::optional<std::pair<int, int>> Connection::screenPosition(unsigned long window)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return std::nullopt;
+    const ErrorTrap trap(d);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) == 0)
+        return std::nullopt;
+    return std::make_pair(x, y);
+}
+
+std::optional<std::vector<unsigned long>> Connection::pixels(unsigned long window, int x, int y, int width,
+                                                             int height)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr || width <= 0 || height <= 0)
+        return std::nullopt;
+    const ErrorTrap trap(d);
+    XImage* image = XGetImage(d, window, x, y, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return std::nullopt;
+    std::vector<unsigned long> result;
+    result.reserve((size_t)width * (size_t)height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            result.push_back(XGetPixel(image, column, row) & 0xffffff);
+    XDestroyImage(image);
+    return result;
+}
+
+unsigned long Connection::focusWindow()
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
 void Connection::sendClose(unsigned long window)
 {
     auto* d = asDisplay(display);
@@ -330,18 +379,6 @@ void Connection::focus(unsigned long window)
         return;
     const ErrorTrap trap(d);
     XSetInputFocus(d, window, RevertToParent, CurrentTime);
-}
-
-unsigned long Connection::focusedWindow()
-{
-    auto* d = asDisplay(display);
-    if (d == nullptr)
-        return 0;
-    const ErrorTrap trap(d);
-    Window focused = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focused, &revert);
-    return focused;
 }
 
 void Connection::destroyWindow(unsigned long window)

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xtest
@@ -52,6 +53,16 @@ public:
     // window is gone or the point lies outside it.
     std::optional<unsigned long> pixelAt(unsigned long window, int x, int y);
 
+    unsigned long rootWindow();
+    // Where a window's top-left corner lies on the screen; none when it is gone.
+    std::optional<std::pair<int, int>> screenPosition(unsigned long window);
+    // The colours (0xRRGGBB, row by row) of an area of a window as it shows now, children included;
+    // none when the window is gone or the area does not lie inside it.
+    std::optional<std::vector<unsigned long>> pixels(unsigned long window, int x, int y, int width,
+                                                     int height);
+    // The window that holds the keyboard input focus (0 for none or the pointer's root).
+    unsigned long focusWindow();
+
     // Asks a window to close the way a window manager's close button does; returns when the server
     // has passed the request on.
     void sendClose(unsigned long window);
@@ -72,7 +83,6 @@ public:
     // inside its host's window; and giving it the keyboard focus, as the plug-in does when clicked.
     unsigned long createChildWindow(unsigned long parent);
     void focus(unsigned long window);
-    unsigned long focusedWindow();
     void destroyWindow(unsigned long window);
 
 private:
