@@ -131,6 +131,8 @@ constexpr Area searchField{147, 185, 200, 20};
 constexpr Area presetListBelowFirstRow{688, 268, 150, 152};
 constexpr Area nameField{437, 239, 120, 25};
 constexpr Area descriptionField{437, 412, 200, 60};
+// TorvexHost's tempo box, in the main window's coordinates.
+constexpr Area tempoBox{161, 4, 78, 20};
 
 // A text field shows the keyboard focus with an outline of this colour.
 constexpr unsigned long focusOutline = 0x957b5f;
@@ -255,6 +257,8 @@ struct TypingFixture : testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(homeFolder.exists());
+        // Without a window manager, nobody else makes the atoms JUCE's windows need.
+        ASSERT_TRUE(xtest::createWindowManagerAtoms()) << "no X server; run under run-on-desktop.sh";
         x = std::make_unique<xtest::Connection>();
         ASSERT_TRUE(x->isOpen()) << "no X server; run under run-on-desktop.sh";
         ASSERT_TRUE(fs::exists(pluginFile)) << "the build puts the plug-in beside the host";
@@ -298,7 +302,26 @@ TEST_F(TypingFixture, TorvexHostsEditorTakesWhatIsTyped)
     const auto editorWindow = waitForEditor(host, "Torvex Host");
     ASSERT_NE(editorWindow, 0u) << "TorvexHost shows the editor (does the JACK server run?)";
 
+    const auto hostWindow = findWindow(*x, "Torvex Host");
+    ASSERT_TRUE(hostWindow);
+    Editor mainWindow(*x, *hostWindow);
+    const auto tempoAtRest = x->pixels(*hostWindow, tempoBox.x, tempoBox.y, tempoBox.width, tempoBox.height);
+    ASSERT_TRUE(tempoAtRest);
+
     typeIntoTheFields(*x, editorWindow);
+    if (HasFatalFailure())
+        return;
+
+    // Back to the host's own field after the editor had the keyboard.
+    ASSERT_TRUE(mainWindow.click(tempoBox));
+    ASSERT_TRUE(waitFor(reactLimit, [&] { return mainWindow.showsFocus(tempoBox); }))
+        << "the tempo box takes the keyboard when clicked";
+    ASSERT_TRUE(mainWindow.type("97"));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    EXPECT_TRUE(waitFor(reactLimit, [&] { return !mainWindow.showsFocus(tempoBox); }))
+        << "the tempo box takes the typed tempo and lets the keyboard go at Return";
+    EXPECT_NE(x->pixels(*hostWindow, tempoBox.x, tempoBox.y, tempoBox.width, tempoBox.height), tempoAtRest)
+        << "the tempo box shows the new tempo";
     close(host, "Torvex Host");
 }
 

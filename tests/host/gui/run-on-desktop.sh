@@ -3,8 +3,14 @@
 # itself with -displayfd), the openbox window manager on it (every real desktop has one, and keyboard
 # focus works differently with one), and a JACK server of its own with the dummy driver, for programs
 # that need an audio device. Exits with 77, which ctest counts as skipped, when a tool is missing:
-# scripts/setup.sh installs them.
+# scripts/setup.sh installs them. With --no-window-manager first, the desktop has no window manager.
 set -euo pipefail
+
+windowManager=1
+if [ "${1:-}" = "--no-window-manager" ]; then
+    windowManager=0
+    shift
+fi
 
 missing=()
 for tool in Xvfb openbox xdotool xprop jackd jack_wait; do
@@ -32,18 +38,22 @@ export DISPLAY=":$number"
 
 # The window manager and the sound server keep their files in a home of their own.
 mkdir -p "$dir/home"
-HOME="$dir/home" openbox >"$dir/openbox.log" 2>&1 &
-pids+=($!)
+if ((windowManager)); then
+    HOME="$dir/home" openbox >"$dir/openbox.log" 2>&1 &
+    pids+=($!)
+fi
 export JACK_DEFAULT_SERVER="torvex-desktop-$number-$$"
 HOME="$dir/home" jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 512 >"$dir/jack.log" 2>&1 &
 pids+=($!)
 
 # Both announce themselves when ready: the manager on the root window, the server to its clients.
-for _ in $(seq 600); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "openbox did not start" >&2; cat "$dir/openbox.log" >&2; exit 1; }
+if ((windowManager)); then
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.05
+    done
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || { echo "openbox did not start" >&2; cat "$dir/openbox.log" >&2; exit 1; }
+fi
 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 60 >/dev/null || { echo "jackd did not start" >&2; cat "$dir/jack.log" >&2; exit 1; }
 
 "$@"
