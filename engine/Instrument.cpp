@@ -408,6 +408,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 voice.restIfSilent();
         }
 
+        ++mixClock;
+
         // Voices mixed ahead take an operator's switch-off where it matters: a segment ends there.
         if (segmentEnds && anySwitchOff)
             for (uint32_t awake = awakeAtMix; awake != 0; awake &= awake - 1)

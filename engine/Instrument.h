@@ -103,6 +103,8 @@ public:
 
     // Set when a voice finishes; the render takes it off the active list after the sample.
     bool voicesFinished = false;
+    // Engine samples mixed since construction: quiet voices count the pan steps they skip by it.
+    int64_t mixClock = 0;
 
     // The kernel that renders voices side by side (AVX2 where the processor has it, else SSE2); tests
     // may pick the other one.

@@ -504,8 +504,37 @@ void Synth::panGains(float p, float& left, float& right)
     }
 }
 
+void Synth::owePanSteps()
+{
+    if (panStepsOwedFrom < 0 && !pansAtRest())
+        panStepsOwedFrom = instrument->mixClock + 1; // this sample's step is taken
+}
+
+void Synth::settlePanSteps()
+{
+    if (panStepsOwedFrom < 0)
+        return;
+    const int64_t owed = instrument->mixClock - panStepsOwedFrom;
+    panStepsOwedFrom = -1;
+    // Each smoother's step is monotone in its state, so it settles on a fixed point: past it, steps change
+    // nothing and are left out.
+    for (int k = 0; k < numOperators; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            OnePoleSmoother& p = pans[k][c];
+            p.target = panTarget[k][c];
+            for (int64_t i = 0; i < owed; ++i)
+            {
+                const float before = p.state;
+                if (p.step() == before)
+                    break;
+            }
+        }
+}
+
 void Synth::updatePan(float widthOffset)
 {
+    settlePanSteps();
     for (int k = 0; k < numOperators; ++k)
     {
         const float p = juce::jlimit(-100.0f, 100.0f, widthOffset + (float)instrument->operatorPans[k]);
@@ -521,6 +550,7 @@ void Synth::setOperatorPan(int op, float pan)
 {
     if (op < 0 || op >= numOperators || !std::isfinite(pan))
         return;
+    settlePanSteps();
     float l, r;
     panGains(pan, l, r);
     panTarget[op][0] = l;

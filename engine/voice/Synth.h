@@ -132,6 +132,12 @@ public:
     // lock, like the mix that reads it).
     bool pansResting = false;
 
+    // A quiet voice is left out of the mix, pan steps included: it owes the steps the mix skipped from the
+    // engine's mix clock at its rest, and takes them (up to where its smoothers rest) before anything
+    // reads or retargets them.
+    void owePanSteps();
+    void settlePanSteps();
+
     void setSolo(int op, bool on);
     void setEnvelopeStage(int op, int stage, float value);
     void setFmAmount(int target, int source, float amount);
@@ -184,6 +190,8 @@ private:
 
     // Pan targets are written by the parameter thread and read by the mix.
     Relaxed<float> panTarget[numOperators][2];
+    // The mix clock from which the pan steps are owed, or -1.
+    int64_t panStepsOwedFrom = -1;
     std::unique_ptr<CtrlPtWavetable> operators[numOperators];
     ButterworthLowpass decimators[numOperators];
     double decimatorRate = 0.0;

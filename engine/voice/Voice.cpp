@@ -51,17 +51,21 @@ void Voice::wake()
 
 void Voice::restIfSilent()
 {
-    if (active || synth == nullptr || !synth->pansAtRest())
+    if (active || synth == nullptr)
         return;
-    // About -600 dB: far below anything a listener or a 32-bit output can tell from silence.
+    // About -600 dB: far below anything a listener or a 32-bit output can tell from silence. Cleared only
+    // where the pans rest, as always: filters that hold zeros already rest whatever the pans do.
     constexpr float inaudible = 1.0e-30f;
+    const bool pansAtRest = synth->pansAtRest();
     for (auto& pair : filters)
         for (auto* f : pair)
         {
-            f->clearTinyStates(inaudible);
+            if (pansAtRest)
+                f->clearTinyStates(inaudible);
             if (!f->isAtRest())
                 return;
         }
+    synth->owePanSteps();
     setQuiet(true);
 }
 
@@ -74,6 +78,8 @@ void Voice::trackAwakeIn(uint32_t* mask, uint32_t bit)
 
 void Voice::setQuiet(bool isQuiet)
 {
+    if (quiet && !isQuiet && synth != nullptr)
+        synth->settlePanSteps();
     quiet = isQuiet;
     if (awakeMask == nullptr)
         return;

@@ -73,8 +73,8 @@ public:
         return mappedCutoffHz[s];
     }
 
-    // An idle voice whose filters hold exact zeros and whose pan smoothers rest: the engine's mix skips it
-    // (it would add exact zeros) until a note or a setting wakes it.
+    // An idle voice whose filters hold exact zeros: the engine's mix skips it (it would add exact zeros)
+    // until a note or a setting wakes it; its pan smoothers catch up then.
     bool isQuiet() const { return quiet; }
     // Back into the mix; the Synth's operator switches take the engine's, which moved on meanwhile.
     void wake();

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "ArtSet.h"
+#include "RepaintRecorder.h"
 
 #include "engine/sequencer/DvSeqMap.h"
 #include "ui/panels/DvSeqComponent.h"
@@ -564,5 +565,44 @@ TEST(SequencerAndMorphArt, EveryPictureThePagesLoadIsDrawn)
         const juce::Colour face = tab.getPixelAt(72, 10);
         const juce::Colour text(on ? DvSeqComponent::tabTextOn : DvSeqComponent::tabTextOff);
         EXPECT_GT(std::abs(face.getPerceivedBrightness() - text.getPerceivedBrightness()), 0.35f) << on;
+    }
+}
+
+TEST_F(SequencerPageTest, WhileThePatternPlaysTheGridRedrawsOnlyTheStepsTheHighlightLeavesAndReaches)
+{
+    RepaintRecorder window(1175, 730);
+    window.addAndMakeVisible(*editor);
+    click(editor->getSequencerButton());
+    page->stepsBox->setSelectedId(4, juce::sendNotificationSync);
+    clickGrid(*grid, at(3, 100.0f)); // an edit: the sequencer builds its events
+    processor.prepareToPlay(48000.0, 256);
+    setUnits("Seq Switch", 1.0f);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+    processor.processBlock(buffer, midi);
+    midi.clear();
+    grid->timerCallback();
+    window.clear();
+    grid->timerCallback();
+    EXPECT_TRUE(window.areas.empty()) << "the same step: nothing to draw";
+
+    // Twelve thousand samples a step: play on to the next one.
+    const int before = grid->playingStep;
+    for (int done = 0; done < 12000 && grid->playingStep == before; done += 256)
+    {
+        processor.processBlock(buffer, midi);
+        grid->timerCallback();
+    }
+    const int after = grid->playingStep;
+    ASSERT_NE(after, before);
+    ASSERT_FALSE(window.areas.empty());
+    const int w = grid->getStepWidth();
+    for (const auto& a : window.areas)
+    {
+        bool inAColumn = false;
+        for (const int s : {before, after})
+            inAColumn = inAColumn || window.areaOf(*grid, {s * w, 0, w + 1, grid->getHeight()}).contains(a);
+        EXPECT_TRUE(inAColumn) << a.toString() << ": the column of step " << before << " or " << after;
     }
 }

@@ -301,12 +301,32 @@ void DvSeqMapComponent::timerCallback()
         page->updateSwingDependentTabs();
         page->updateCustomTab();
     }
-    if (playing != playingStep || steps != numSteps)
+    showPlayingStep(playing, steps);
+}
+
+juce::Rectangle<int> DvSeqMapComponent::stepColumn(int step) const
+{
+    const int w = getStepWidth();
+    return {step * w, 0, w + 1, getHeight()};
+}
+
+void DvSeqMapComponent::showPlayingStep(int playing, int steps)
+{
+    if (steps != numSteps)
     {
         playingStep = playing;
         numSteps = steps;
         repaint();
+        return;
     }
+    if (playing == playingStep)
+        return;
+    // Only the highlight moves: the two columns it leaves and reaches.
+    const int before = playingStep;
+    playingStep = playing;
+    for (const int s : {before, playing})
+        if (s >= 0)
+            repaint(stepColumn(s));
 }
 
 //==============================================================================
@@ -451,12 +471,7 @@ void DvSeqModMapComponent::timerCallback()
     const auto* modSequencer = engineOf(editor).modSequencers[selectedRow - DvSeqMap::firstSeqModRow];
     const int steps = juce::jlimit(1, DvSeqMap::maxSteps, modSequencer->getNumSteps());
     const int playing = modSequencer->isRunning() ? modSequencer->getPreviousStep() % steps : -1;
-    if (playing != playingStep || steps != numSteps)
-    {
-        playingStep = playing;
-        numSteps = steps;
-        repaint();
-    }
+    showPlayingStep(playing, steps);
 }
 
 void DvSeqModMapComponent::paint(juce::Graphics& g)

@@ -80,6 +80,10 @@ protected:
     void drawStep(juce::Graphics&, int column, float normalised, float stored);
     void drawSeparators(juce::Graphics&);
     void showMenu(int step);
+    // The step being played and the step count as the engine has them now; what changed is redrawn.
+    void showPlayingStep(int playing, int steps);
+    // Step s's column, header to bottom, with the separator at its right.
+    juce::Rectangle<int> stepColumn(int step) const;
 
     juce::Image background;
     int shownSequencer = 0;

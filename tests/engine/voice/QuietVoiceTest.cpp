@@ -2,9 +2,9 @@
 
 #include "EngineHarness.h"
 
-// A voice that has fallen silent leaves the mix once its filters hold zeros and its pans rest; a note or
-// any setting its filters or pans follow brings it back. (That the output stays the same sample for sample
-// is the golden renders' business.)
+// A voice that has fallen silent leaves the mix once its filters hold zeros; a note or any setting its
+// filters or pans follow brings it back, its pans caught up with the steps it skipped. (That the output stays
+// the same sample for sample is the golden renders' business.)
 
 namespace
 {
@@ -95,4 +95,32 @@ TEST(QuietVoices, AWokenVoiceTakesTheOperatorSwitchesItMissed)
     h.engine->voicePool.getSlot(3)->wake();
     EXPECT_FALSE(synth.on[1]);
     EXPECT_TRUE(synth.on[0]);
+}
+
+TEST(QuietVoices, PansStillMovingKeepNoSilentVoiceInTheMixAndCatchUpOnWaking)
+{
+    // Woken early in the pans' glide, late in it, and long after it settled.
+    for (const int samples : {100, 20000, 3 * 44100})
+    {
+        SCOPED_TRACE(samples);
+        EngineHarness h;
+        const int slots = h.engine->voicePool.getSlotCount();
+        Synth& synth = *h.engine->voicePool.getSlot(5)->synth;
+        OnePoleSmoother expected[2] = {synth.pans[2][0], synth.pans[2][1]};
+        Synth::panGains(-40.0f, expected[0].target, expected[1].target);
+
+        // Every voice wakes to take the new pan, and goes quiet again at once: its filters hold zeros.
+        h.engine->setOperatorPan(2, -40.0f);
+        h.render(64);
+        EXPECT_EQ(quietVoices(h), slots);
+
+        h.render(samples - 64);
+        h.engine->voicePool.getSlot(5)->wake();
+        for (auto& p : expected)
+            for (int i = 0; i < samples; ++i)
+                p.step();
+        EXPECT_EQ(synth.pans[2][0].state, expected[0].state);
+        EXPECT_EQ(synth.pans[2][1].state, expected[1].state);
+        EXPECT_NE(synth.pans[2][0].state, synth.pans[2][1].state);
+    }
 }
