@@ -450,12 +450,23 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             const int n = segmentEnd - segmentStart;
             applyEffects(left, right, n, stereo);
             masterGain.target = masterVolume;
-            for (int i = 0; i < n; ++i)
+            if (masterGain.rests())
             {
-                const float m = masterGain.step();
-                left[i] *= m;
-                right[i] *= m;
+                // Every step would give the same gain: no chain of steps to wait on.
+                const float m = masterGain.state;
+                for (int i = 0; i < n; ++i)
+                {
+                    left[i] *= m;
+                    right[i] *= m;
+                }
             }
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    const float m = masterGain.step();
+                    left[i] *= m;
+                    right[i] *= m;
+                }
         }
     }
     songPosition = position;

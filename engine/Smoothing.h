@@ -56,6 +56,9 @@ struct OnePoleSmoother
         return state;
     }
 
+    // Whether a step would leave the state as it is (and so would every later step while the target holds).
+    bool rests() const { return b0 * target - a1 * state == state; }
+
     void init(float newB0, float newA1)
     {
         b0 = newB0;
