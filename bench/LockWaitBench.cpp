@@ -6,20 +6,28 @@
 // operator. The audio thread renders a block with notes every millisecond, at normal or at real-time
 // priority (as hosts run it; the engine lock passes its priority on to a thread that holds it), and
 // records how long each block waited to take the engine lock. Counters: the longest wait, the 99.9th
-// and 99th percentiles and the mean, in microseconds.
+// and 99th percentiles and the mean, in microseconds. The engine lock's holds are recorded as well
+// (LockHolds.cpp): for the threads other than the audio thread, the longest hold and its 99.9th
+// percentile by the wall clock and by the holder's processor time (the work done inside), and how many
+// holds did more than 50 microseconds of work; the call stack of the hold with the most work goes to
+// the standard error.
 
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "LockHolds.h"
 #include "core/DravelAudioProcessor.h"
 
 namespace
@@ -31,6 +39,44 @@ constexpr int blocks = 8000;
 double micros(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// What a host thread does while it holds the lock: a parameter's index, or one of these.
+constexpr int stateSaveTag = -1, operatorCopyTag = -2, operatorPasteTag = -3, renderTag = -4;
+
+std::string describe(DravelAudioProcessor& p, int what)
+{
+    if (what == stateSaveTag)
+        return "state save";
+    if (what == operatorCopyTag)
+        return "operator copy";
+    if (what == operatorPasteTag)
+        return "operator paste";
+    if (what == renderTag)
+        return "a block";
+    if (what >= 0 && what < p.getParameters().size())
+        return std::to_string(what) + " \"" + p.getParameters()[what]->getName(64).toStdString() + "\"";
+    return std::to_string(what);
+}
+
+// Processor time also counts while the machine's hypervisor or an interrupt takes the processor: a
+// single long hold may be noise, a long median hold is work.
+void printWorst(DravelAudioProcessor& p, const lock_holds::Summary& s)
+{
+    std::fprintf(stderr, "  most work in one hold:");
+    for (const auto& [what, us] : s.worstTags)
+        std::fprintf(stderr, " %s %.0f us;", describe(p, what).c_str(), us);
+    std::fprintf(stderr, "\n  most work in the median hold:");
+    for (const auto& [what, us] : s.typicalTags)
+        std::fprintf(stderr, " %s %.0f us;", describe(p, what).c_str(), us);
+    std::fprintf(stderr, "\n");
+}
+
+double threadMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec * 1e-3;
 }
 
 // Renders the blocks on the calling thread; returns each block's wait for the engine lock.
@@ -72,6 +118,7 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
         DravelAudioProcessor p;
         p.prepareToPlay(48000.0, blockSize);
         std::atomic<bool> stop{false};
+        lock_holds::watch(&p.instrument.engineLock);
 
         std::vector<std::thread> busy;
         for (int i = 0; i < busyThreads; ++i)
@@ -90,7 +137,10 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
                 std::uniform_real_distribution<float> unit(0.0f, 1.0f);
                 while (!stop.load())
                     for (int i = 0; i < PluginApp::numParameters; ++i)
+                    {
+                        lock_holds::tag(i);
                         p.setParameter(i, unit(random));
+                    }
             });
 
         std::thread mainThread(
@@ -99,8 +149,11 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
                 for (int k = 0; saves && !stop.load(); ++k)
                 {
                     juce::MemoryBlock chunk;
+                    lock_holds::tag(stateSaveTag);
                     p.getStateInformation(chunk);
+                    lock_holds::tag(operatorCopyTag);
                     p.copyOperatorSettings(k % 4);
+                    lock_holds::tag(operatorPasteTag);
                     p.pasteOperatorSettings((k + 1) % 4);
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
@@ -119,6 +172,7 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
                     if (priorityRefused)
                         return;
                 }
+                lock_holds::markAudioThread();
                 waits = renderAndMeasure(p);
             });
         audio.join();
@@ -128,6 +182,7 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
         mainThread.join();
         for (auto& t : busy)
             t.join();
+        lock_holds::stop();
 
         if (priorityRefused)
         {
@@ -142,9 +197,83 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
         state.counters["wait_p999_us"] = waits[(size_t)((double)waits.size() * 0.999)];
         state.counters["wait_p99_us"] = waits[(size_t)((double)waits.size() * 0.99)];
         state.counters["wait_mean_us"] = sum / (double)waits.size();
+
+        const auto others = lock_holds::summarise(false);
+        state.counters["hold_max_us"] = others.wallMaxUs;
+        state.counters["hold_p999_us"] = others.wallP999Us;
+        state.counters["hold_work_max_us"] = others.cpuMaxUs;
+        state.counters["hold_work_p999_us"] = others.cpuP999Us;
+        state.counters["holds_over_50us_work"] = (double)others.cpuOverThreshold;
+        std::fprintf(stderr, "busy %d, real-time %d, saves %d: longest hold by work (%.1f us) released in:\n",
+                     busyThreads, (int)realtime, (int)saves, others.cpuMaxUs);
+        for (const auto& frame : others.longestStack)
+            std::fprintf(stderr, "    %s\n", frame.c_str());
+        printWorst(p, others);
+    }
+}
+
+// How long each parameter's setter takes on a host's thread with the instrument playing a chord, over
+// random values (switches through every item): an upper bound on the work it can do under the engine
+// lock. The time is the thread's processor time, so that other processes' load does not count as work.
+// Counters: the slowest parameter's longest call and the 99.9th percentile of all calls, in
+// microseconds; the label names the five slowest parameters with their longest call.
+void setterTimes(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
+    {
+        DravelAudioProcessor p;
+        p.prepareToPlay(48000.0, blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer chord;
+        for (int n = 0; n < 6; ++n)
+            chord.addEvent(juce::MidiMessage::noteOn(1, 48 + 3 * n, (juce::uint8)100), n);
+        p.processBlock(buffer, chord);
+        lock_holds::watch(&p.instrument.engineLock);
+
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<double> longest((size_t)PluginApp::numParameters, 0.0), all;
+        for (int round = 0; round < 200; ++round)
+        {
+            for (int i = 0; i < PluginApp::numParameters; ++i)
+            {
+                const float v = round < 2 ? (float)round : unit(random);
+                const double before = threadMicros();
+                lock_holds::tag(i);
+                p.setParameter(i, v);
+                const double took = threadMicros() - before;
+                longest[(size_t)i] = std::max(longest[(size_t)i], took);
+                all.push_back(took);
+            }
+            juce::MidiBuffer none;
+            lock_holds::tag(renderTag);
+            p.processBlock(buffer, none);
+        }
+        std::vector<int> order((size_t)PluginApp::numParameters);
+        for (int i = 0; i < (int)order.size(); ++i)
+            order[(size_t)i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return longest[(size_t)a] > longest[(size_t)b]; });
+        std::string label;
+        for (int k = 0; k < 5; ++k)
+        {
+            const int i = order[(size_t)k];
+            label += std::to_string(i) + " " + p.getParameters()[i]->getName(64).toStdString() + " " +
+                     std::to_string((int)longest[(size_t)i]) + "us; ";
+        }
+        lock_holds::stop();
+        std::fprintf(stderr, "setters, engine lock holds:\n");
+        printWorst(p, lock_holds::summarise(false));
+        std::sort(all.begin(), all.end());
+        state.counters["slowest_max_us"] = longest[(size_t)order[0]];
+        state.counters["call_p999_us"] = all[(size_t)((double)all.size() * 0.999)];
+        state.SetLabel(label);
     }
 }
 } // namespace
+
+BENCHMARK(setterTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(engineLockWaitUnderAutomation)
     ->ArgNames({"busy_threads", "realtime", "saves"})

@@ -7,13 +7,23 @@
 //   audio thread may be using at that moment: processing is held (after the block in progress) until
 //   the switch is complete. Between a suspend and the next resume every block is silent (the
 //   processor's releaseResources), so a process call after a suspend touches no freed buffer either.
+// - JUCE's wrapper resumes the plug-in itself on the first process call after a resume if it finds
+//   it suspended by then: after a host's resume and suspend with no block between, the next block
+//   would resume it on the audio thread, against the host's will and at the same time as the host's
+//   next switch. After a host's suspend, process calls render silence without entering the wrapper
+//   (and events are dropped) until the host resumes; a process call that meets a switch in progress
+//   renders silence instead of waiting. A host that never switches the plug-in on still gets the
+//   wrapper's own resume.
 // - effEditClose leaves the wrapper's housekeeping timer running for the plug-in's whole life: it is
 //   stopped once the editor is gone (see WrapperHousekeeping.h).
 
 #include "core/DravelAudioProcessor.h"
 #include "plugin/WrapperHousekeeping.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 // (fst marks its own guesses with #warning: the build turns those off for this file.)
 namespace vst2
@@ -25,8 +35,125 @@ extern "C" vst2::AEffect* torvexJuceVstPluginMain(vst2::audioMasterCallback audi
 
 namespace
 {
-// JUCE's dispatcher: one function for every effect it builds.
+// JUCE's dispatcher and process calls: the same functions for every effect it builds.
 vst2::AEffectDispatcherProc juceDispatcher = nullptr;
+vst2::AEffectProcessProc juceProcessReplacing = nullptr;
+vst2::AEffectProcessDoubleProc juceProcessDoubleReplacing = nullptr;
+
+// What the host last told an instance through effMainsChanged, and a lock its switches hold.
+struct HostSwitch
+{
+    std::mutex switching;
+    std::atomic<bool> off{false};
+};
+
+// Each instance's switch, found by its effect without a lock (open addressing; a removed instance
+// leaves a marker that later instances reuse).
+constexpr size_t maxInstances = 1024;
+struct Slot
+{
+    std::atomic<vst2::AEffect*> effect{nullptr};
+    std::atomic<HostSwitch*> hostSwitch{nullptr};
+};
+Slot slots[maxInstances];
+vst2::AEffect* const removed = reinterpret_cast<vst2::AEffect*>(std::uintptr_t{1});
+
+size_t firstSlot(const vst2::AEffect* effect)
+{
+    return (reinterpret_cast<std::uintptr_t>(effect) >> 4) % maxInstances;
+}
+
+HostSwitch* hostSwitchOf(const vst2::AEffect* effect)
+{
+    for (size_t i = 0, k = firstSlot(effect); i < maxInstances; ++i, k = (k + 1) % maxInstances)
+    {
+        const auto* e = slots[k].effect.load(std::memory_order_acquire);
+        if (e == effect)
+            return slots[k].hostSwitch.load(std::memory_order_acquire);
+        if (e == nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Creation and closing come from the host's main thread, never both at once for one instance; with
+// every slot taken, an instance goes without (as the wrapper alone behaves).
+void addHostSwitch(vst2::AEffect* effect)
+{
+    for (size_t i = 0, k = firstSlot(effect); i < maxInstances; ++i, k = (k + 1) % maxInstances)
+    {
+        auto* e = slots[k].effect.load(std::memory_order_acquire);
+        if ((e == nullptr || e == removed) &&
+            slots[k].effect.compare_exchange_strong(e, effect, std::memory_order_acq_rel))
+        {
+            slots[k].hostSwitch.store(new HostSwitch, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void removeHostSwitch(const vst2::AEffect* effect)
+{
+    for (size_t i = 0, k = firstSlot(effect); i < maxInstances; ++i, k = (k + 1) % maxInstances)
+    {
+        const auto* e = slots[k].effect.load(std::memory_order_acquire);
+        if (e == nullptr)
+            return;
+        if (e == effect)
+        {
+            delete slots[k].hostSwitch.exchange(nullptr, std::memory_order_acq_rel);
+            slots[k].effect.store(removed, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+bool switchedOff(const vst2::AEffect* effect)
+{
+    const auto* s = hostSwitchOf(effect);
+    return s != nullptr && s->off.load(std::memory_order_relaxed);
+}
+
+template <typename Sample> void silence(const vst2::AEffect* effect, Sample** outputs, vst2::VstInt32 frames)
+{
+    if (outputs == nullptr || frames <= 0)
+        return;
+    for (int ch = 0; ch < effect->numOutputs; ++ch)
+        if (outputs[ch] != nullptr)
+            std::memset(outputs[ch], 0, sizeof(Sample) * (size_t)frames);
+}
+
+// A block enters the wrapper only while the host has the plug-in switched on and no switch is in
+// progress; otherwise it is silent.
+template <typename Sample, typename Process>
+void guardedProcess(vst2::AEffect* effect, Sample** inputs, Sample** outputs, vst2::VstInt32 frames,
+                    Process juceProcess)
+{
+    auto* s = hostSwitchOf(effect);
+    if (s == nullptr)
+    {
+        juceProcess(effect, inputs, outputs, frames);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(s->switching, std::try_to_lock);
+    if (!lock.owns_lock() || s->off.load(std::memory_order_relaxed))
+    {
+        silence(effect, outputs, frames);
+        return;
+    }
+    juceProcess(effect, inputs, outputs, frames);
+}
+
+void guardedProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs, vst2::VstInt32 frames)
+{
+    guardedProcess(effect, inputs, outputs, frames, juceProcessReplacing);
+}
+
+void guardedProcessDoubleReplacing(vst2::AEffect* effect, double** inputs, double** outputs,
+                                   vst2::VstInt32 frames)
+{
+    guardedProcess(effect, inputs, outputs, frames, juceProcessDoubleReplacing);
+}
 
 DravelAudioProcessor* processorBehind(vst2::AEffect* effect)
 {
@@ -82,16 +209,31 @@ vst2::VstIntPtr guardedDispatcher(vst2::AEffect* effect, int opcode, int index, 
     switch (opcode)
     {
     case vst2::effProcessEvents:
+        // Events for a switched-off plug-in would pile up in the wrapper until the resume clears them.
+        if (switchedOff(effect))
+            return 1;
         return passWellFormedEvents(effect, static_cast<const vst2::VstEvents*>(ptr));
     case vst2::effMainsChanged:
     {
+        auto* hostSwitch = hostSwitchOf(effect);
+        std::unique_lock<std::mutex> lock;
+        if (hostSwitch != nullptr)
+            lock = std::unique_lock<std::mutex>(hostSwitch->switching); // after the block in progress
         auto* processor = processorBehind(effect);
         if (processor != nullptr)
             processor->holdProcessingForHostChange(true);
         const auto result = juceDispatcher(effect, opcode, index, value, ptr, opt);
         if (processor != nullptr)
             processor->holdProcessingForHostChange(false);
+        if (hostSwitch != nullptr)
+            hostSwitch->off.store(value == 0, std::memory_order_relaxed);
         return result;
+    }
+    case vst2::effClose:
+    {
+        // The wrapper frees the effect with itself.
+        removeHostSwitch(effect);
+        return juceDispatcher(effect, opcode, index, value, ptr, opt);
     }
     case vst2::effEditClose:
     {
@@ -117,6 +259,17 @@ VSTPluginMain(vst2::audioMasterCallback audioMaster)
     {
         juceDispatcher = effect->dispatcher;
         effect->dispatcher = guardedDispatcher;
+        if (effect->processReplacing != nullptr)
+        {
+            juceProcessReplacing = effect->processReplacing;
+            effect->processReplacing = guardedProcessReplacing;
+        }
+        if (effect->processDoubleReplacing != nullptr)
+        {
+            juceProcessDoubleReplacing = effect->processDoubleReplacing;
+            effect->processDoubleReplacing = guardedProcessDoubleReplacing;
+        }
+        addHostSwitch(effect);
     }
     return effect;
 }

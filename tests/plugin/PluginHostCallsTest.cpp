@@ -7,14 +7,22 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,6 +160,7 @@ enum Outcome
     fine = 0,
     soundWhileSuspended = 2,
     noSound = 3,
+    nothingChecked = 4,
 };
 
 [[noreturn]] void finish(Outcome outcome)
@@ -174,6 +183,24 @@ const Sequence sequences[] = {
          h.process();
          h.mains(false);
          return h.process() == 0.0f ? fine : soundWhileSuspended;
+     }},
+    {"resume and suspend with no block between, then notes and blocks: silent until the host resumes",
+     [](RawHost& h)
+     {
+         h.mains(true);
+         h.mains(false);
+         auto on = noteOn(60);
+         EventList list;
+         list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+         h.send(list.get());
+         if (h.playFor(8) != 0.0f)
+             return soundWhileSuspended;
+         h.send(list.get());
+         if (h.playFor(8) != 0.0f)
+             return soundWhileSuspended;
+         h.mains(true);
+         h.send(list.get());
+         return h.playFor(20) > 0.01f ? fine : noSound;
      }},
     {"a note sent while suspended, then processed while suspended, is not played",
      [](RawHost& h)
@@ -244,12 +271,23 @@ const Sequence sequences[] = {
          h.send(list.get());
          return h.playFor(20) > 0.01f ? fine : noSound;
      }},
-    {"effMainsChanged from another thread while the audio thread renders",
+    {"effMainsChanged from another thread while the audio thread renders: every block that runs wholly "
+     "between a suspend and the next resume is silent",
      [](RawHost& h)
      {
          h.mains(true);
-         std::atomic<bool> done{false};
+         std::atomic<bool> done{false}, suspended{false};
          std::atomic<int> blocks{0};
+         // Odd while a switch is in progress; a block that sees the same even count before and after
+         // it ran wholly in one settled state.
+         std::atomic<int> switching{0};
+         const auto mains = [&](bool on)
+         {
+             ++switching;
+             h.mains(on);
+             suspended = !on;
+             ++switching;
+         };
          std::thread other(
              [&]
              {
@@ -257,25 +295,38 @@ const Sequence sequences[] = {
                  // switches in quick succession, in the middle of blocks.
                  for (int i = 0; i < 40; ++i)
                  {
-                     h.mains(i % 2 != 0);
+                     mains(i % 2 != 0);
                      for (const int from = blocks; blocks < from + 3;)
                          std::this_thread::yield();
                  }
                  for (int i = 0; i < 200; ++i)
-                     h.mains(i % 2 != 0);
-                 h.mains(true);
+                     mains(i % 2 != 0);
+                 mains(true);
                  done = true;
              });
          auto on = noteOn(60);
+         int suspendedBlocks = 0, soundingSuspendedBlocks = 0;
          while (!done)
          {
              EventList list;
              list.add(reinterpret_cast<vst2::VstEvent*>(&on));
              h.send(list.get());
-             h.process();
+             const int before = switching;
+             const bool wasSuspended = suspended;
+             const float peak = h.process();
+             if (before % 2 == 0 && switching == before && wasSuspended)
+             {
+                 ++suspendedBlocks;
+                 if (peak != 0.0f)
+                     ++soundingSuspendedBlocks;
+             }
              ++blocks;
          }
          other.join();
+         if (soundingSuspendedBlocks > 0)
+             return soundWhileSuspended;
+         if (suspendedBlocks == 0)
+             return nothingChecked;
          EventList list;
          list.add(reinterpret_cast<vst2::VstEvent*>(&on));
          h.send(list.get());
@@ -296,7 +347,7 @@ TEST(PluginHostCalls, SequencesRealHostsMakeNeitherCrashNorPlayWhileSuspended)
                 finish(s.run(host));
             },
             ::testing::ExitedWithCode(fine), "")
-            << "exit 2: sound while suspended, 3: no sound";
+            << "exit 2: sound while suspended, 3: no sound, 4: no block ran wholly while suspended";
     }
 }
 
@@ -340,4 +391,279 @@ TEST(PluginHostCalls, AKeySwitchLearntAndPlayedOnTheAudioThreadAllocatesNothingA
     EXPECT_GE(automated[dynamicNote].load(), 1) << "the learnt note";
     EXPECT_GE(automated[keySwitchModulator].load(), 1) << "the key switch";
     EXPECT_EQ(host.effect->getParameter(host.effect, dynamicNote), 1.0f) << "item 3: the learnt note";
+}
+
+// Connection attempts to X servers made anywhere in the process (X's client library included): the
+// test program replaces the C library's connect(), and hands every call on to it. Under the
+// sanitizers, which replace connect() themselves, attempts are not counted.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TORVEX_COUNT_X_CONNECTS 0
+#else
+#define TORVEX_COUNT_X_CONNECTS 1
+#endif
+
+namespace
+{
+std::atomic<int> xConnectAttempts{0};
+
+// A local X server's socket ("/tmp/.X11-unix/X0", abstract or not), or a TCP port of displays 0 to 299.
+bool isXServerAddress(const sockaddr* address, socklen_t length)
+{
+    if (address == nullptr)
+        return false;
+    if (address->sa_family == AF_UNIX && length > offsetof(sockaddr_un, sun_path))
+    {
+        const auto* unixAddress = reinterpret_cast<const sockaddr_un*>(address);
+        const std::string path(unixAddress->sun_path, length - offsetof(sockaddr_un, sun_path));
+        return path.find(".X11-unix") != std::string::npos;
+    }
+    if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in))
+    {
+        const int port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+        return port >= 6000 && port < 6300;
+    }
+    return false;
+}
+} // namespace
+
+#if TORVEX_COUNT_X_CONNECTS
+extern "C" __attribute__((visibility("default"))) int connect(int fd, const sockaddr* address,
+                                                              socklen_t length)
+{
+    using Connect = int (*)(int, const sockaddr*, socklen_t);
+    static const auto real = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
+    if (isXServerAddress(address, length))
+        ++xConnectAttempts;
+    return real(fd, address, length);
+}
+#endif
+
+namespace
+{
+// A stand-in for an X server on the loopback interface (display N listens on port 6000 + N): it
+// counts the connections made to it and closes each at once, so that a client gives up instead of
+// waiting for the server's greeting. The count is taken before the close that ends the client's wait.
+class CountingDisplay
+{
+public:
+    CountingDisplay()
+    {
+        for (int n = 90; n < 200 && listener < 0; ++n)
+        {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons((uint16_t)(6000 + n));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd, 8) == 0)
+            {
+                listener = fd;
+                number = n;
+            }
+            else
+                close(fd);
+        }
+        if (listener >= 0)
+            server = std::thread([this] { serve(); });
+    }
+
+    ~CountingDisplay()
+    {
+        stop = true;
+        if (server.joinable())
+            server.join();
+        if (listener >= 0)
+            close(listener);
+    }
+
+    bool ok() const { return listener >= 0; }
+    std::string name() const { return "127.0.0.1:" + std::to_string(number); }
+    int connections() const { return accepted.load(); }
+
+private:
+    void serve()
+    {
+        while (!stop)
+        {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            const int client = accept(listener, nullptr, nullptr);
+            if (client >= 0)
+            {
+                ++accepted;
+                close(client);
+            }
+        }
+    }
+
+    int listener = -1, number = 0;
+    std::atomic<int> accepted{0};
+    std::atomic<bool> stop{false};
+    std::thread server;
+};
+
+// A loopback display number that nothing listens on.
+std::string absentDisplay()
+{
+    CountingDisplay taken; // bound, then closed again below: nobody listens there afterwards
+    return taken.ok() ? taken.name() : "127.0.0.1:99";
+}
+
+bool xLibraryLoaded()
+{
+    void* x = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x != nullptr)
+        dlclose(x);
+    return x != nullptr;
+}
+
+enum DisplayOutcome
+{
+    rendered = 0,
+    silent = 3,
+    xLoadedWithoutEditor = 4,
+    connectedWithoutEditor = 5,
+    noConnectionForEditor = 6,
+    noStandIn = 7,
+};
+
+enum class Display
+{
+    unset,
+    absent,
+    standIn
+};
+
+// Loads the plug-in, plays a note, and reports whether it reached for X on the way.
+DisplayOutcome loadAndPlay(Display display)
+{
+    CountingDisplay standIn;
+    if (display == Display::unset)
+        unsetenv("DISPLAY");
+    else if (display == Display::absent)
+        setenv("DISPLAY", absentDisplay().c_str(), 1);
+    else if (!standIn.ok())
+        return noStandIn;
+    else
+        setenv("DISPLAY", standIn.name().c_str(), 1);
+    const bool loadedBefore = xLibraryLoaded();
+    const int attemptsBefore = xConnectAttempts.load();
+
+    RawHost host;
+    host.mains(true);
+    auto on = noteOn(60);
+    EventList list;
+    list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+    host.send(list.get());
+    if (host.playFor(20) <= 0.01f)
+        return silent;
+    if (!loadedBefore && xLibraryLoaded())
+        return xLoadedWithoutEditor;
+    if (standIn.connections() != 0 || xConnectAttempts.load() != attemptsBefore)
+        return connectedWithoutEditor;
+    if (display != Display::standIn)
+        return rendered;
+
+    // Asked for its editor's size, it builds the editor and reaches for the display now.
+    vst2::ERect* rect = nullptr;
+    host.dispatch(vst2::effEditGetRect, 0, 0, &rect);
+    return standIn.connections() > 0 ? rendered : noConnectionForEditor;
+}
+} // namespace
+
+// A host that renders without a screen never has the plug-in reach for an X server: not the one
+// DISPLAY names, nor the ":0.0" JUCE falls back to when it is unset. Once an editor is wanted, the
+// plug-in connects.
+TEST(PluginHostCalls, TheXServerIsReachedOnlyForAnEditor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* what;
+        Display display;
+    } cases[] = {
+        {"DISPLAY unset", Display::unset},
+        {"DISPLAY naming a server that is not there", Display::absent},
+        {"DISPLAY naming a server that counts connections; then the editor's size is asked for",
+         Display::standIn},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(std::_Exit(loadAndPlay(c.display)), ::testing::ExitedWithCode(rendered), "")
+            << "exit 3: silent, 4: X library loaded, 5: connected without an editor, 6: no connection "
+               "for the editor, 7: no port for the stand-in";
+    }
+}
+
+namespace
+{
+vst2::VstMidiEvent midi(int status, int data1, int data2, int frame)
+{
+    vst2::VstMidiEvent e{};
+    e.type = vst2::kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.deltaFrames = frame;
+    e.midiData[0] = (char)status;
+    e.midiData[1] = (char)data1;
+    e.midiData[2] = (char)data2;
+    return e;
+}
+} // namespace
+
+// A host's audio thread plays a phrase through the binary: chords past the voice count (voices are
+// stolen), their note-offs, pitch bend, channel pressure, the modulation wheel and the sustain pedal.
+// Once the first blocks have run, neither the wrapper nor the plug-in touches the heap on that thread.
+TEST(PluginHostCalls, APlayedPhraseOnTheAudioThreadAllocatesNothing)
+{
+    if (!allocation_counter::available())
+        GTEST_SKIP() << "the sanitizers replace the allocator";
+    constexpr int blocks = 64;
+    std::vector<std::vector<vst2::VstMidiEvent>> events(blocks);
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto& e = events[(size_t)b];
+        e.reserve(32);
+        const int root = 48 + b / 8;
+        for (int n = 0; n < 10 && b % 8 == 0; ++n)
+            e.push_back(midi(0x90, root + 3 * n, 90, n));
+        for (int n = 0; n < 10 && b % 8 == 4; ++n)
+            e.push_back(midi(0x80, root + 3 * n, 0, n));
+        const int bend = (b * 997) % 16384;
+        e.push_back(midi(0xE0, bend & 0x7f, bend >> 7, 20));
+        e.push_back(midi(0xD0, (b * 13) % 128, 0, 40));
+        e.push_back(midi(0xB0, 1, (b * 7) % 128, 60));
+        if (b % 16 == 2 || b % 16 == 10)
+            e.push_back(midi(0xB0, 64, b % 16 == 2 ? 127 : 0, 80));
+    }
+    std::vector<EventList> lists(blocks);
+    std::vector<vst2::VstEvents*> prepared;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (auto& e : events[(size_t)b])
+            lists[(size_t)b].add(reinterpret_cast<vst2::VstEvent*>(&e));
+        prepared.push_back(lists[(size_t)b].get());
+    }
+
+    RawHost host;
+    host.mains(true);
+    long heapOperations = -1;
+    float peak = 0.0f;
+    std::thread audio(
+        [&]
+        {
+            host.playFor(4);
+            allocation_counter::Scope scope;
+            for (int b = 0; b < blocks; ++b)
+            {
+                host.send(prepared[(size_t)b]);
+                peak = std::max(peak, host.process());
+            }
+            heapOperations = scope.count();
+        });
+    audio.join();
+
+    EXPECT_EQ(heapOperations, 0);
+    EXPECT_GT(peak, 0.01f) << "the phrase sounds";
 }
