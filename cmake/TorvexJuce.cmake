@@ -60,6 +60,9 @@ endfunction()
 function(torvex_target_defaults name)
     target_compile_features(${name} PUBLIC cxx_std_20)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+    if(TORVEX_WARNINGS_AS_ERRORS)
+        target_compile_options(${name} PRIVATE -Werror)
+    endif()
     # A plug-in shares the host's process with other plug-ins: export nothing but the entry point.
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE
         C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)

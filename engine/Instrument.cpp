@@ -219,13 +219,15 @@ void Instrument::tempoChanged()
     for (int k = 0; k < 4; ++k)
     {
         app->reapplyParameter(429 + 7 * k);
-        sequencers[k]->increment = app->beatsPerSample;
-        sequencers[k]->updateRateLabels(app->timeSigDenominator);
+        // Every sequencer exists for the engine's life: the unchecked access leaves g++ no null
+        // pointer to warn about.
+        sequencers.getUnchecked(k)->increment = app->beatsPerSample;
+        sequencers.getUnchecked(k)->updateRateLabels(app->timeSigDenominator);
     }
     for (int k = 0; k < 8; ++k)
     {
         app->reapplyParameter(455 + 4 * k);
-        modSequencers[k]->increment = app->beatsPerSample;
+        modSequencers.getUnchecked(k)->increment = app->beatsPerSample;
     }
     snapshot.increment = app->beatsPerSample;
     reapply({morphSync, delayLeftSync, delayRightSync});

@@ -2,6 +2,7 @@
 
 #include "HostMainWindow.h"
 #include "HostServices.h"
+#include "QuitSignals.h"
 #include "XEventWakeUp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,6 +23,7 @@ public:
 
 private:
     HostServices services;
+    std::unique_ptr<QuitSignals> quitSignals;
     // Before the window: a close that Xlib queues while the window is built must not wait.
     std::unique_ptr<XEventWakeUp> xEventWakeUp;
     std::unique_ptr<HostMainWindow> mainWindow;

@@ -8,6 +8,7 @@
 #include "XEventWakeUp.h"
 
 #include <X11/Xlibint.h>
+#include <X11/keysym.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -30,11 +31,41 @@ std::array<WireToEvent, numEventCodes> previousConversions{};
 std::atomic<int> wakeDescriptor{-1};
 Display* watchedDisplay = nullptr;
 
+// The window whose closing from outside is reported, the key code of F4 on this display, and whether
+// such a close has been seen (set inside Xlib, taken on the message thread).
+std::atomic<unsigned long> windowToWatch{0};
+std::atomic<int> closeKeyCode{0};
+std::atomic<bool> watchedWindowClosed{false};
+std::function<void()> onWatchedWindowClosed;
+
+// X's KeyPress event code: JUCE's headers remove X's macro of that name, which clashes with its class.
+constexpr int keyPressEvent = 2;
+
+// A grab matches modifiers exactly: alt+F4 must also count with Caps Lock or Num Lock on.
+constexpr unsigned int lockCombinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+bool closesWatchedWindow(const XEvent& event, unsigned long watched)
+{
+    if (event.type == DestroyNotify)
+        return event.xdestroywindow.window == watched;
+    if (event.type == keyPressEvent)
+        return event.xkey.window == watched &&
+               (int)event.xkey.keycode == closeKeyCode.load(std::memory_order_relaxed) &&
+               (event.xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) == Mod1Mask;
+    return false;
+}
+
 // Runs inside Xlib with the display locked, on whichever thread reads the connection: no X calls.
 Bool convertAndWake(Display* display, XEvent* event, xEvent* wire)
 {
     const auto previous = previousConversions[(size_t)(wire->u.u.type & 0x7f)];
     const Bool queued = previous != nullptr ? previous(display, event, wire) : False;
+    if (queued)
+    {
+        const auto watched = windowToWatch.load(std::memory_order_relaxed);
+        if (watched != 0 && closesWatchedWindow(*event, watched))
+            watchedWindowClosed.store(true, std::memory_order_relaxed);
+    }
     const int descriptor = wakeDescriptor.load(std::memory_order_relaxed);
     if (queued && descriptor >= 0)
     {
@@ -52,6 +83,32 @@ void handOverQueuedEvents(int descriptor)
     // JUCE's own handler drains the queue; it has nothing to do when its socket wakeup came first.
     if (watchedDisplay != nullptr && XEventsQueued(watchedDisplay, QueuedAlready) > 0)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(watchedDisplay));
+
+    if (watchedWindowClosed.exchange(false, std::memory_order_relaxed))
+    {
+        // The call may end the watch (and this object) itself: it runs from a copy.
+        if (const auto onClosed = onWatchedWindowClosed)
+            onClosed();
+    }
+}
+
+void grabCloseKey(Display* display, unsigned long window, bool grab)
+{
+    const int key = closeKeyCode.load(std::memory_order_relaxed);
+    if (key == 0)
+        return;
+    // A window destroyed from outside makes the ungrab fail; JUCE's error handler ignores that.
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    for (const auto locks : lockCombinations)
+    {
+        // owner_events: a key meant for one of the host's own windows still goes there; one meant for a
+        // plug-in's window inside comes to the watched window.
+        if (grab)
+            XGrabKey(display, key, Mod1Mask | locks, (Window)window, True, GrabModeAsync, GrabModeAsync);
+        else
+            XUngrabKey(display, key, Mod1Mask | locks, (Window)window);
+    }
+    XFlush(display);
 }
 
 } // namespace
@@ -80,11 +137,31 @@ XEventWakeUp::XEventWakeUp()
     active = true;
 }
 
+void XEventWakeUp::callWhenClosedFromOutside(unsigned long window, std::function<void()> onClosed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (!active)
+        return;
+    if (const auto previous = windowToWatch.exchange(0, std::memory_order_relaxed); previous != 0)
+        grabCloseKey(watchedDisplay, previous, false);
+    watchedWindowClosed.store(false, std::memory_order_relaxed);
+    onWatchedWindowClosed = window != 0 ? std::move(onClosed) : std::function<void()>();
+    if (window == 0)
+        return;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        closeKeyCode.store(XKeysymToKeycode(watchedDisplay, XK_F4), std::memory_order_relaxed);
+    }
+    grabCloseKey(watchedDisplay, window, true);
+    windowToWatch.store(window, std::memory_order_relaxed);
+}
+
 XEventWakeUp::~XEventWakeUp()
 {
     if (!active)
         return;
     JUCE_ASSERT_MESSAGE_THREAD
+    callWhenClosedFromOutside(0, {});
 
     // An extension set up since may have put its own conversion into a slot: leave that one.
     for (int code = firstEventCode; code < numEventCodes; ++code)

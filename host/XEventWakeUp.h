@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // JUCE's Linux message loop reads X events only when the X connection's socket becomes readable. Xlib
 // also reads that socket inside ordinary calls (a property query, a sync, a pointer query) and keeps
 // the events it finds in its own queue, where they wait for unrelated X traffic: a window close could
@@ -17,6 +19,17 @@ public:
     ~XEventWakeUp();
 
     bool isActive() const { return active; }
+
+    // Two ways a desktop closes a window reach JUCE as nothing at all; onClosed runs on the message
+    // thread when either happens to the X window with this id:
+    // - something else destroys it (xdotool windowclose, a session tearing windows down): no close
+    //   request comes, and the program would run on without a window;
+    // - alt+F4 is pressed while a plug-in's window inside it has the keyboard focus: where no window
+    //   manager takes that key first, it goes to the plug-in, which ignores it. While the watch lasts
+    //   the key is grabbed for this window, so it comes here instead; a window manager's own grab of
+    //   it, on the root window, still comes first.
+    // One window at a time; 0 ends the watch.
+    void callWhenClosedFromOutside(unsigned long window, std::function<void()> onClosed);
 
 private:
     bool active = false;

@@ -72,8 +72,12 @@ TEST(ParameterDispatch, FmMatrixNamesSourceThenTarget)
     // A zero amount keeps the input on.
     setUnits(p, 274, 0.0f);
     for (auto& input : target.fmInputs)
+    {
         if (input.source == s.getOperator(1))
+        {
             EXPECT_TRUE(input.enabled);
+        }
+    }
 }
 
 TEST(ParameterDispatch, LegatoAndMonoPolyKeepEachOtherConsistent)

@@ -272,7 +272,9 @@ TEST_F(KnobMenus, OnlyTheTenSourcesDropOnADestinationKnob)
         EXPECT_EQ((bool)slot().followKeySwitch, c.keySwitch);
         EXPECT_EQ((int)param(sizeId).macroIndex, c.macro);
         if (c.macro != -1)
+        {
             EXPECT_EQ(k->getEditState(), VxSlider::macroAssigned);
+        }
         // Back to nothing for the next source.
         k->clearMacroAssignment();
         EXPECT_FALSE(slot().enabled);

@@ -280,9 +280,13 @@ TEST_F(TutorialLayerTest, OperatorTargetsBringTheirTabOrPointLfoPointToTheFront)
         SCOPED_TRACE(c.field);
         auto& op = *synth.operatorPanels[(size_t)c.op];
         if (c.tab >= 0)
+        {
             EXPECT_EQ(op.getShownTab(), c.tab);
+        }
         if (c.point >= 0)
+        {
             EXPECT_EQ(op.pointLfoPanel->getSelectedPoint(), c.point);
+        }
         ASSERT_NE(knob(c.field), nullptr);
         EXPECT_EQ(layer().getTarget(), knob(c.field));
         EXPECT_NE(layer().getPlacement(), OnboardingComp::center);

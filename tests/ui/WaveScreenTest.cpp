@@ -81,7 +81,9 @@ TEST_F(WaveScreens, TheHandlesFadeWithTheMixTowardsAClassicShapeAndGoWhenNeither
             auto* h = screen().getHandle(k);
             EXPECT_EQ(h->isVisible(), r.visible) << r.wave << " " << r.dest;
             if (r.visible)
+            {
                 EXPECT_NEAR(h->getAlpha(), r.alpha, 0.5f / 255.0f) << r.wave << " " << r.dest;
+            }
         }
     }
 }
@@ -266,7 +268,9 @@ TEST_F(WaveScreens, PointKeepsTheXValuesInOrderAndStoresEqualOnesAsTheyAre)
         EXPECT_GE(units(pointId(0, k + 1, "Y")), -1.0f);
         EXPECT_LE(units(pointId(0, k + 1, "Y")), 1.0f);
         if (k > 0)
+        {
             EXPECT_LE(units(pointId(0, k, "X")), units(pointId(0, k + 1, "X")));
+        }
     }
 }
 

@@ -492,8 +492,12 @@ TEST_F(PresetFolders, FactoryFilesThatAreNoReadablePresetAreReplaced)
 
     EXPECT_EQ(preset_files::installFactoryPresets(shipped), 3);
     for (const auto& c : cases)
+    {
         if (c.replaced)
+        {
             EXPECT_EQ(factory.getChildFile(c.name).loadFileAsString(), bass) << c.name;
+        }
+    }
     EXPECT_EQ(factory.getChildFile("Liked.tvxpreset").loadFileAsString(), usersOwn);
     EXPECT_FALSE(factory.getChildFile("Deleted.tvxpreset").exists());
 

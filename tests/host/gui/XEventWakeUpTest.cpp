@@ -1,6 +1,8 @@
 // A window close that Xlib has already read into its queue reaches the window while the X socket
-// stays quiet.
+// stays quiet; a watched window that another client destroys, or that gets alt+F4 while another
+// client's window inside it has the focus, is reported.
 
+#include "ChildProcess.h"
 #include "XSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,125 @@ TEST(XEventWakeUp, CloseAlreadyInXlibsQueueReachesTheWindow)
         ASSERT_TRUE(dispatchUntil([&] { return window.closes >= round + 1; }));
         EXPECT_EQ(window.closes, round + 1);
     }
+}
+
+TEST(XEventWakeUp, ReportsTheWatchedWindowDestroyedByAnotherClientOnce)
+{
+    // Windows destroyed under JUCE's feet make X report errors about them.
+    xtest::ignoreErrorsAboutVanishedWindows();
+    XEventWakeUp wakeUp;
+    ASSERT_TRUE(wakeUp.isActive());
+    xtest::Connection x;
+
+    ClosableWindow watched;
+    ClosableWindow other;
+    const auto watchedId = (unsigned long)watched.getPeer()->getNativeHandle();
+    const auto otherId = (unsigned long)other.getPeer()->getNativeHandle();
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            const auto a = x.describe(watchedId), b = x.describe(otherId);
+            return a && a->viewable && b && b->viewable;
+        }));
+
+    int reports = 0;
+    wakeUp.callWhenClosedFromOutside(watchedId, [&] { ++reports; });
+
+    // Another window going is not this one's loss.
+    x.destroyWindow(otherId);
+    ASSERT_TRUE(dispatchUntil([&] { return !x.describe(otherId).has_value(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(reports, 0);
+
+    // As xdotool's windowclose does: the window is destroyed, no close request is sent.
+    x.destroyWindow(watchedId);
+    ASSERT_TRUE(dispatchUntil([&] { return reports > 0; })) << "the destruction was never reported";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(watched.closes, 0) << "a destroyed window gets no close request of its own";
+}
+
+TEST(XEventWakeUp, AWatchThatEndedReportsNothing)
+{
+    // Windows destroyed under JUCE's feet make X report errors about them.
+    xtest::ignoreErrorsAboutVanishedWindows();
+    XEventWakeUp wakeUp;
+    ASSERT_TRUE(wakeUp.isActive());
+    xtest::Connection x;
+    ClosableWindow window;
+    const auto id = (unsigned long)window.getPeer()->getNativeHandle();
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            const auto shown = x.describe(id);
+            return shown.has_value() && shown->viewable;
+        }));
+
+    int reports = 0;
+    wakeUp.callWhenClosedFromOutside(id, [&] { ++reports; });
+    wakeUp.callWhenClosedFromOutside(0, {});
+    x.destroyWindow(id);
+    ASSERT_TRUE(dispatchUntil([&] { return !x.describe(id).has_value(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(reports, 0);
+}
+
+TEST(XEventWakeUp, AltF4InsideAForeignChildWindowReachesTheWatchedWindow)
+{
+    if (!testprocess::isInstalled("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it): it presses the keys";
+    // Windows destroyed under JUCE's feet make X report errors about them.
+    xtest::ignoreErrorsAboutVanishedWindows();
+    XEventWakeUp wakeUp;
+    ASSERT_TRUE(wakeUp.isActive());
+    xtest::Connection x;
+    ClosableWindow window;
+    const auto id = (unsigned long)window.getPeer()->getNativeHandle();
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            const auto shown = x.describe(id);
+            return shown.has_value() && shown->viewable;
+        }));
+
+    int reports = 0;
+    wakeUp.callWhenClosedFromOutside(id, [&] { ++reports; });
+
+    // Another client's window inside ours takes the focus, as a plug-in's editor does when clicked.
+    const auto child = x.createChildWindow(id);
+    ASSERT_TRUE(dispatchUntil(
+        [&]
+        {
+            const auto shown = x.describe(child);
+            return shown.has_value() && shown->viewable;
+        }));
+    x.focus(child);
+    ASSERT_TRUE(dispatchUntil([&] { return x.focusWindow() == child; }));
+
+    // Keys that do not close stay with the focused window; alt+F4 comes to the watched one.
+    const struct
+    {
+        const char* keys;
+        int reportsAfter;
+    } presses[] = {{"F4", 0}, {"ctrl+alt+F4", 0}, {"alt+F5", 0}, {"alt+F4", 1}};
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE(press.keys);
+        ASSERT_TRUE(testprocess::runToEnd({"xdotool", "key", press.keys}, std::chrono::seconds(20)));
+        if (press.reportsAfter > 0)
+            ASSERT_TRUE(dispatchUntil([&] { return reports >= press.reportsAfter; }))
+                << "alt+F4 was not reported";
+        else
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        EXPECT_EQ(reports, press.reportsAfter);
+    }
+
+    // Once the watch ends, the key is the focused window's again.
+    wakeUp.callWhenClosedFromOutside(0, {});
+    ASSERT_TRUE(testprocess::runToEnd({"xdotool", "key", "alt+F4"}, std::chrono::seconds(20)));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(reports, 1);
+    x.destroyWindow(child);
 }
 
 } // namespace

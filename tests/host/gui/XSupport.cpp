@@ -70,7 +70,8 @@ XErrorHandler errorsBefore = nullptr;
 
 int ignoreVanished(Display* display, XErrorEvent* event)
 {
-    if (event->error_code == BadWindow || event->error_code == BadDrawable)
+    // JUCE draws through a graphics context of the window's own: once the window is gone, so is that.
+    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadGC)
         return 0;
     return errorsBefore != nullptr ? errorsBefore(display, event) : 0;
 }
@@ -78,8 +79,14 @@ int ignoreVanished(Display* display, XErrorEvent* event)
 
 void ignoreErrorsAboutVanishedWindows()
 {
-    if (errorsBefore == nullptr)
-        errorsBefore = XSetErrorHandler(ignoreVanished);
+    // The handler is one for the whole process: a plug-in loaded since may have put its own in place
+    // and been unloaded with it still installed. Calling this again puts ours back; the handler it
+    // passes other errors to stays the one found the first time.
+    static bool installed = false;
+    const XErrorHandler replaced = XSetErrorHandler(ignoreVanished);
+    if (!installed)
+        errorsBefore = replaced;
+    installed = true;
 }
 
 bool createWindowManagerAtoms()
@@ -271,6 +278,78 @@ void Connection::sendClose(unsigned long window)
     XSendEvent(d, window, False, NoEventMask, &event);
 }
 
+std::vector<TopWindow> Connection::windowsTitled(const std::string& title)
+{
+    std::vector<TopWindow> result;
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return result;
+    for (const auto& window : descendants(DefaultRootWindow(d)))
+        if (window.title == title)
+            result.push_back(window);
+    return result;
+}
+
+namespace
+{
+// The first window id in a root property, 0 when there is none.
+unsigned long rootWindowProperty(Display* d, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &length, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 32 && length == 1)
+            value = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return value;
+}
+} // namespace
+
+bool Connection::windowManagerRuns()
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return false;
+    const ErrorTrap trap(d);
+    // A manager names a window of its own here; a stale id from one that ended names none.
+    const unsigned long check = rootWindowProperty(d, "_NET_SUPPORTING_WM_CHECK");
+    XWindowAttributes attributes;
+    return check != 0 && XGetWindowAttributes(d, check, &attributes) != 0;
+}
+
+unsigned long Connection::activeWindow()
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return 0;
+    const ErrorTrap trap(d);
+    return rootWindowProperty(d, "_NET_ACTIVE_WINDOW");
+}
+
+void Connection::askWindowManagerToClose(unsigned long window)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or taskbar, as the user's direct request
+    const ErrorTrap trap(d);
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 unsigned long Connection::createWindow()
 {
     auto* d = asDisplay(display);
@@ -279,6 +358,27 @@ unsigned long Connection::createWindow()
     const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 30, 0, 0, 0);
     XSync(d, False);
     return window;
+}
+
+unsigned long Connection::createChildWindow(unsigned long parent)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return 0;
+    const ErrorTrap trap(d);
+    const Window window = XCreateSimpleWindow(d, parent, 0, 0, 200, 100, 0, 0, 0);
+    XSelectInput(d, window, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XMapWindow(d, window);
+    return window;
+}
+
+void Connection::focus(unsigned long window)
+{
+    auto* d = asDisplay(display);
+    if (d == nullptr)
+        return;
+    const ErrorTrap trap(d);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
 }
 
 void Connection::destroyWindow(unsigned long window)

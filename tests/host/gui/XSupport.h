@@ -17,8 +17,10 @@ bool createWindowManagerAtoms();
 
 // The host and a plug-in's editor talk to X over two connections, so a request from the host can
 // reach a window the plug-in has just destroyed. The real program, a JUCE application, ignores X
-// errors; a test program is none, and X would end it. From here on an error about a window or
-// drawable that no longer exists is ignored; any other still ends the program.
+// errors; a test program is none, and X would end it. From here on an error about a window,
+// drawable or graphics context that no longer exists is ignored; any other still ends the program.
+// A test that provokes such errors calls this again first: a plug-in unloaded by an earlier test
+// can leave its own handler installed, pointing into code that is gone.
 void ignoreErrorsAboutVanishedWindows();
 
 struct TopWindow
@@ -65,8 +67,22 @@ public:
     // has passed the request on.
     void sendClose(unsigned long window);
 
+    // With a window manager running, client windows lie inside its frames: every window at any depth
+    // whose title is this one.
+    std::vector<TopWindow> windowsTitled(const std::string& title);
+    // Whether a window manager that follows the common desktop conventions runs on the display.
+    bool windowManagerRuns();
+    // The window the window manager calls active (0 when none or no manager).
+    unsigned long activeWindow();
+    // Asks the window manager to close a window, as a taskbar or pager does (_NET_CLOSE_WINDOW).
+    void askWindowManagerToClose(unsigned long window);
+
     // A plain window of this connection, for tests of the calls above.
     unsigned long createWindow();
+    // A shown window of this connection inside another client's window, as a plug-in's editor lies
+    // inside its host's window; and giving it the keyboard focus, as the plug-in does when clicked.
+    unsigned long createChildWindow(unsigned long parent);
+    void focus(unsigned long window);
     void destroyWindow(unsigned long window);
 
 private:
