@@ -640,7 +640,20 @@ void Instrument::loadOperatorLanes(int factor)
     int lane = 0;
     for (int level = 0; level < 4; ++level)
     {
-        const int first = lane;
+        int count = 0;
+        for (int i = 0; i < numOperatorVoices; ++i)
+            for (int k = 0; k < 4; ++k)
+            {
+                const OperatorLayout& layout = operatorVoices[i].layout;
+                count += layout.rendered[k] && layout.level[k] == level ? 1 : 0;
+            }
+        if (count == 0)
+            continue;
+        const int width = wide && count > 4 ? 8 : 4;
+        // A level's vectors start on their own width: wide loads of a level after a narrow one would
+        // otherwise read across an alignment boundary.
+        const int first = (lane + width - 1) / width * width;
+        lane = first;
         // Operator by operator, voices in list order; mixed operators first, so that the ones that only
         // modulate share vectors of their own.
         for (const bool mixed : {true, false})
@@ -651,10 +664,6 @@ void Instrument::loadOperatorLanes(int factor)
                     if (layout.rendered[k] && layout.level[k] == level && layout.mixed[k] == mixed)
                         operatorVoices[i].synth->operatorLanes[k] = lane++;
                 }
-        const int count = lane - first;
-        if (count == 0)
-            continue;
-        const int width = wide && count > 4 ? 8 : 4;
         const int padded = (count + width - 1) / width * width;
         laneLevels[numLaneLevels++] = {first, padded, width};
         lane = first + padded;

@@ -41,6 +41,29 @@ TEST(VoiceEngine, TwentyFourHeldNotesWithUnisonStayFinite)
     EXPECT_GT(peakOf(h.left, 11025), 0.01f);
 }
 
+TEST(VoiceEngine, EveryCountOfVoicesOverOperatorLevelsOfEveryWidthRenders)
+{
+    // Operator 4 feeds operators 1 to 3: each voice takes one lane of the first level and three of the
+    // second, so the levels' vectors start wherever the first level's padding leaves them (two voices:
+    // four lanes, then six). A wide vector must still start where wide loads may read it.
+    for (int voices = 1; voices <= 6; ++voices)
+    {
+        SCOPED_TRACE(voices);
+        EngineHarness h;
+        for (int op = 0; op < 4; ++op)
+            h.engine->setOperatorMix(op, 1.0f);
+        for (int op = 0; op < 3; ++op)
+            h.engine->setFmAmount(op, 3, 0.5f);
+        std::vector<juce::MidiMessage> chord;
+        for (int i = 0; i < voices; ++i)
+            chord.push_back(juce::MidiMessage::noteOn(1, 48 + 5 * i, (juce::uint8)100));
+        h.render(4096, chord);
+        for (size_t i = 0; i < h.left.size(); ++i)
+            ASSERT_TRUE(std::isfinite(h.left[i]) && std::isfinite(h.right[i])) << i;
+        EXPECT_GT(peakOf(h.left, 2048), 0.01f);
+    }
+}
+
 TEST(VoiceEngine, NoteOffFallsSilentAfterTheRelease)
 {
     EngineHarness h;
