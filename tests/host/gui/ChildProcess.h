@@ -136,6 +136,22 @@ private:
     bool finished = false;
 };
 
+// The changes that give a program a home of its own: HOME and XDG_CONFIG_HOME point into it, and
+// none of the test's other XDG folders is passed on.
+inline ChildProcess::Environment homeEnvironment(const std::filesystem::path& home)
+{
+    ChildProcess::Environment changes;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string entry(*variable);
+        if (entry.rfind("XDG_", 0) == 0)
+            changes[entry.substr(0, entry.find('='))] = std::nullopt;
+    }
+    changes["HOME"] = home.string();
+    changes["XDG_CONFIG_HOME"] = (home / ".config").string();
+    return changes;
+}
+
 // Runs a program to its end (up to the limit) and tells whether it ended with status 0.
 inline bool runToEnd(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
                      const ChildProcess::Environment& changes = {},

@@ -1,6 +1,7 @@
 // TorvexHost as a user starts it: under a virtual X server, with the real plug-in binary beside it,
 // closed through X the way a window manager's close button does.
 
+#include "ChildProcess.h"
 #include "EditorOnScreen.h"
 #include "XSupport.h"
 #include "support/TempHome.h"
@@ -34,87 +35,8 @@ const fs::path hostProgram{TORVEX_HOST_PROGRAM};
 constexpr auto startupLimit = std::chrono::seconds(90);
 constexpr auto quitLimit = std::chrono::seconds(60);
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class HostProcess
-{
-public:
-    HostProcess(const fs::path& program, const fs::path& home)
-    {
-        std::vector<std::string> variables;
-        for (char** variable = environ; *variable != nullptr; ++variable)
-        {
-            const std::string entry(*variable);
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
-                variables.push_back(entry);
-        }
-        variables.push_back("HOME=" + home.string());
-        variables.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-
-        std::vector<char*> envp;
-        for (auto& entry : variables)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        std::string path = program.string();
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-            pid = -1;
-    }
-
-    ~HostProcess()
-    {
-        if (pid > 0 && !finished)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return pid > 0; }
-
-    bool hasFinished()
-    {
-        if (!finished && pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
-            finished = true;
-        return finished;
-    }
-
-    bool waitForExit(std::chrono::seconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!hasFinished() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return finished;
-    }
-
-    bool exitedCleanly() const { return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-    std::string describeExit() const
-    {
-        if (!finished)
-            return "still running";
-        if (WIFSIGNALED(status))
-            return "killed by signal " + std::to_string(WTERMSIG(status));
-        return "exit code " + std::to_string(WEXITSTATUS(status));
-    }
-
-    // Whether the process has mapped this library.
-    bool hasLoaded(const fs::path& library) const
-    {
-        return readFile("/proc/" + std::to_string(pid) + "/maps").find(library.string()) != std::string::npos;
-    }
-
-private:
-    pid_t pid = -1;
-    int status = 0;
-    bool finished = false;
-};
+using testprocess::readFile;
+using HostProcess = testprocess::ChildProcess;
 
 struct Observed
 {
@@ -178,7 +100,7 @@ TEST_F(HostProgramFixture, StartsLoadsThePluginShowsItsWindowAndQuitsCleanly)
     const auto plugin = hostProgram.parent_path() / "Torvex.so";
     ASSERT_TRUE(fs::exists(plugin)) << "the build puts the plug-in beside the host";
 
-    HostProcess host(hostProgram, home);
+    HostProcess host({hostProgram.string()}, testprocess::homeEnvironment(home));
     ASSERT_TRUE(host.started());
 
     Observed seen;
@@ -208,7 +130,7 @@ TEST_F(HostProgramFixture, WithoutThePluginFileItWarnsAndStillQuitsCleanly)
     const auto program = folder.path() / "TorvexHost";
     fs::copy_file(hostProgram, program);
 
-    HostProcess host(program, home);
+    HostProcess host({program.string()}, testprocess::homeEnvironment(home));
     ASSERT_TRUE(host.started());
 
     Observed seen;

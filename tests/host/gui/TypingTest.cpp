@@ -3,6 +3,7 @@
 // TorvexHost and inside a plain host of our own, the mouse and keys driven by xdotool as a user's
 // hands would, and what the fields show read from the screen.
 
+#include "ChildProcess.h"
 #include "EditorOnScreen.h"
 #include "XSupport.h"
 #include "support/TempHome.h"
@@ -53,68 +54,15 @@ bool waitFor(std::chrono::seconds limit, const std::function<bool()>& condition)
     return condition();
 }
 
-class Process
-{
-public:
-    Process(const std::vector<std::string>& arguments, const fs::path& home)
-    {
-        std::vector<std::string> variables;
-        for (char** variable = environ; *variable != nullptr; ++variable)
-        {
-            const std::string entry(*variable);
-            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0)
-                variables.push_back(entry);
-        }
-        if (!home.empty())
-        {
-            variables.push_back("HOME=" + home.string());
-            variables.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
-        }
-        std::vector<char*> envp;
-        for (auto& entry : variables)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = arguments;
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-    }
-    ~Process()
-    {
-        if (pid > 0 && !finished)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool started() const { return pid > 0; }
-    bool hasFinished()
-    {
-        if (!finished && pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
-            finished = true;
-        return finished;
-    }
-    bool succeeded() const { return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
-private:
-    pid_t pid = -1;
-    int status = 0;
-    bool finished = false;
-};
+using Process = testprocess::ChildProcess;
 
 // Runs xdotool to its end.
 bool xdotool(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> all{"xdotool"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    Process tool(all, {});
-    return tool.started() && waitFor(reactLimit, [&] { return tool.hasFinished(); }) && tool.succeeded();
+    Process tool(all);
+    return tool.started() && waitFor(reactLimit, [&] { return tool.hasFinished(); }) && tool.exitedCleanly();
 }
 
 struct Area
@@ -297,7 +245,7 @@ struct TypingFixture : testing::Test
 
 TEST_F(TypingFixture, TorvexHostsEditorTakesWhatIsTyped)
 {
-    Process host({hostProgram.string()}, homeFolder.path());
+    Process host({hostProgram.string()}, testprocess::homeEnvironment(homeFolder.path()));
     ASSERT_TRUE(host.started());
     const auto editorWindow = waitForEditor(host, "Torvex Host");
     ASSERT_NE(editorWindow, 0u) << "TorvexHost shows the editor (does the JACK server run?)";
@@ -327,14 +275,15 @@ TEST_F(TypingFixture, TorvexHostsEditorTakesWhatIsTyped)
 
 TEST_F(TypingFixture, AnotherHostsEditorTakesWhatIsTyped)
 {
-    Process host({plainHostProgram.string(), pluginFile.string()}, homeFolder.path());
+    Process host({plainHostProgram.string(), pluginFile.string()},
+                 testprocess::homeEnvironment(homeFolder.path()));
     ASSERT_TRUE(host.started());
     const auto editorWindow = waitForEditor(host, "Torvex plain host");
     ASSERT_NE(editorWindow, 0u) << "the plain host shows the editor";
 
     typeIntoTheFields(*x, editorWindow);
     close(host, "Torvex plain host");
-    EXPECT_TRUE(host.succeeded());
+    EXPECT_TRUE(host.exitedCleanly());
 }
 
 } // namespace
