@@ -88,7 +88,7 @@ public:
     void holdProcessingForHostChange(bool hold) { setSuspendReason(hostChanging, hold); }
 
     // The host's automation path by index; an index outside the table is ignored.
-    void setParameter(int index, float normalisedValue);
+    void setParameter(int index, float normalisedValue) override;
 
     // PluginApp
     void notifyEditor(int code, int value) override;

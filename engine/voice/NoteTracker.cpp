@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int sustainPedalParameter = 420;
 constexpr int pitchBendParameter = 416;
 constexpr int keySwitchModulatorParameter = 407;
 constexpr int firstDynamicNoteParameter = 333; // + 10 per modulator
