@@ -39,6 +39,17 @@ template <typename Condition> bool dispatchUntil(Condition condition)
     return condition();
 }
 
+// Runs the message loop until the window is mapped and viewable.
+bool dispatchUntilViewable(xtest::Connection& x, unsigned long window)
+{
+    return dispatchUntil(
+        [&]
+        {
+            const auto shown = x.describe(window);
+            return shown.has_value() && shown->viewable;
+        });
+}
+
 TEST(XEventWakeUp, CloseAlreadyInXlibsQueueReachesTheWindow)
 {
     XEventWakeUp wakeUp;
@@ -49,12 +60,7 @@ TEST(XEventWakeUp, CloseAlreadyInXlibsQueueReachesTheWindow)
     ClosableWindow window;
     const auto id = (unsigned long)window.getPeer()->getNativeHandle();
     xtest::Connection x;
-    ASSERT_TRUE(dispatchUntil(
-        [&]
-        {
-            const auto shown = x.describe(id);
-            return shown.has_value() && shown->viewable;
-        }));
+    ASSERT_TRUE(dispatchUntilViewable(x, id));
 
     for (int round = 0; round < 3; ++round)
     {
@@ -121,12 +127,7 @@ TEST(XEventWakeUp, AWatchThatEndedReportsNothing)
     xtest::Connection x;
     ClosableWindow window;
     const auto id = (unsigned long)window.getPeer()->getNativeHandle();
-    ASSERT_TRUE(dispatchUntil(
-        [&]
-        {
-            const auto shown = x.describe(id);
-            return shown.has_value() && shown->viewable;
-        }));
+    ASSERT_TRUE(dispatchUntilViewable(x, id));
 
     int reports = 0;
     wakeUp.callWhenClosedFromOutside(id, [&] { ++reports; });
@@ -148,24 +149,14 @@ TEST(XEventWakeUp, AltF4InsideAForeignChildWindowReachesTheWatchedWindow)
     xtest::Connection x;
     ClosableWindow window;
     const auto id = (unsigned long)window.getPeer()->getNativeHandle();
-    ASSERT_TRUE(dispatchUntil(
-        [&]
-        {
-            const auto shown = x.describe(id);
-            return shown.has_value() && shown->viewable;
-        }));
+    ASSERT_TRUE(dispatchUntilViewable(x, id));
 
     int reports = 0;
     wakeUp.callWhenClosedFromOutside(id, [&] { ++reports; });
 
     // Another client's window inside ours takes the focus, as a plug-in's editor does when clicked.
     const auto child = x.createChildWindow(id);
-    ASSERT_TRUE(dispatchUntil(
-        [&]
-        {
-            const auto shown = x.describe(child);
-            return shown.has_value() && shown->viewable;
-        }));
+    ASSERT_TRUE(dispatchUntilViewable(x, child));
     x.focus(child);
     ASSERT_TRUE(dispatchUntil([&] { return x.focusWindow() == child; }));
 
