@@ -365,8 +365,11 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
     const float amp = interpAmp;
     const int count = (int)list.size();
     const bool overlaid = isOverlay(overlay);
-    // Without an overlay its term is the same for every entry: worked out once.
-    const float plainTerm = overlaid ? 0.0f : interpShape(overlay) * amp * interpWindow(overlay);
+    // Without an overlay the shape gives 0 and the window 1 everywhere: the term is worked out once. An
+    // overlay at amplitude 0 adds a zero (shape and window are finite for a finite phase), which leaves
+    // every entry but a zero as it is: only zeros need its sign.
+    const float plainTerm = 0.0f * amp * 1.0f;
+    const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
     for (int j = 0; j < count - 1; ++j)
     {
@@ -422,7 +425,7 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
                 break;
             }
             }
-            if (overlaid)
+            if (overlaid && !(silentOverlay && v != 0.0f))
             {
                 overlayPosition = (float)k / (float)len;
                 v = v + interpShape(overlay) * amp * interpWindow(overlay);
@@ -443,7 +446,8 @@ void CtrlPtWavetable::classicShape(int type)
     const float sawSlope = 2.0f / (float)N;
     const float triSlope = 1.0f / ((float)N * 0.25f);
     const bool overlaid = isOverlay(overlay);
-    const float plainTerm = overlaid ? 0.0f : interpShape(overlay) * amp * interpWindow(overlay);
+    const float plainTerm = 0.0f * amp * 1.0f;
+    const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
     for (int i = 0; i < N; ++i)
     {
@@ -459,7 +463,7 @@ void CtrlPtWavetable::classicShape(int type)
             v = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
         else
             v = (float)(i - N) * triSlope * 0.75f;
-        if (overlaid)
+        if (overlaid && !(silentOverlay && v != 0.0f))
         {
             overlayPosition = (float)(i % q) / (float)q;
             v = v + interpShape(overlay) * amp * interpWindow(overlay);

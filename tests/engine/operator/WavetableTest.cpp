@@ -359,6 +359,42 @@ TEST_F(WavetableTest, OverlayShapesAndWindows)
     }
 }
 
+TEST_F(WavetableTest, AnOverlayAtAmplitudeZeroAddsItsSignedZero)
+{
+    // The triangle's entry 512 is -0. The random overlay's first value is negative, so its term at
+    // amplitude +0 is -0 and at -0 is +0: the sum keeps or loses the sign. Every other entry is the
+    // table without an overlay.
+    struct Case
+    {
+        int overlay;
+        float amp;
+        bool negativeZero;
+    };
+    const Case cases[] = {
+        {CtrlPtWavetable::interpNone, 0.0f, false},   {CtrlPtWavetable::interpNone, -0.0f, true},
+        {CtrlPtWavetable::interpRandom, 0.0f, true},  {CtrlPtWavetable::interpRandom, -0.0f, false},
+        {CtrlPtWavetable::interpSquare, 0.0f, false}, {CtrlPtWavetable::interpSquare, -0.0f, true},
+    };
+    OperatorRig plainRig;
+    auto& plain = plainRig.tmpl(0);
+    plain.setWaveType(CtrlPtWavetable::triangleWave);
+    ASSERT_LT(plain.randomValues[0], 0.0f);
+    for (const auto& c : cases)
+    {
+        OperatorRig fresh;
+        auto& o = fresh.tmpl(0);
+        o.setWaveType(CtrlPtWavetable::triangleWave);
+        o.setInterpType(c.overlay);
+        o.setInterpAmp(c.amp);
+        o.rebuildTable(o.points, true);
+        ASSERT_EQ(o.displayTable[512], 0.0f);
+        EXPECT_EQ(std::signbit(o.displayTable[512]), c.negativeZero)
+            << "overlay " << c.overlay << " at amplitude " << c.amp;
+        for (int i = 0; i < N; ++i)
+            ASSERT_EQ(o.displayTable[i], plain.displayTable[i]) << "overlay " << c.overlay << " entry " << i;
+    }
+}
+
 TEST_F(WavetableTest, PointLfosMoveThePointsWithinTheirLimits)
 {
     op.setWaveType(CtrlPtWavetable::linearWave);
