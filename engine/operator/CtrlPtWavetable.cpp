@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -98,6 +99,11 @@ CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
     }
 
     fft.init(N);
+    if (isTemplate)
+    {
+        lastBandLimitInput = std::make_unique<float[]>(N);
+        lastSpectrum = std::make_unique<float[]>(2 * N);
+    }
 
     for (auto* list : {&buildPoints, &points, &basePoints, &mapPoints})
         list->reserve(maxPointListSize);
@@ -541,9 +547,26 @@ void CtrlPtWavetable::bandLimitTable(float* table, int size)
     const int k = bandLimitBin(bandLimitFrequency, owner->pluginApp().sampleRate, size);
     if (k < 0)
         return;
-    std::fill(spectrumRe, spectrumRe + N, 0.0f);
-    std::fill(spectrumIm, spectrumIm + N, 0.0f);
-    fft.fft(table, spectrumRe, spectrumIm);
+    const bool cached =
+        lastSpectrumValid && std::memcmp(table, lastBandLimitInput.get(), sizeof(float) * N) == 0;
+    if (cached)
+    {
+        std::copy(lastSpectrum.get(), lastSpectrum.get() + N, spectrumRe);
+        std::copy(lastSpectrum.get() + N, lastSpectrum.get() + 2 * N, spectrumIm);
+    }
+    else
+    {
+        std::fill(spectrumRe, spectrumRe + N, 0.0f);
+        std::fill(spectrumIm, spectrumIm + N, 0.0f);
+        fft.fft(table, spectrumRe, spectrumIm);
+        if (lastSpectrum != nullptr)
+        {
+            std::copy(table, table + N, lastBandLimitInput.get());
+            std::copy(spectrumRe, spectrumRe + N, lastSpectrum.get());
+            std::copy(spectrumIm, spectrumIm + N, lastSpectrum.get() + N);
+            lastSpectrumValid = true;
+        }
+    }
     for (int i = k; i <= size - k - 1; ++i)
     {
         spectrumRe[i] = 0.0f;

@@ -257,6 +257,38 @@ TEST_F(WavetableTest, BandLimitRemovesHarmonicsFromTheBinUp)
         ASSERT_NEAR(op.newTable[i], 0.0f, 1e-6f);
 }
 
+TEST_F(WavetableTest, EachBuildIsBandLimitedFromItsOwnShape)
+{
+    // Builds one after another (pitches and shapes changing, or not) give what a first build of the same
+    // shape and pitch gives.
+    struct Step
+    {
+        int wave;
+        float hz;
+    };
+    const Step steps[] = {
+        {CtrlPtWavetable::sawWave, 441.0f},   {CtrlPtWavetable::sawWave, 441.0f},
+        {CtrlPtWavetable::sawWave, 1500.0f},  {CtrlPtWavetable::triangleWave, 1500.0f},
+        {CtrlPtWavetable::sawWave, 1500.0f},  {CtrlPtWavetable::sawWave, 20.0f},
+        {CtrlPtWavetable::sineWave, 3000.0f}, {CtrlPtWavetable::sawWave, 441.0f},
+    };
+    for (const auto& step : steps)
+    {
+        op.setWaveType(step.wave);
+        op.bandLimitFrequency = step.hz;
+        op.rebuildTable(op.buildPoints, false);
+
+        OperatorRig fresh;
+        auto& first = fresh.tmpl(0);
+        first.setWaveType(step.wave);
+        first.bandLimitFrequency = step.hz;
+        first.rebuildTable(first.buildPoints, false);
+        for (int i = 0; i < N; ++i)
+            ASSERT_EQ(op.newTable[i], first.newTable[i])
+                << "wave " << step.wave << " at " << step.hz << " Hz";
+    }
+}
+
 TEST_F(WavetableTest, CrossfadeTakesFiftyStepsAndDefersScheduledBuilds)
 {
     op.setWaveType(CtrlPtWavetable::sineWave);
