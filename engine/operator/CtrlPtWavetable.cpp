@@ -373,7 +373,7 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
     const bool overlaid = isOverlay(overlay);
     // Without an overlay the shape gives 0 and the window 1 everywhere: the term is worked out once. An
     // overlay at amplitude 0 adds a zero (shape and window are finite for a finite phase), which leaves
-    // every entry but a zero as it is: only zeros need its sign.
+    // every entry but -0 as it is: only there does its sign count.
     const float plainTerm = 0.0f * amp * 1.0f;
     const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
@@ -431,7 +431,7 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
                 break;
             }
             }
-            if (overlaid && !(silentOverlay && v != 0.0f))
+            if (overlaid && (!silentOverlay || (v == 0.0f && std::signbit(v))))
             {
                 overlayPosition = (float)k / (float)len;
                 v = v + interpShape(overlay) * amp * interpWindow(overlay);
@@ -469,7 +469,7 @@ void CtrlPtWavetable::classicShape(int type)
             v = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
         else
             v = (float)(i - N) * triSlope * 0.75f;
-        if (overlaid && !(silentOverlay && v != 0.0f))
+        if (overlaid && (!silentOverlay || (v == 0.0f && std::signbit(v))))
         {
             overlayPosition = (float)(i % q) / (float)q;
             v = v + interpShape(overlay) * amp * interpWindow(overlay);

@@ -422,6 +422,8 @@ TEST_F(WavetableTest, AnOverlayAtAmplitudeZeroAddsItsSignedZero)
         ASSERT_EQ(o.displayTable[512], 0.0f);
         EXPECT_EQ(std::signbit(o.displayTable[512]), c.negativeZero)
             << "overlay " << c.overlay << " at amplitude " << c.amp;
+        // Entry 0 is +0, and +0 plus either zero stays +0.
+        EXPECT_FALSE(std::signbit(o.displayTable[0])) << "overlay " << c.overlay << " at amplitude " << c.amp;
         for (int i = 0; i < N; ++i)
             ASSERT_EQ(o.displayTable[i], plain.displayTable[i]) << "overlay " << c.overlay << " entry " << i;
     }
