@@ -1056,7 +1056,7 @@ void Instrument::mixAhead(int length)
 void Instrument::filterAhead(Voice* const* voices, int count, int slot, int length, bool series)
 {
     // A slot waits for a partner of its filters' kind to share the lanes with.
-    constexpr int numKinds = 2;
+    constexpr int numKinds = 4;
     svf_pairs::Slot waiting[numKinds] = {};
     bool isWaiting[numKinds] = {};
     for (int i = 0; i < count; ++i)
@@ -1095,7 +1095,7 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
         VxFilter* right = voice.getFilter(slot, 1);
         if (left->kind == right->kind && svf_pairs::runs(left->kind))
         {
-            const int k = left->kind == VxFilter::Kind::trapezoidalSvf ? 0 : 1;
+            const int k = (int)left->kind;
             const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
             if (isWaiting[k])
                 svf_pairs::process(waiting[k], pair, length);

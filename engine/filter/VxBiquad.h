@@ -2,6 +2,11 @@
 
 #include "engine/filter/VxFilter.h"
 
+namespace svf_pairs
+{
+struct BiquadSection;
+} // namespace svf_pairs
+
 // Cookbook biquad (12 dB per octave low-pass and high-pass, band-pass with 0 dB at its centre), direct
 // form I in single precision. The resonance is the Q. A new section outputs 0 until its first design.
 class VxBiquad final : public VxFilter
@@ -33,6 +38,9 @@ protected:
     void design() override;
 
 private:
+    // Runs several sections side by side with the arithmetic of process.
+    friend struct svf_pairs::BiquadSection;
+
     // Cookbook values before normalisation.
     double alpha = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
     // Normalised coefficients in use.
@@ -67,6 +75,8 @@ protected:
     void design() override {}
 
 private:
+    friend struct svf_pairs::BiquadSection;
+
     void mirrorFirst();
 
     VxBiquad first;
