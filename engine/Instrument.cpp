@@ -933,13 +933,16 @@ void Instrument::mixAhead(int length)
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
-        // Rendered ahead in lanes, filters that nothing moves during the segment, and pans at rest.
+        // Rendered ahead in lanes, filters that nothing moves during the segment (a modulated cutoff moves
+        // only where its slots update), and pans at rest.
+        const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
         if (!S.rendersAhead() || voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting ||
-            voice.slots[2].enabled || voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
+            voice.slots[2].enabled || voice.slots[3].enabled || numAhead == VoicePool::maxVoices ||
+            (cutoffModulated && voice.slotsUpdateWithin(length)))
             continue;
         voice.mixedAhead = true;
         ahead[numAhead++] = &voice;
-        // No modulation slot of such a voice is assigned: the slots' control periods only count.
+        // No slot of such a voice updates during the segment: the slots' control periods only count.
         voice.advanceSlotClock(length);
 
         float panL[4], panR[4];
