@@ -471,6 +471,12 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     }
     songPosition = position;
 
+    // Quiet voices take the pan steps they skipped in this block now: a setter that wakes them between
+    // blocks has none to replay under this lock, and a wake during a block has at most that block's.
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        if (Voice* voice = voicePool.getSlot(v); voice->isQuiet() && voice->synth != nullptr)
+            voice->synth->payPanDebt();
+
     applyCabinets(channels, numChannels, numSamples);
 
     if (noteTracker.isIdle())

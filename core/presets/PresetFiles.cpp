@@ -92,12 +92,15 @@ bool moveWithoutReplacing(const std::filesystem::path& source, const std::filesy
     const juce::File target(destination.string());
     const juce::File temporary = xml_files::temporaryFileFor(target);
     const juce::File from(source.string());
-    bool moved = from.copyFileTo(temporary) && temporary.getSize() == from.getSize();
+    bool moved = from.copyFileTo(temporary) && temporary.getSize() == from.getSize() &&
+                 xml_files::syncFile(temporary); // whole on the disk before the source goes
     if (moved)
         moved =
             ::link(temporary.getFullPathName().toRawUTF8(), destination.c_str()) == 0 ||
             (errno != EEXIST && !target.exists() && !target.isSymbolicLink() && temporary.moveFileTo(target));
     temporary.deleteFile();
+    if (moved)
+        xml_files::syncFolder(target.getParentDirectory());
     return moved && std::filesystem::remove(source, error);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/presets/PresetLibrary.h"
 
 #include "core/BoundedXml.h"
+#include "core/XmlFiles.h"
 #include "core/presets/PresetFiles.h"
 
 PresetLibrary& PresetLibrary::shared()
@@ -24,6 +25,10 @@ PresetLibrary::Presets PresetLibrary::presetsIn(const juce::File& folder)
     {
         known.clear();
         cachedFolder = folder;
+        // Once per process and folder: what saves cut off by a crash left below it.
+        xml_files::removeStaleTemporaries(folder, true,
+                                          [](const juce::String& target)
+                                          { return target.endsWithIgnoreCase(preset_files::extension); });
     }
     auto presets = std::make_shared<std::vector<PresetEntry>>();
     if (!folder.isDirectory())

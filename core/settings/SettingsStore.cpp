@@ -2,6 +2,8 @@
 
 #include "core/XmlFiles.h"
 
+#include <sys/stat.h>
+
 juce::CriticalSection& SettingsStore::settingsLock()
 {
     static juce::CriticalSection lock;
@@ -30,6 +32,17 @@ bool isUsableKey(const juce::String& key)
 {
     return juce::XmlElement::isValidXmlName(key);
 }
+
+// Whether something at path can hold the user's data: a regular file, or a link to one. A link to a
+// device or to nothing, or a FIFO in its place, holds none; the next write puts a file there, so the
+// settings are kept again from then on.
+bool holdsData(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+}
 } // namespace
 
 juce::var SettingsStore::getValue(const juce::String& path, const juce::String& key)
@@ -54,7 +67,7 @@ void SettingsStore::setValue(const juce::String& path, const juce::String& key, 
         return;
 
     std::unique_ptr<juce::XmlElement> document;
-    if (file.existsAsFile())
+    if (holdsData(file))
     {
         // Someone else's or a damaged file: neither read nor overwritten.
         document = xml_files::read(file);

@@ -17,7 +17,9 @@ public:
     static juce::var getValue(const juce::String& file, const juce::String& key);
 
     // Creates or updates the key, keeping the other keys in their order, and writes the file (its
-    // folders are made first). A file that holds no XML is left as it is and the value is dropped.
+    // folders are made first). A file that holds no XML is left as it is and the value is dropped. A
+    // link to a regular file is written through; anything else that is no regular file (a link to a
+    // device, a FIFO) holds no settings and is replaced by a new file.
     static void setValue(const juce::String& file, const juce::String& key, const juce::String& value);
 
     // A settings value as a folder: empty when the value is unset ("...NotFound" or "0000").
