@@ -906,6 +906,10 @@ int Instrument::renderVoiceSegment(int length)
 
 void Instrument::takeSegmentOutputs(int offset, bool last)
 {
+    // Voices mixed ahead stay so for the whole segment; only one rendering with the mix may finish during
+    // it, which leaves the rest.
+    if (!last && numMixedAhead == voicePool.getActiveVoices().size())
+        return;
     for (auto* v : voicePool.getActiveVoices())
     {
         Synth& S = *v->synth;
@@ -1016,6 +1020,7 @@ void Instrument::mixAhead(int length)
         }
         voice.mixTerms = terms + 1;
     }
+    numMixedAhead = numAhead;
 
     // Each filter slot for the whole segment, the first before the second (series routing feeds it).
     filterAhead(ahead, numAhead, 0, length, false);
