@@ -36,6 +36,7 @@ public:
 
 protected:
     void design() override;
+    void copyDesign(const VxFilter& twin) override;
 
 private:
     // Runs several sections side by side with the arithmetic of process.
@@ -56,6 +57,8 @@ public:
     VxSeriesBiquad() : VxFilter(Kind::seriesBiquad) {}
 
     void setCutoff(float cutoffHz, double sampleRate) override;
+    bool designsLike(const VxFilter& twin) const override;
+    void setCutoffLike(const VxFilter& twin, float cutoffHz, double sampleRate) override;
     void setResonance(float resonance, double sampleRate) override;
     void setMode(int mode) override;
     float process(float in) override { return second.process(first.process(in)); }
@@ -73,6 +76,7 @@ public:
 
 protected:
     void design() override {}
+    void copyDesign(const VxFilter&) override {}
 
 private:
     friend struct svf_pairs::BiquadSection;

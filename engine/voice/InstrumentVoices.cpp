@@ -294,13 +294,26 @@ void Instrument::updateFilterCutoffs()
         bool steady = true;
         for (int slot = 0; slot < 2; ++slot)
         {
-            // A steady filter is left alone: setCutoff would change nothing.
-            for (int c = 0; c < 2; ++c)
-                if (VxFilter* f = voice->getFilter(slot, c); !f->isCutoffSteadyAt(hz[slot]))
+            // A steady filter is left alone: setCutoff would change nothing. The right channel's filter
+            // usually matches the left one's design inputs, and then takes its new design.
+            VxFilter* left = voice->getFilter(slot, 0);
+            VxFilter* right = voice->getFilter(slot, 1);
+            if (!left->isCutoffSteadyAt(hz[slot]))
+            {
+                const bool twins = right->designsLike(*left);
+                left->setCutoff(hz[slot], rate);
+                steady = false;
+                if (twins)
                 {
-                    f->setCutoff(hz[slot], rate);
-                    steady = false;
+                    right->setCutoffLike(*left, hz[slot], rate);
+                    continue;
                 }
+            }
+            if (!right->isCutoffSteadyAt(hz[slot]))
+            {
+                right->setCutoff(hz[slot], rate);
+                steady = false;
+            }
         }
         voice->cutoffsSettled = steady;
         voice->settledHz[0] = hz[0];
