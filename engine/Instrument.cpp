@@ -1099,20 +1099,27 @@ void Instrument::mixAhead(int length)
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
-        // Rendered ahead in lanes, filters that nothing moves during the segment, and pans at rest.
-        if (!S.rendersAhead() || voice.isQuiet() || !voice.cutoffsSettled || !S.pansResting ||
-            voice.slots[2].enabled || voice.slots[3].enabled || numAhead == VoicePool::maxVoices)
+        // Rendered ahead in lanes, and filters that nothing moves during the segment (a modulated cutoff
+        // moves only where its slots update).
+        const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
+        if (!S.rendersAhead() || voice.isQuiet() || !voice.cutoffsSettled || voice.slots[2].enabled ||
+            voice.slots[3].enabled || numAhead == VoicePool::maxVoices ||
+            (cutoffModulated && voice.slotsUpdateWithin(length)))
             continue;
         voice.mixedAhead = true;
         ahead[numAhead++] = &voice;
-        // No modulation slot of such a voice is assigned: the slots' control periods only count.
+        // No slot of such a voice updates during the segment: the slots' control periods only count.
         voice.advanceSlotClock(length);
 
-        float panL[4], panR[4];
-        for (int k = 0; k < 4; ++k)
+        // Pans that still glide take the per-sample mix's steps here, each sample's gains in order (steps of
+        // pans at rest change nothing, so every sample steps).
+        const bool pansMove = !S.pansResting;
+        if (pansMove)
         {
-            panL[k] = S.pans[k][0].state;
-            panR[k] = S.pans[k][1].state;
+            for (int j = 0; j < length; ++j)
+                for (int k = 0; k < 4; ++k)
+                    S.stepPan(k, segmentPans[k][0][j], segmentPans[k][1][j]);
+            S.pansResting = S.pansAtRest();
         }
         // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
         // them. An operator that does not sound adds exact zeros: left out.
@@ -1124,42 +1131,41 @@ void Instrument::mixAhead(int length)
         {
             const float* o = S.laneOutputs[k];
             const float* gain = segmentGains[k];
-            const float left = panL[k], right = panR[k];
             const int route = routes[k];
-            if (route == 0 || route == 2)
+            const bool intoFilter = route == 0 || route == 2;
+            if (!S.laneMixed[k])
+                continue;
+            float* outL = intoFilter ? voice.filterIn[route / 2][0] : voice.mixLeft[terms];
+            float* outR = intoFilter ? voice.filterIn[route / 2][1] : voice.mixRight[terms];
+            const bool adds = intoFilter && fed[route / 2];
+            // The pans' gains for sample j: resting ones the same for every sample.
+            auto feed = [&](auto left, auto right)
             {
-                if (!S.laneMixed[k])
-                    continue;
-                float* inL = voice.filterIn[route / 2][0];
-                float* inR = voice.filterIn[route / 2][1];
-                if (!fed[route / 2])
+                if (!adds)
                     for (int j = 0; j < length; ++j)
                     {
                         const float x = o[j * step] * velocityGain * gain[j];
-                        inL[j] = left * x;
-                        inR[j] = right * x;
+                        outL[j] = left(j) * x;
+                        outR[j] = right(j) * x;
                     }
                 else
                     for (int j = 0; j < length; ++j)
                     {
                         const float x = o[j * step] * velocityGain * gain[j];
-                        inL[j] += left * x;
-                        inR[j] += right * x;
+                        outL[j] += left(j) * x;
+                        outR[j] += right(j) * x;
                     }
+            };
+            if (pansMove)
+                feed([pans = segmentPans[k][0]](int j) { return pans[j]; },
+                     [pans = segmentPans[k][1]](int j) { return pans[j]; });
+            else
+                feed([pan = S.pans[k][0].state](int) { return pan; },
+                     [pan = S.pans[k][1].state](int) { return pan; });
+            if (intoFilter)
                 fed[route / 2] = true;
-            }
-            else if (S.laneMixed[k])
-            {
-                float* termL = voice.mixLeft[terms];
-                float* termR = voice.mixRight[terms];
-                for (int j = 0; j < length; ++j)
-                {
-                    const float x = o[j * step] * velocityGain * gain[j];
-                    termL[j] = left * x;
-                    termR[j] = right * x;
-                }
+            else
                 ++terms;
-            }
         }
         for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
         {
@@ -1223,7 +1229,7 @@ void Instrument::mixAhead(int length)
 void Instrument::filterAhead(Voice* const* voices, int count, int slot, int length, bool series)
 {
     // A slot waits for a partner of its filters' kind to share the lanes with.
-    constexpr int numKinds = 2;
+    constexpr int numKinds = 4;
     svf_pairs::Slot waiting[numKinds] = {};
     bool isWaiting[numKinds] = {};
     for (int i = 0; i < count; ++i)
@@ -1262,7 +1268,7 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
         VxFilter* right = voice.getFilter(slot, 1);
         if (left->kind == right->kind && svf_pairs::runs(left->kind))
         {
-            const int k = left->kind == VxFilter::Kind::trapezoidalSvf ? 0 : 1;
+            const int k = (int)left->kind;
             const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
             if (isWaiting[k])
                 svf_pairs::process(waiting[k], pair, length);

@@ -392,6 +392,8 @@ private:
     bool segmentGainModulated[4] = {};
     int segmentRoutes[4] = {};
     bool segmentSeries = false;
+    // A voice's pan gains over the segment while its pans glide: [operator][channel][sample].
+    float segmentPans[4][2][operator_lanes::maxSegment] = {};
     // The right channel's mix when the host takes one channel (the effects still mix it in).
     float monoRight[operator_lanes::maxSegment] = {};
     // The sum of the voices mixed ahead that come first in slot order, per sample, and their slots.

@@ -43,8 +43,20 @@ public:
     float getQ() const { return q; }
     static float qForResonance(float resonance);
 
+    bool designsLike(const VxFilter& twin) const override
+    {
+        return sameInputsAs(twin) && static_cast<const Svf&>(twin).q == q;
+    }
+
 protected:
     void design() override;
+    void copyDesign(const VxFilter& twin) override
+    {
+        const auto& t = static_cast<const Svf&>(twin);
+        g = t.g;
+        r = t.r;
+        h = t.h;
+    }
 
 private:
     // Runs several of these filters side by side with the arithmetic of process.

@@ -40,6 +40,15 @@ public:
 
 protected:
     void design() override;
+    void copyDesign(const VxFilter& twin) override
+    {
+        const auto& t = static_cast<const Svf&>(twin);
+        g = t.g;
+        k = t.k;
+        a1 = t.a1;
+        a2 = t.a2;
+        a3 = t.a3;
+    }
 
 private:
     // Runs several of these filters side by side with the arithmetic of process.

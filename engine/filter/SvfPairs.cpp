@@ -4,6 +4,7 @@
 
 #include "engine/filter/StmlibSvf.h"
 #include "engine/filter/Svf.h"
+#include "engine/filter/VxBiquad.h"
 
 namespace svf_pairs
 {
@@ -95,8 +96,98 @@ struct StateVariableLanes
     }
 };
 
+// VxBiquad::process in four lanes; a skipped lane keeps its states.
+struct BiquadSection
+{
+    __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+
+    explicit BiquadSection(VxBiquad* const* f)
+        : b0(gather(f, &VxBiquad::nb0)), b1(gather(f, &VxBiquad::nb1)), b2(gather(f, &VxBiquad::nb2)),
+          a1(gather(f, &VxBiquad::na1)), a2(gather(f, &VxBiquad::na2)), x1(gather(f, &VxBiquad::x1)),
+          x2(gather(f, &VxBiquad::x2)), y1(gather(f, &VxBiquad::y1)), y2(gather(f, &VxBiquad::y2))
+    {
+    }
+    void store(VxBiquad* const* f) const
+    {
+        scatter(f, &VxBiquad::x1, x1);
+        scatter(f, &VxBiquad::x2, x2);
+        scatter(f, &VxBiquad::y1, y1);
+        scatter(f, &VxBiquad::y2, y2);
+    }
+    __m128 step(__m128 in, __m128 skip)
+    {
+        const __m128 out = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, in), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2)),
+                       _mm_mul_ps(a1, y1)),
+            _mm_mul_ps(a2, y2));
+        x2 = select(skip, x2, x1);
+        x1 = select(skip, x1, in);
+        y2 = select(skip, y2, y1);
+        y1 = select(skip, y1, out);
+        return out;
+    }
+    // Lanes whose states are all exactly 0.
+    __m128 holdsZeros() const
+    {
+        const __m128 zero = _mm_setzero_ps();
+        return _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(x1, zero), _mm_cmpeq_ps(x2, zero)),
+                          _mm_and_ps(_mm_cmpeq_ps(y1, zero), _mm_cmpeq_ps(y2, zero)));
+    }
+    static VxBiquad* firstOf(VxFilter* f) { return &static_cast<VxSeriesBiquad*>(f)->first; }
+    static VxBiquad* secondOf(VxFilter* f) { return &static_cast<VxSeriesBiquad*>(f)->second; }
+};
+
 namespace
 {
+// One biquad section per lane (12 dB), or two in series (24 dB), with the mix's skipping of slots that
+// hold and take zeros.
+template <bool series> void runBiquads(const Slot& a, const Slot& b, int length)
+{
+    VxFilter* const f[4] = {a.left, a.right, b.left, b.right};
+    VxBiquad* first[4];
+    VxBiquad* second[4];
+    for (int l = 0; l < 4; ++l)
+    {
+        first[l] = series ? BiquadSection::firstOf(f[l]) : static_cast<VxBiquad*>(f[l]);
+        second[l] = series ? BiquadSection::secondOf(f[l]) : first[l];
+    }
+    BiquadSection one(first), two(second);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 hold = mask(*a.holdsZeros, *a.holdsZeros, *b.holdsZeros, *b.holdsZeros);
+
+    for (int j = 0; j < length; ++j)
+    {
+        const __m128 in = _mm_setr_ps(a.inLeft[j], a.inRight[j], b.inLeft[j], b.inRight[j]);
+        const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
+        const __m128 skip = _mm_and_ps(silent, hold);
+
+        __m128 out = one.step(in, skip);
+        __m128 statesZero = one.holdsZeros();
+        if constexpr (series)
+        {
+            out = two.step(out, skip);
+            statesZero = _mm_and_ps(statesZero, two.holdsZeros());
+        }
+        out = _mm_andnot_ps(skip, out);
+        const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
+        hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
+
+        alignas(16) float o[4];
+        _mm_store_ps(o, out);
+        a.outLeft[j] = o[0];
+        a.outRight[j] = o[1];
+        b.outLeft[j] = o[2];
+        b.outRight[j] = o[3];
+    }
+
+    one.store(first);
+    if constexpr (series)
+        two.store(second);
+    const int held = _mm_movemask_ps(hold);
+    *a.holdsZeros = (held & 1) != 0;
+    *b.holdsZeros = (held & 4) != 0;
+}
+
 template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
 {
     using F = typename Lanes::Filter;
@@ -145,9 +236,20 @@ template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
 
 void process(const Slot& a, const Slot& b, int length)
 {
-    if (a.left->kind == VxFilter::Kind::trapezoidalSvf)
+    switch (a.left->kind)
+    {
+    case VxFilter::Kind::trapezoidalSvf:
         run<TrapezoidalLanes>(a, b, length);
-    else
+        break;
+    case VxFilter::Kind::stateVariable:
         run<StateVariableLanes>(a, b, length);
+        break;
+    case VxFilter::Kind::biquad:
+        runBiquads<false>(a, b, length);
+        break;
+    case VxFilter::Kind::seriesBiquad:
+        runBiquads<true>(a, b, length);
+        break;
+    }
 }
 } // namespace svf_pairs

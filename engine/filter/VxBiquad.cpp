@@ -51,6 +51,44 @@ void VxBiquad::design()
     na2 = (float)(a2 / a0);
 }
 
+void VxBiquad::copyDesign(const VxFilter& twin)
+{
+    const auto& t = static_cast<const VxBiquad&>(twin);
+    alpha = t.alpha;
+    a0 = t.a0;
+    a1 = t.a1;
+    a2 = t.a2;
+    b0 = t.b0;
+    b1 = t.b1;
+    b2 = t.b2;
+    nb0 = t.nb0;
+    nb1 = t.nb1;
+    nb2 = t.nb2;
+    na1 = t.na1;
+    na2 = t.na2;
+}
+
+bool VxSeriesBiquad::designsLike(const VxFilter& twin) const
+{
+    if (!sameInputsAs(twin))
+        return false;
+    const auto& t = static_cast<const VxSeriesBiquad&>(twin);
+    return first.designsLike(t.first) && second.designsLike(t.second);
+}
+
+void VxSeriesBiquad::setCutoffLike(const VxFilter& twin, float cutoffHz, double rate)
+{
+    if (kind != twin.kind)
+    {
+        setCutoff(cutoffHz, rate);
+        return;
+    }
+    const auto& t = static_cast<const VxSeriesBiquad&>(twin);
+    first.setCutoffLike(t.first, cutoffHz, rate);
+    second.setCutoffLike(t.second, cutoffHz, rate);
+    mirrorFirst();
+}
+
 void VxSeriesBiquad::mirrorFirst()
 {
     applied = first.getAppliedCutoff();

@@ -2,6 +2,11 @@
 
 #include "engine/filter/VxFilter.h"
 
+namespace svf_pairs
+{
+struct BiquadSection;
+} // namespace svf_pairs
+
 // Cookbook biquad (12 dB per octave low-pass and high-pass, band-pass with 0 dB at its centre), direct
 // form I in single precision. The resonance is the Q. A new section outputs 0 until its first design.
 class VxBiquad final : public VxFilter
@@ -31,8 +36,12 @@ public:
 
 protected:
     void design() override;
+    void copyDesign(const VxFilter& twin) override;
 
 private:
+    // Runs several sections side by side with the arithmetic of process.
+    friend struct svf_pairs::BiquadSection;
+
     // Cookbook values before normalisation.
     double alpha = 0.0, a0 = 0.0, a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
     // Normalised coefficients in use.
@@ -48,6 +57,8 @@ public:
     VxSeriesBiquad() : VxFilter(Kind::seriesBiquad) {}
 
     void setCutoff(float cutoffHz, double sampleRate) override;
+    bool designsLike(const VxFilter& twin) const override;
+    void setCutoffLike(const VxFilter& twin, float cutoffHz, double sampleRate) override;
     void setResonance(float resonance, double sampleRate) override;
     void setMode(int mode) override;
     float process(float in) override { return second.process(first.process(in)); }
@@ -65,8 +76,11 @@ public:
 
 protected:
     void design() override {}
+    void copyDesign(const VxFilter&) override {}
 
 private:
+    friend struct svf_pairs::BiquadSection;
+
     void mirrorFirst();
 
     VxBiquad first;

@@ -1,6 +1,7 @@
 #include "engine/filter/VxFilter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/EngineMath.h"
@@ -26,6 +27,41 @@ void VxFilter::setCutoff(float cutoffHz, double rate)
     applied = value;
     takeSampleRate(rate);
     design();
+}
+
+namespace
+{
+bool same(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+} // namespace
+
+bool VxFilter::sameInputsAs(const VxFilter& t) const
+{
+    return kind == t.kind && same(cutoff.current, t.cutoff.current) && same(cutoff.target, t.cutoff.target) &&
+           same(cutoff.step, t.cutoff.step) && cutoff.remaining == t.cutoff.remaining &&
+           cutoff.length == t.cutoff.length && same(applied, t.applied) && same(resonance, t.resonance) &&
+           mode == t.mode && same(sampleRate, t.sampleRate);
+}
+
+bool VxFilter::designsLike(const VxFilter& twin) const
+{
+    return sameInputsAs(twin);
+}
+
+void VxFilter::setCutoffLike(const VxFilter& twin, float cutoffHz, double rate)
+{
+    // The inputs were equal, so twin's cutoff moved exactly where its call designed again.
+    if (kind != twin.kind || twin.applied == applied || !std::isfinite(cutoffHz))
+    {
+        setCutoff(cutoffHz, rate);
+        return;
+    }
+    cutoff = twin.cutoff;
+    applied = twin.applied;
+    sampleRate = twin.sampleRate;
+    copyDesign(twin);
 }
 
 void VxFilter::resetCutoff(float cutoffHz)

@@ -44,6 +44,12 @@ public:
     // 0, 1 or 2 (other values are clamped).
     virtual void setMode(int mode) = 0;
     virtual float process(float in) = 0;
+    // Whether a setCutoff would do the same to this filter as to twin: the same class, and its ramp, cutoff,
+    // resonance, mode and rate (and the class's own design inputs) equal bit for bit.
+    virtual bool designsLike(const VxFilter& twin) const;
+    // setCutoff(cutoffHz, sampleRate) where twin designedLike this filter before it took that same call:
+    // where twin designed again, its ramp, cutoff, rate and coefficients are what the call gives here.
+    virtual void setCutoffLike(const VxFilter& twin, float cutoffHz, double sampleRate);
     // Jumps to cutoffHz without a ramp; the next setCutoff with that value applies it at once.
     virtual void resetCutoff(float cutoffHz);
     // Stores the sample rate, sets the ramp to 1 ms at that rate and designs again, so coefficients always
@@ -76,6 +82,10 @@ public:
 protected:
     // Builds the coefficients from applied, resonance, mode and sampleRate.
     virtual void design() = 0;
+    // Takes twin's coefficients (twin is of this class and designed from the inputs this one has now).
+    virtual void copyDesign(const VxFilter& twin) = 0;
+    // The part of designsLike that VxFilter holds.
+    bool sameInputsAs(const VxFilter& twin) const;
     // The applied cutoff as the design uses it (kept inside the stable range).
     float designCutoff() const;
     // Takes a sample rate passed by the engine when it is usable.

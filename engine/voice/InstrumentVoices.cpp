@@ -285,25 +285,39 @@ void Instrument::updateFilterCutoffs()
         // A quiet voice's filters rest at their cutoff: anything that moves it wakes the voice.
         if (voice->isQuiet())
             continue;
-        const bool modulated = voice->slots[0].enabled || voice->slots[1].enabled;
-        if (voice->cutoffsSettled && !modulated && voice->settledHz[0] == parameterHz[0] &&
-            voice->settledHz[1] == parameterHz[1])
+        // A modulated slot's cutoff changes only where its slot updates, which wakes the voice.
+        float hz[2];
+        for (int slot = 0; slot < 2; ++slot)
+            hz[slot] = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz[slot];
+        if (voice->cutoffsSettled && voice->settledHz[0] == hz[0] && voice->settledHz[1] == hz[1])
             continue;
         bool steady = true;
         for (int slot = 0; slot < 2; ++slot)
         {
-            const float hz = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz[slot];
-            // A steady filter is left alone: setCutoff would change nothing.
-            for (int c = 0; c < 2; ++c)
-                if (VxFilter* f = voice->getFilter(slot, c); !f->isCutoffSteadyAt(hz))
+            // A steady filter is left alone: setCutoff would change nothing. The right channel's filter
+            // usually matches the left one's design inputs, and then takes its new design.
+            VxFilter* left = voice->getFilter(slot, 0);
+            VxFilter* right = voice->getFilter(slot, 1);
+            if (!left->isCutoffSteadyAt(hz[slot]))
+            {
+                const bool twins = right->designsLike(*left);
+                left->setCutoff(hz[slot], rate);
+                steady = false;
+                if (twins)
                 {
-                    f->setCutoff(hz, rate);
-                    steady = false;
+                    right->setCutoffLike(*left, hz[slot], rate);
+                    continue;
                 }
+            }
+            if (!right->isCutoffSteadyAt(hz[slot]))
+            {
+                right->setCutoff(hz[slot], rate);
+                steady = false;
+            }
         }
-        voice->cutoffsSettled = steady && !modulated;
-        voice->settledHz[0] = parameterHz[0];
-        voice->settledHz[1] = parameterHz[1];
+        voice->cutoffsSettled = steady;
+        voice->settledHz[0] = hz[0];
+        voice->settledHz[1] = hz[1];
         allSettled = allSettled && voice->cutoffsSettled;
     }
     cutoffsSettled = allSettled;

@@ -290,6 +290,11 @@ void Voice::advanceSlotClock(int n)
     controlCount = (controlCount + n) % period;
 }
 
+bool Voice::slotsUpdateWithin(int n) const
+{
+    return n > 0 && controlCount + n >= instrument->controlPeriod;
+}
+
 void Voice::modulationValueChanged(const MacroControl& slot, float value)
 {
     const int id = slot.destinationId;

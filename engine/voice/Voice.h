@@ -39,8 +39,11 @@ public:
     bool tick();
     // The per-control-period part of tick: the voice's modulation slots.
     void tickSlots();
-    // n ticks of the slots' control period while no slot is assigned (the updates would do nothing).
+    // n ticks of the slots' control period where no slot updates (none is assigned, or slotsUpdateWithin
+    // says no).
     void advanceSlotClock(int n);
+    // Whether one of the next n ticks updates the slots.
+    bool slotsUpdateWithin(int n) const;
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
     // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices

@@ -549,6 +549,43 @@ inline std::vector<Case> cases()
                     0,
                     0,
                     playedPhrase(300, 1300, 1900, 14)});
+    // Both filter cutoffs follow modulators (a 24 dB biquad and a 12 dB band-pass) while a chord holds and
+    // a phrase starts voices at other points of their slots' control periods. Every voice plays a long
+    // note first, so that its pans have come to rest when the frames kept begin.
+    list.push_back({"cutoff-modulation-phrase-2x",
+                    1,
+                    8,
+                    3,
+                    84000,
+                    300,
+                    80000,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        modulatedParameterRanges(app);
+                        fourOperators(app, e);
+                        filterRoutes(e, 7, 4);
+                        releases(e, 3.0f);
+                        e.bindMacroControls();
+                        e.assignMacroControl(0, 0, true, 0.3f, false, 0);
+                        e.assignMacroControl(1, 1, true, 0.25f, false, 0);
+                        // Curves that keep moving: a loop over a rise and a fall.
+                        e.modulatorBank.getModulator(0)->setDragPoints(
+                            {{0.0f, 0.2f}, {0.4f, 0.9f}, {1.0f, 0.1f}}, {1.5f, 0.7f, 1.0f}, 0, 2);
+                        e.modulatorBank.getModulator(1)->setDragPoints(
+                            {{0.0f, 0.8f}, {0.5f, 0.1f}, {1.0f, 0.8f}}, {1.0f, 2.0f, 1.0f}, 0, 2);
+                        e.modulatorBank.setModulatorSyncRate(0, 1);
+                        e.modulatorBank.setModulatorSyncRate(1, 3);
+                    },
+                    -1,
+                    {},
+                    0,
+                    60000,
+                    [](int start, int n, juce::MidiBuffer& midi)
+                    {
+                        playedPhrase(100, 10, 55000, 5)(start, n, midi);
+                        playedPhrase(60000, 1300, 3000, 12)(start, n, midi);
+                    }});
     return list;
 }
 

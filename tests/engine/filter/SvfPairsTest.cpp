@@ -10,9 +10,10 @@
 
 namespace
 {
-std::unique_ptr<VxFilter> makeFilter(bool trapezoidal, int mode, float cutoff, float resonance)
+// Type -1: the trapezoidal Svf a voice starts with; 0, 3, 6: the state-variable, 12 dB and 24 dB classes.
+std::unique_ptr<VxFilter> makeFilter(int type, int mode, float cutoff, float resonance)
 {
-    auto f = trapezoidal ? voice_filter::createInitial() : voice_filter::create(mode);
+    auto f = type < 0 ? voice_filter::createInitial() : voice_filter::create(type + mode);
     f->setMode(mode);
     f->prepare(88200.0);
     f->setResonance(resonance, 88200.0);
@@ -48,13 +49,18 @@ struct Voice
 };
 } // namespace
 
-// Two slots side by side (and one alone) give the scalar filters' outputs bit for bit, for every mode,
-// through silence a fresh filter skips, a signal, and the tail a used filter still rings out on.
+// Two slots side by side (and one alone) give the scalar filters' outputs bit for bit, for every kind and
+// mode, through silence a fresh filter skips, a signal, and the tail a used filter still rings out on.
 TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
 {
-    for (const bool trapezoidal : {true, false})
+    const struct
     {
-        SCOPED_TRACE(trapezoidal ? "trapezoidal" : "state variable");
+        int type;
+        const char* name;
+    } kinds[] = {{-1, "trapezoidal"}, {0, "state variable"}, {3, "12 dB biquad"}, {6, "24 dB biquad"}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
         Voice lanes[3], reference[3];
         for (int v = 0; v < 3; ++v)
             for (int c = 0; c < 2; ++c)
@@ -62,8 +68,8 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
                 const int mode = (v * 2 + c) % 3;
                 const float cutoff = 300.0f + 1700.0f * (float)(v * 2 + c);
                 const float resonance = 0.8f + 1.5f * (float)c;
-                lanes[v].filters[c] = makeFilter(trapezoidal, mode, cutoff, resonance);
-                reference[v].filters[c] = makeFilter(trapezoidal, mode, cutoff, resonance);
+                lanes[v].filters[c] = makeFilter(kind.type, mode, cutoff, resonance);
+                reference[v].filters[c] = makeFilter(kind.type, mode, cutoff, resonance);
             }
 
         std::mt19937 random(7);

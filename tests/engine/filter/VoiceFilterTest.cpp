@@ -3,6 +3,7 @@
 #include "support/Signals.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -282,4 +283,54 @@ TEST(VoiceFilter, OutOfRangeCutoffsStayStable)
                 ASSERT_TRUE(std::isfinite(worst));
                 EXPECT_LT(worst, 100.0f);
             }
+}
+
+// A filter that follows its twin's design (the other channel of a voice's slot) ends where its own
+// setCutoff would: the same output, sample for sample, through ramps up and down, a cutoff that repeats,
+// one that is not finite, and a rate that changes; a filter of other settings is no twin.
+TEST(VoiceFilter, FollowingATwinsDesignMatchesDesigningAlone)
+{
+    const double rate = 44100.0;
+    for (int type = -1; type < voice_filter::numTypes; ++type)
+    {
+        SCOPED_TRACE("type " + std::to_string(type));
+        auto make = [&]
+        {
+            auto f = type < 0 ? voice_filter::createInitial() : voice_filter::create(type);
+            f->prepare(rate);
+            f->setResonance(2.2f, rate);
+            f->setCutoff(900.0f, rate);
+            return f;
+        };
+        auto leader = make(), follower = make(), alone = make(), other = make();
+        other->setResonance(1.4f, rate);
+        EXPECT_FALSE(other->designsLike(*leader));
+
+        const float targets[] = {900.0f, 2500.0f, 2500.0f, 140.0f, NAN, 6000.0f, 6000.0f, 300.0f};
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+        int followed = 0;
+        for (size_t t = 0; t < std::size(targets); ++t)
+        {
+            const double at = t == 5 ? 48000.0 : rate;
+            for (int i = 0; i < 90; ++i)
+            {
+                const bool twins = follower->designsLike(*leader);
+                leader->setCutoff(targets[t], at);
+                if (twins)
+                {
+                    follower->setCutoffLike(*leader, targets[t], at);
+                    ++followed;
+                }
+                else
+                    follower->setCutoff(targets[t], at);
+                alone->setCutoff(targets[t], at);
+                const float x = signal(random);
+                leader->process(x);
+                const float a = follower->process(x), b = alone->process(x);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "target " << t << " sample " << i;
+            }
+        }
+        EXPECT_EQ(followed, 90 * (int)std::size(targets));
+    }
 }
