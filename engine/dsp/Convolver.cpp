@@ -127,11 +127,7 @@ void Convolver::process(const float* input, float* output, size_t len)
         fft.fft(work.data(), current.re.data(), current.im.data());
 
         if (blockStart)
-        {
-            olderSum.setZero();
-            for (size_t i = 1; i < partCount; ++i)
-                multiplyAddSpectra(olderSum, irSpectra[i], inputSpectra[(newest + i) % partCount]);
-        }
+            sumOlderProducts();
 
         std::memcpy(total.re.data(), olderSum.re.data(), binCount * sizeof(float));
         std::memcpy(total.im.data(), olderSum.im.data(), binCount * sizeof(float));
@@ -150,6 +146,55 @@ void Convolver::process(const float* input, float* output, size_t len)
             newest = newest == 0 ? partCount - 1 : newest - 1;
         }
     }
+}
+
+void Convolver::sumOlderProducts()
+{
+    olderSum.setZero();
+    static const bool wide = dsp_avx2::available();
+    if (!wide)
+    {
+        for (size_t i = 1; i < partCount; ++i)
+            multiplyAddSpectra(olderSum, irSpectra[i], inputSpectra[(newest + i) % partCount]);
+        return;
+    }
+    // Each bin's sum stays in a register over a batch of terms, taken in the same order.
+    constexpr size_t batch = 32;
+    const float *aRe[batch], *aIm[batch], *bRe[batch], *bIm[batch];
+    for (size_t first = 1; first < partCount; first += batch)
+    {
+        const size_t terms = std::min(batch, partCount - first);
+        for (size_t t = 0; t < terms; ++t)
+        {
+            const Spectrum& ir = irSpectra[first + t];
+            const Spectrum& in = inputSpectra[(newest + first + t) % partCount];
+            aRe[t] = ir.re.data();
+            aIm[t] = ir.im.data();
+            bRe[t] = in.re.data();
+            bIm[t] = in.im.data();
+        }
+        dsp_avx2::multiplyAddManySpectraAvx2(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
+                                             terms, binCount);
+    }
+}
+
+void Convolver::processBlockSpectrum(const Spectrum& spectrum, float* output)
+{
+    if (partCount == 0 || fill != 0 || spectrum.count != binCount)
+        return;
+    Spectrum& current = inputSpectra[newest];
+    std::memcpy(current.re.data(), spectrum.re.data(), binCount * sizeof(float));
+    std::memcpy(current.im.data(), spectrum.im.data(), binCount * sizeof(float));
+
+    sumOlderProducts();
+    std::memcpy(total.re.data(), olderSum.re.data(), binCount * sizeof(float));
+    std::memcpy(total.im.data(), olderSum.im.data(), binCount * sizeof(float));
+    multiplyAddSpectra(total, current, irSpectra[0]);
+
+    fft.ifft(work.data(), total.re.data(), total.im.data());
+    addArrays(output, work.data(), overlap.data(), blockSize);
+    std::memcpy(overlap.data(), work.data() + blockSize, blockSize * sizeof(float));
+    newest = newest == 0 ? partCount - 1 : newest - 1;
 }
 
 void Convolver::reset()
@@ -246,7 +291,11 @@ void ImprovConv::process(const float* input, float* output, size_t len)
         if (!tail0Ready.empty() && tailFill % headBlockSize == 0)
         {
             const size_t start = tailFill - headBlockSize;
-            tail0Conv.process(tailIn.data() + start, tail0Out.data() + start, headBlockSize);
+            // The head has just transformed this very block: the second stage takes its spectrum.
+            if (headConv.isEmpty())
+                tail0Conv.process(tailIn.data() + start, tail0Out.data() + start, headBlockSize);
+            else
+                tail0Conv.processBlockSpectrum(headConv.lastBlockSpectrum(), tail0Out.data() + start);
             if (tailFill == tailBlockSize)
                 tail0Ready.swap(tail0Out);
         }

@@ -106,9 +106,15 @@ public:
     bool init(size_t blockSize, const float* ir, size_t irLen);
     // Input and output may be the same array. An empty convolver writes zeros.
     void process(const float* input, float* output, size_t len);
+    // As process over one whole block at a block boundary, given the spectrum process would take of it
+    // (another convolver's of the same block size, say): the forward transform is skipped. Does nothing
+    // unless the convolver is at a block boundary and the spectrum has its bin count.
+    void processBlockSpectrum(const Spectrum& spectrum, float* output);
     void reset();
 
     bool isEmpty() const { return partCount == 0; }
+    // The spectrum of the block that the last process call completed; valid until the next call.
+    const Spectrum& lastBlockSpectrum() const { return inputSpectra[(newest + 1) % partCount]; }
     size_t getBlockSize() const { return blockSize; }
     size_t getFftSize() const { return fftSize; }
     size_t getPartCount() const { return partCount; }
@@ -116,6 +122,9 @@ public:
     size_t getResponseLength() const { return responseLength; }
 
 private:
+    // olderSum: the products of the response's later blocks with the older input blocks.
+    void sumOlderProducts();
+
     size_t blockSize = 0;
     size_t fftSize = 0;
     size_t partCount = 0;

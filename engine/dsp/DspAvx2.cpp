@@ -42,6 +42,31 @@ void addAvx2(float* dest, const float* source, size_t count)
         dest[i] += source[i];
 }
 
+void multiplyAddManySpectraAvx2(float* accRe, float* accIm, const float* const* aRe, const float* const* aIm,
+                                const float* const* bRe, const float* const* bIm, size_t terms, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 sumRe = _mm256_loadu_ps(accRe + i), sumIm = _mm256_loadu_ps(accIm + i);
+        for (size_t t = 0; t < terms; ++t)
+        {
+            const __m256 ar = _mm256_loadu_ps(aRe[t] + i), ai = _mm256_loadu_ps(aIm[t] + i);
+            const __m256 br = _mm256_loadu_ps(bRe[t] + i), bi = _mm256_loadu_ps(bIm[t] + i);
+            sumRe = _mm256_add_ps(sumRe, _mm256_sub_ps(_mm256_mul_ps(ar, br), _mm256_mul_ps(ai, bi)));
+            sumIm = _mm256_add_ps(sumIm, _mm256_add_ps(_mm256_mul_ps(ai, br), _mm256_mul_ps(ar, bi)));
+        }
+        _mm256_storeu_ps(accRe + i, sumRe);
+        _mm256_storeu_ps(accIm + i, sumIm);
+    }
+    for (; i < count; ++i)
+        for (size_t t = 0; t < terms; ++t)
+        {
+            accRe[i] += aRe[t][i] * bRe[t][i] - aIm[t][i] * bIm[t][i];
+            accIm[i] += aIm[t][i] * bRe[t][i] + aRe[t][i] * bIm[t][i];
+        }
+}
+
 void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, const double* twiddleIm,
                    bool inverse)
 {

@@ -13,6 +13,9 @@ void multiplyAddSpectraAvx2(float* accRe, float* accIm, const float* aRe, const 
                             const float* bIm, size_t count);
 // dest += source, entry by entry (a table's crossfade step).
 void addAvx2(float* dest, const float* source, size_t count);
+// The same over terms pairs (a[t], b[t]) in turn, each bin's sum held in a register across the terms.
+void multiplyAddManySpectraAvx2(float* accRe, float* accIm, const float* const* aRe, const float* const* aIm,
+                                const float* const* bRe, const float* const* bIm, size_t terms, size_t count);
 // The butterfly passes of half-length 4 and more of an n-point complex FFT in place.
 void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, const double* twiddleIm,
                    bool inverse);
