@@ -471,6 +471,12 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     }
     songPosition = position;
 
+    // Quiet voices take the pan steps they skipped in this block now: a setter that wakes them between
+    // blocks has none to replay under this lock, and a wake during a block has at most that block's.
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        if (Voice* voice = voicePool.getSlot(v); voice->isQuiet() && voice->synth != nullptr)
+            voice->synth->payPanDebt();
+
     applyCabinets(channels, numChannels, numSamples);
 
     if (noteTracker.isIdle())
@@ -900,6 +906,10 @@ int Instrument::renderVoiceSegment(int length)
 
 void Instrument::takeSegmentOutputs(int offset, bool last)
 {
+    // Voices mixed ahead stay so for the whole segment; only one rendering with the mix may finish during
+    // it, which leaves the rest.
+    if (!last && numMixedAhead == voicePool.getActiveVoices().size())
+        return;
     for (auto* v : voicePool.getActiveVoices())
     {
         Synth& S = *v->synth;
@@ -1004,6 +1014,7 @@ void Instrument::mixAhead(int length)
         }
         voice.mixTerms = terms + 1;
     }
+    numMixedAhead = numAhead;
 
     // Each filter slot for the whole segment, the first before the second (series routing feeds it).
     filterAhead(ahead, numAhead, 0, length, false);

@@ -385,6 +385,9 @@ private:
     float aheadSumLeft[operator_lanes::maxSegment] = {};
     float aheadSumRight[operator_lanes::maxSegment] = {};
     uint32_t aheadSumMask = 0;
+    // How many voices the segment mixes ahead: when that is every active voice, the samples before the
+    // segment's last have nothing to take.
+    int numMixedAhead = 0;
     std::unique_ptr<operator_lanes::State[]> laneStates{new operator_lanes::State[maxLaneGroups]};
     operator_lanes::ProgramCache programCache;
     const operator_lanes::Program* lanePrograms[maxLaneGroups] = {};

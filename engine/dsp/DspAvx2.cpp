@@ -28,6 +28,20 @@ void multiplyAddSpectraAvx2(float* accRe, float* accIm, const float* aRe, const 
     }
 }
 
+void addAvx2(float* dest, const float* source, size_t count)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256 a = _mm256_add_ps(_mm256_loadu_ps(dest + i), _mm256_loadu_ps(source + i));
+        const __m256 b = _mm256_add_ps(_mm256_loadu_ps(dest + i + 8), _mm256_loadu_ps(source + i + 8));
+        _mm256_storeu_ps(dest + i, a);
+        _mm256_storeu_ps(dest + i + 8, b);
+    }
+    for (; i < count; ++i)
+        dest[i] += source[i];
+}
+
 void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, const double* twiddleIm,
                    bool inverse)
 {

@@ -1,6 +1,7 @@
 #include "engine/operator/CtrlPtWavetable.h"
 
 #include "engine/PluginApp.h"
+#include "engine/dsp/DspAvx2.h"
 
 #include <atomic>
 #include <cmath>
@@ -40,10 +41,40 @@ bool isUsablePointList(const CurvePoint* list, int count)
     return true;
 }
 
+// The overlay types that draw on the shape; any other adds the same term (0 x amp) everywhere.
+bool isOverlay(int type)
+{
+    return type >= CtrlPtWavetable::interpSine && type <= CtrlPtWavetable::interpSmoothRandom;
+}
+
+// The classic sine, entry by entry as a build would work it out: tables of moving points rebuild often.
+struct SineShape
+{
+    float values[CtrlPtWavetable::N];
+    SineShape()
+    {
+        for (int i = 0; i < CtrlPtWavetable::N; ++i)
+            values[i] = std::sin((float)i / (float)CtrlPtWavetable::N * 6.2831855f) * 0.75f;
+    }
+    float operator[](int i) const { return values[i]; }
+};
+const SineShape sineShape;
+
 // Operators built in the same millisecond must not share their start-phase sequence, or unison
 // voices would start in step.
 std::atomic<unsigned int> operatorsBuilt{0};
+
+const bool wideCrossfade = dsp_avx2::available();
 } // namespace
+
+void addCrossfadeStep(float* dest, const float* step, int count)
+{
+    // While a table fades, every tenth engine sample adds a whole step to it.
+    if (wideCrossfade)
+        dsp_avx2::addAvx2(dest, step, (size_t)count);
+    else
+        juce::FloatVectorOperations::add(dest, step, count);
+}
 
 CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
     : owner(o), operatorIndex(index), isTemplate(o->isTemplateSynth())
@@ -333,6 +364,9 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
     const int overlay = interpType;
     const float amp = interpAmp;
     const int count = (int)list.size();
+    const bool overlaid = isOverlay(overlay);
+    // Without an overlay its term is the same for every entry: worked out once.
+    const float plainTerm = overlaid ? 0.0f : interpShape(overlay) * amp * interpWindow(overlay);
 
     for (int j = 0; j < count - 1; ++j)
     {
@@ -360,7 +394,6 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
 
         for (int k = 0; k < len; ++k)
         {
-            overlayPosition = (float)k / (float)len;
             float v = 0.0f;
             switch (type)
             {
@@ -389,7 +422,13 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
                 break;
             }
             }
-            v = v + interpShape(overlay) * amp * interpWindow(overlay);
+            if (overlaid)
+            {
+                overlayPosition = (float)k / (float)len;
+                v = v + interpShape(overlay) * amp * interpWindow(overlay);
+            }
+            else
+                v = v + plainTerm;
             scratchTable[i0 + k] = limitUnit(v);
         }
     }
@@ -403,13 +442,14 @@ void CtrlPtWavetable::classicShape(int type)
     const int h = N / 2;
     const float sawSlope = 2.0f / (float)N;
     const float triSlope = 1.0f / ((float)N * 0.25f);
+    const bool overlaid = isOverlay(overlay);
+    const float plainTerm = overlaid ? 0.0f : interpShape(overlay) * amp * interpWindow(overlay);
 
     for (int i = 0; i < N; ++i)
     {
-        overlayPosition = (float)(i % q) / (float)q;
         float v = 0.0f;
         if (type == sineWave)
-            v = std::sin((float)i / (float)N * 6.2831855f) * 0.75f;
+            v = sineShape[i];
         else if (type == sawWave)
             v = i < h ? ((float)(i + h) * sawSlope - 1.0f) * 0.75f
                       : ((float)(i - h) * sawSlope - 1.0f) * 0.75f;
@@ -419,7 +459,13 @@ void CtrlPtWavetable::classicShape(int type)
             v = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
         else
             v = (float)(i - N) * triSlope * 0.75f;
-        v = v + interpShape(overlay) * amp * interpWindow(overlay);
+        if (overlaid)
+        {
+            overlayPosition = (float)(i % q) / (float)q;
+            v = v + interpShape(overlay) * amp * interpWindow(overlay);
+        }
+        else
+            v = v + plainTerm;
         scratchTable[i] = limitUnit(v);
     }
 }
@@ -539,12 +585,12 @@ bool CtrlPtWavetable::settleWhileStopped()
     {
         for (; tableCrossfadeCount < tableCrossfadeSteps; tableCrossfadeCount = tableCrossfadeCount + 1)
         {
-            juce::FloatVectorOperations::add(currentTable.get(), tableStep.get(), N);
+            addCrossfadeStep(currentTable.get(), tableStep.get(), N);
             changed = true;
         }
         for (; mapCrossfadeCount < mapCrossfadeSteps; mapCrossfadeCount = mapCrossfadeCount + 1)
         {
-            juce::FloatVectorOperations::add(currentMap.get(), mapStep.get(), N);
+            addCrossfadeStep(currentMap.get(), mapStep.get(), N);
             changed = true;
         }
     };
@@ -579,7 +625,7 @@ void CtrlPtWavetable::stepTableCrossfade()
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked() || tableCrossfadeCount >= tableCrossfadeSteps)
         return;
-    juce::FloatVectorOperations::add(currentTable.get(), tableStep.get(), N);
+    addCrossfadeStep(currentTable.get(), tableStep.get(), N);
     tableCrossfadeCount = tableCrossfadeCount + 1;
 }
 

@@ -286,6 +286,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE(CtrlPtWavetable)
 };
 
+// A crossfade step of a table or map: dest += step, entry by entry.
+void addCrossfadeStep(float* dest, const float* step, int count);
+
 // Per oversampled step, so kept where the render can inline it.
 inline float CtrlPtWavetable::readPhaseMap(float p)
 {

@@ -121,7 +121,7 @@ void CtrlPtWavetable::stepPhaseMapCrossfade()
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked() || mapCrossfadeCount >= mapCrossfadeSteps)
         return;
-    juce::FloatVectorOperations::add(currentMap.get(), mapStep.get(), N);
+    addCrossfadeStep(currentMap.get(), mapStep.get(), N);
     mapCrossfadeCount = mapCrossfadeCount + 1;
 }
 

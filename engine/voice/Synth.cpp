@@ -516,20 +516,61 @@ void Synth::settlePanSteps()
         return;
     const int64_t owed = instrument->mixClock - panStepsOwedFrom;
     panStepsOwedFrom = -1;
-    // Each smoother's step is monotone in its state, so it settles on a fixed point: past it, steps change
-    // nothing and are left out.
+    takePanSteps(owed);
+}
+
+void Synth::payPanDebt()
+{
+    if (panStepsOwedFrom < 0)
+        return;
+    const int64_t owed = instrument->mixClock - panStepsOwedFrom;
+    // Steps past the smoothers' rest change nothing, so a voice at rest owes nothing more.
+    panStepsOwedFrom = takePanSteps(owed) ? -1 : instrument->mixClock;
+}
+
+bool Synth::takePanSteps(int64_t count)
+{
+    // The eight smoothers step side by side, two vectors of four, with the scalar step's own operations
+    // (a product and a difference, never fused), so every lane rounds as the mix would have. A smoother's
+    // step is monotone in its state, so it settles on a fixed point and further steps leave it there:
+    // the lanes step together until all of them rest.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes state[2], drive[2], decay[2];
     for (int k = 0; k < numOperators; ++k)
         for (int c = 0; c < 2; ++c)
         {
             OnePoleSmoother& p = pans[k][c];
             p.target = panTarget[k][c];
-            for (int64_t i = 0; i < owed; ++i)
-            {
-                const float before = p.state;
-                if (p.step() == before)
-                    break;
-            }
+            const int lane = 2 * k + c;
+            state[lane / 4][lane % 4] = p.state;
+            drive[lane / 4][lane % 4] = p.b0 * p.target;
+            decay[lane / 4][lane % 4] = p.a1;
         }
+    constexpr int64_t stride = 32;
+    bool resting = false;
+    while (count > 0 && !resting)
+    {
+        const int64_t n = count < stride ? count : stride;
+        for (int64_t i = 0; i < n; ++i)
+        {
+            state[0] = drive[0] - decay[0] * state[0];
+            state[1] = drive[1] - decay[1] * state[1];
+        }
+        panStepsReplayed += n;
+        count -= n;
+        const Lanes next0 = drive[0] - decay[0] * state[0];
+        const Lanes next1 = drive[1] - decay[1] * state[1];
+        resting = true;
+        for (int i = 0; i < 4; ++i)
+            resting = resting && next0[i] == state[0][i] && next1[i] == state[1][i];
+    }
+    for (int k = 0; k < numOperators; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int lane = 2 * k + c;
+            pans[k][c].state = state[lane / 4][lane % 4];
+        }
+    return resting;
 }
 
 void Synth::updatePan(float widthOffset)

@@ -137,6 +137,13 @@ public:
     // reads or retargets them.
     void owePanSteps();
     void settlePanSteps();
+    // The steps owed so far, taken now (the render's end, under the engine lock): the voice goes on owing
+    // from here while its pans move, so whoever settles next has at most one block's steps to take.
+    void payPanDebt();
+    // Whether the voice owes pan steps (it is quiet and its pans had not come to rest).
+    bool owesPanSteps() const { return panStepsOwedFrom >= 0; }
+    // Steps of the eight pan smoothers taken to settle a debt, counted for tests and benchmarks.
+    int64_t panStepsReplayed = 0;
 
     void setSolo(int op, bool on);
     void setEnvelopeStage(int op, int stage, float value);
@@ -187,6 +194,8 @@ public:
 
 private:
     void designDecimators();
+    // count steps of every pan smoother (fewer once all rest); whether they all rest.
+    bool takePanSteps(int64_t count);
 
     // Pan targets are written by the parameter thread and read by the mix.
     Relaxed<float> panTarget[numOperators][2];

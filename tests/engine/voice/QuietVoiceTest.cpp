@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "EngineHarness.h"
 
 // A voice that has fallen silent leaves the mix once its filters hold zeros; a note or any setting its
@@ -22,6 +25,14 @@ Voice* voiceOf(EngineHarness& h, int note)
         if (auto* v = h.engine->voicePool.getSlot(i); v->active && v->currentNote.note == note)
             return v;
     return nullptr;
+}
+// Steps of the eight pan smoothers that the voice Synths replayed to catch up, so far.
+int64_t replayedPanSteps(const EngineHarness& h)
+{
+    int64_t n = 0;
+    for (int i = 0; i < h.engine->voicePool.getSlotCount(); ++i)
+        n += h.engine->voicePool.getSlot(i)->synth->panStepsReplayed;
+    return n;
 }
 } // namespace
 
@@ -123,4 +134,76 @@ TEST(QuietVoices, PansStillMovingKeepNoSilentVoiceInTheMixAndCatchUpOnWaking)
         EXPECT_EQ(synth.pans[2][1].state, expected[1].state);
         EXPECT_NE(synth.pans[2][0].state, synth.pans[2][1].state);
     }
+}
+
+TEST(QuietVoices, ASetterOrAWakeReplaysNoPanStepsOfBlocksAlreadyRendered)
+{
+    // What wakes the voices, and how many pan steps that may replay: a setter runs between blocks, after
+    // the last block took every step its quiet voices skipped; a note wakes one voice 200 samples into a
+    // block, which owes those 200 steps at most.
+    constexpr int noteAt = 200;
+    struct Wake
+    {
+        const char* what;
+        std::function<void(EngineHarness&)> change;
+        int64_t most;
+    };
+    const std::vector<Wake> wakes{
+        {"operator pan", [](EngineHarness& h) { h.engine->setOperatorPan(1, 70.0f); }, 0},
+        {"filter cutoff", [](EngineHarness& h) { h.engine->setFilterCutoff(0, 40.0f); }, 0},
+        {"a note during a block",
+         [](EngineHarness& h)
+         {
+             juce::MidiBuffer midi;
+             midi.addEvent(juce::MidiMessage::noteOn(1, 64, (juce::uint8)100), noteAt);
+             std::vector<float> l(256), r(256);
+             float* channels[2] = {l.data(), r.data()};
+             h.engine->render(channels, 2, midi, 256);
+         },
+         noteAt},
+    };
+    for (const auto& wake : wakes)
+    {
+        SCOPED_TRACE(wake.what);
+        EngineHarness h;
+        const int slots = h.engine->voicePool.getSlotCount();
+        // Every voice wakes to take the new pan and goes quiet again at once, its pans gliding for
+        // seconds: 40 blocks on, a voice that still owed every skipped step would replay all 40 blocks'.
+        h.engine->setOperatorPan(2, -40.0f);
+        h.render(40 * 256);
+        ASSERT_EQ(quietVoices(h), slots);
+        std::vector<int64_t> before;
+        for (int i = 0; i < slots; ++i)
+            before.push_back(h.engine->voicePool.getSlot(i)->synth->panStepsReplayed);
+
+        wake.change(h);
+        // The most any voice replayed (a voice still quiet after a block took that block's steps).
+        int64_t most = 0;
+        for (int i = 0; i < slots; ++i)
+            if (const Voice& voice = *h.engine->voicePool.getSlot(i); !voice.isQuiet() || wake.most == 0)
+                most = std::max(most, voice.synth->panStepsReplayed - before[(size_t)i]);
+        EXPECT_LE(most, wake.most);
+    }
+}
+
+TEST(QuietVoices, QuietVoicesOweNothingOnceTheirPansRest)
+{
+    EngineHarness h;
+    const int slots = h.engine->voicePool.getSlotCount();
+    h.engine->setOperatorPan(0, 100.0f);
+    h.render(256);
+    int owing = 0;
+    for (int i = 0; i < slots; ++i)
+        owing += h.engine->voicePool.getSlot(i)->synth->owesPanSteps() ? 1 : 0;
+    EXPECT_EQ(owing, slots) << "quiet with their pans gliding";
+
+    // A pan glide comes to rest well within three seconds; from then on a block replays nothing.
+    h.render(3 * 44100);
+    owing = 0;
+    for (int i = 0; i < slots; ++i)
+        owing += h.engine->voicePool.getSlot(i)->synth->owesPanSteps() ? 1 : 0;
+    EXPECT_EQ(owing, 0);
+    const int64_t settled = replayedPanSteps(h);
+    h.render(4 * 256);
+    EXPECT_EQ(replayedPanSteps(h), settled);
 }
