@@ -82,10 +82,12 @@ float readLine(const FloatBuffer& line, float delay)
     return readTableLinear(p, line.data.get(), line.size);
 }
 
+// The position stays inside the line (setSize folds it in), so a step wraps without a division.
 void writeLine(FloatBuffer& line, float value)
 {
-    line.data[(size_t)(line.position % line.size)] = value;
-    line.position = (line.position + 1) % line.size;
+    line.data[(size_t)line.position] = value;
+    if (++line.position >= line.size)
+        line.position = 0;
 }
 } // namespace
 

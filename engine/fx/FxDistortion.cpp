@@ -197,6 +197,44 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
+
+// The diode curve at four stage outputs, each as clampToTable and readShape take it.
+inline __m128 shape4(const float* table, __m128 g)
+{
+    const __m128 high = _mm_set1_ps(FxDistortion::clampLevel), low = _mm_set1_ps(-FxDistortion::clampLevel);
+    // A NaN lands on the upper edge, as clampToTable puts it.
+    const __m128 c = select(_mm_cmpunord_ps(g, g), high, _mm_min_ps(_mm_max_ps(g, low), high));
+    const __m128 t = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(1000.0f)), _mm_set1_ps(5000.0f));
+    const __m128i k = _mm_cvttps_epi32(t);
+    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(k));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+    // Entries k - 1, k and k + 1, k + 2 of each lane, two 64-bit loads each.
+    auto twoAt = [table](int32_t i)
+    { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i))); };
+    const __m128 lo01 = _mm_movelh_ps(twoAt(at[0] - 1), twoAt(at[1] - 1));
+    const __m128 lo23 = _mm_movelh_ps(twoAt(at[2] - 1), twoAt(at[3] - 1));
+    const __m128 hi01 = _mm_movelh_ps(twoAt(at[0] + 1), twoAt(at[1] + 1));
+    const __m128 hi23 = _mm_movelh_ps(twoAt(at[2] + 1), twoAt(at[3] + 1));
+    const __m128 ym1 = _mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 y0 = _mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 yp1 = _mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 yp2 = _mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 z = _mm_sub_ps(f, _mm_set1_ps(0.5f));
+    const __m128 even1 = _mm_add_ps(yp1, y0), odd1 = _mm_sub_ps(yp1, y0);
+    const __m128 even2 = _mm_add_ps(yp2, ym1), odd2 = _mm_sub_ps(yp2, ym1);
+    const __m128 k0 =
+        _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(0.45868972f)), _mm_mul_ps(even2, _mm_set1_ps(0.04131402f)));
+    const __m128 k1 =
+        _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(0.48068026f)), _mm_mul_ps(odd2, _mm_set1_ps(0.17577925f)));
+    const __m128 k2 =
+        _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(-0.246185f)), _mm_mul_ps(even2, _mm_set1_ps(0.24614027f)));
+    const __m128 k3 =
+        _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(-0.36030924f)), _mm_mul_ps(odd2, _mm_set1_ps(0.10174986f)));
+    const __m128 curve =
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(k3, z), k2), z), k1), z), k0);
+    return select(_mm_cmpeq_ps(f, _mm_setzero_ps()), y0, curve);
+}
 } // namespace
 
 void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l, float& r)
@@ -234,45 +272,12 @@ void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l
 
     // The diode curve, as readShape reads it, steps 1-4 and 5-8 of each channel.
     alignas(16) float shaped[2][oversampling];
-    const float* const table = left.table;
-    const __m128 high = _mm_set1_ps(clampLevel), low = _mm_set1_ps(-clampLevel);
     for (int ch = 0; ch < 2; ++ch)
         for (int half = 0; half < 2; ++half)
         {
             const float* g0 = gains[4 * half];
             const __m128 g = _mm_setr_ps(g0[ch], g0[4 + ch], g0[8 + ch], g0[12 + ch]);
-            // A NaN lands on the upper edge, as clampToTable puts it.
-            const __m128 c = select(_mm_cmpunord_ps(g, g), high, _mm_min_ps(_mm_max_ps(g, low), high));
-            const __m128 t = _mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(1000.0f)), _mm_set1_ps(5000.0f));
-            const __m128i k = _mm_cvttps_epi32(t);
-            const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(k));
-            alignas(16) int32_t at[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
-            // Entries k - 1, k and k + 1, k + 2 of each lane, two 64-bit loads each.
-            auto twoAt = [table](int32_t i)
-            { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + i))); };
-            const __m128 lo01 = _mm_movelh_ps(twoAt(at[0] - 1), twoAt(at[1] - 1));
-            const __m128 lo23 = _mm_movelh_ps(twoAt(at[2] - 1), twoAt(at[3] - 1));
-            const __m128 hi01 = _mm_movelh_ps(twoAt(at[0] + 1), twoAt(at[1] + 1));
-            const __m128 hi23 = _mm_movelh_ps(twoAt(at[2] + 1), twoAt(at[3] + 1));
-            const __m128 ym1 = _mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 y0 = _mm_shuffle_ps(lo01, lo23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 yp1 = _mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 yp2 = _mm_shuffle_ps(hi01, hi23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m128 z = _mm_sub_ps(f, _mm_set1_ps(0.5f));
-            const __m128 even1 = _mm_add_ps(yp1, y0), odd1 = _mm_sub_ps(yp1, y0);
-            const __m128 even2 = _mm_add_ps(yp2, ym1), odd2 = _mm_sub_ps(yp2, ym1);
-            const __m128 k0 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(0.45868972f)),
-                                         _mm_mul_ps(even2, _mm_set1_ps(0.04131402f)));
-            const __m128 k1 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(0.48068026f)),
-                                         _mm_mul_ps(odd2, _mm_set1_ps(0.17577925f)));
-            const __m128 k2 = _mm_add_ps(_mm_mul_ps(even1, _mm_set1_ps(-0.246185f)),
-                                         _mm_mul_ps(even2, _mm_set1_ps(0.24614027f)));
-            const __m128 k3 = _mm_add_ps(_mm_mul_ps(odd1, _mm_set1_ps(-0.36030924f)),
-                                         _mm_mul_ps(odd2, _mm_set1_ps(0.10174986f)));
-            const __m128 curve = _mm_add_ps(
-                _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(k3, z), k2), z), k1), z), k0);
-            _mm_store_ps(&shaped[ch][4 * half], select(_mm_cmpeq_ps(f, _mm_setzero_ps()), y0, curve));
+            _mm_store_ps(&shaped[ch][4 * half], shape4(left.table, g));
         }
 
     // The low-pass at the host's Nyquist frequency, both channels side by side.
@@ -301,6 +306,126 @@ void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l
         const float wet = laneOf(ly1, ch) * dist.outputGain;
         const float m = dist.mix.next();
         (ch == 0 ? l : r) = (1.0f - m) * in + m * wet * 0.38f;
+    }
+}
+
+void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n)
+{
+    if (left.drive.remaining != 0 || right.drive.remaining != 0)
+    {
+        for (int i = 0; i < n; ++i)
+            processPair(left, right, l[i], r[i]);
+        return;
+    }
+    pairRun(left, right, l, r, n);
+}
+
+void FxDistortion::pairRun(FxDistortion& left, FxDistortion& right, float* l, float* r, int n)
+{
+    // The stage's recursion, the curve and the low-pass of one sample depend on each other, but the next
+    // sample's stage does not wait for this one's low-pass: with the states in registers the processor
+    // runs the two recursions side by side.
+    const __m128 drive = _mm_mul_ps(pair(left.drive.target, right.drive.target), _mm_set1_ps(1.5f));
+    const __m128 n0 = pair(left.n0, right.n0), n1 = pair(left.n1, right.n1), n2 = pair(left.n2, right.n2);
+    const __m128 c1 = pair(left.c1, right.c1), c2 = pair(left.c2, right.c2);
+    const __m128 lb0 = pair(left.lowpass.nb0, right.lowpass.nb0),
+                 lb1 = pair(left.lowpass.nb1, right.lowpass.nb1);
+    const __m128 la1 = pair(left.lowpass.na1, right.lowpass.na1);
+    const __m128 gain = pair(left.outputGain, right.outputGain);
+    __m128 previous = pair(left.previous, right.previous);
+    __m128 x1 = pair(left.x1, right.x1), x2 = pair(left.x2, right.x2);
+    __m128 y1 = pair(left.y1, right.y1), y2 = pair(left.y2, right.y2);
+    __m128 lx1 = pair(left.lowpass.x1, right.lowpass.x1), ly1 = pair(left.lowpass.y1, right.lowpass.y1);
+    const float* const table = left.table;
+    if (n <= 0)
+        return;
+    // Each sample passes three stages: the gain stage's recursion, the curve, the low-pass's recursion.
+    // Sample j's gain stage, sample j - 1's curve and sample j - 2's low-pass do not wait on each other, so
+    // one pass runs all three and the processor keeps both recursions going.
+    auto stage = [&](__m128 d, int k) __attribute__((always_inline))
+    {
+        const __m128 u = _mm_add_ps(previous, _mm_mul_ps(_mm_set1_ps((float)(k + 1)), d));
+        const __m128 v = _mm_mul_ps(drive, u);
+        const __m128 g = _mm_sub_ps(
+            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, v), _mm_mul_ps(n1, x1)), _mm_mul_ps(n2, x2)),
+                       _mm_mul_ps(c2, y2)),
+            _mm_mul_ps(c1, y1));
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = g;
+        return g;
+    };
+    auto lowpassStep = [&](__m128 in) __attribute__((always_inline))
+    {
+        ly1 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(lb0, in), _mm_mul_ps(lb1, lx1)), _mm_mul_ps(la1, ly1));
+        lx1 = in;
+    };
+
+    __m128 staged[2][oversampling]; // the gain stage's (L R) per step, of samples j and j - 1
+    __m128 shaped[2][oversampling]; // the curve's (L R) per step, of samples j - 1 and j - 2
+    __m128 inputs[3] = {};          // the inputs of samples j, j - 1, j - 2
+    for (int j = 0; j < n + 2; ++j)
+    {
+        const int now = j & 1, before = now ^ 1;
+        const bool staging = j < n, shaping = j >= 1 && j <= n, filtering = j >= 2;
+        inputs[2] = inputs[1];
+        inputs[1] = inputs[0];
+        __m128 d = _mm_setzero_ps();
+        if (staging)
+        {
+            inputs[0] = pair(l[j], r[j]);
+            d = _mm_div_ps(_mm_sub_ps(inputs[0], previous), _mm_set1_ps((float)oversampling));
+        }
+        for (int k = 0; k < oversampling; ++k)
+        {
+            if (staging)
+                staged[now][k] = stage(d, k);
+            if (filtering)
+                lowpassStep(shaped[now][k]);
+        }
+        if (staging)
+            previous = inputs[0];
+        if (filtering)
+        {
+            const __m128 wet = _mm_mul_ps(ly1, gain);
+            const __m128 m = pair(left.mix.next(), right.mix.next());
+            const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), m), inputs[2]),
+                                          _mm_mul_ps(_mm_mul_ps(m, wet), _mm_set1_ps(0.38f)));
+            l[j - 2] = _mm_cvtss_f32(out);
+            r[j - 2] = laneOf(out, 1);
+        }
+        if (shaping)
+        {
+            const __m128* g = staged[before];
+            for (int half = 0; half < 2; ++half, g += 4)
+            {
+                // (L1 L2 R1 R2) and (L3 L4 R3 R4) give L1-4 and R1-4; back to (L R) pairs after the curve.
+                const __m128 a = _mm_unpacklo_ps(g[0], g[1]), b = _mm_unpacklo_ps(g[2], g[3]);
+                const __m128 shapedLeft = shape4(table, _mm_movelh_ps(a, b));
+                const __m128 shapedRight = shape4(table, _mm_movehl_ps(b, a));
+                const __m128 lo = _mm_unpacklo_ps(shapedLeft, shapedRight);
+                const __m128 hi = _mm_unpackhi_ps(shapedLeft, shapedRight);
+                __m128* out = shaped[before] + 4 * half;
+                out[0] = lo;
+                out[1] = _mm_movehl_ps(lo, lo);
+                out[2] = hi;
+                out[3] = _mm_movehl_ps(hi, hi);
+            }
+        }
+    }
+
+    FxDistortion* const channels[2] = {&left, &right};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        FxDistortion& dist = *channels[ch];
+        dist.previous = laneOf(previous, ch);
+        dist.x1 = laneOf(x1, ch);
+        dist.x2 = laneOf(x2, ch);
+        dist.y1 = laneOf(y1, ch);
+        dist.y2 = laneOf(y2, ch);
+        dist.lowpass.x1 = laneOf(lx1, ch);
+        dist.lowpass.y1 = laneOf(ly1, ch);
     }
 }
 

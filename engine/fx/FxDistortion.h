@@ -61,6 +61,9 @@ public:
     void process(float& sample);
     // Both channels at once, each as process would render it (left and right keep their own states).
     static void processPair(FxDistortion& left, FxDistortion& right, float& l, float& r);
+    // Both channels over n samples, each sample as processPair renders it. Takes the per-sample path
+    // while a drive ramp moves; otherwise every state stays in registers for the whole run.
+    static void processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
 
     // x 0.02, the cabinet, x 2.7 over a whole block; nothing while the cabinet is switched off.
     void processCabinet(float* buffer, int numSamples);
@@ -79,6 +82,8 @@ public:
 
 private:
     void designGainStage(float value, float rate);
+    // processPairBlock's run while both drives rest.
+    static void pairRun(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
 
     const float* const table = diodeTable();
     float previous = 0.0f;

@@ -1,5 +1,8 @@
 #include "engine/fx/FxReverb.h"
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +15,20 @@ inline float flushed(float v)
     v += 0.1f;
     v -= 0.1f;
     return v;
+}
+
+inline __m128 flushed(__m128 v)
+{
+    return _mm_sub_ps(_mm_add_ps(v, _mm_set1_ps(0.1f)), _mm_set1_ps(0.1f));
+}
+
+// One comb step, as processStereoSample takes it: returns what the line held.
+inline float combStep(ReverbComb& c, float* line, float input, float d, float f)
+{
+    const float out = *line;
+    c.last = flushed(out * (1.0f - d) + c.last * d);
+    *line = flushed(c.last * f + input);
+    return out;
 }
 } // namespace
 
@@ -129,6 +146,130 @@ void FxReverb::processStereoSample(float& left, float& right)
 
 void FxReverb::processBlock(float* left, float* right, int n)
 {
-    for (int i = 0; i < n; ++i)
-        processStereoSample(left[i], right[i]);
+    // Runs short enough that no line wraps inside one. A line is read before it is written at each
+    // position, and no position is read after being written within a run, so each stage can take a run's
+    // samples four at a time: the combs four lines side by side, the allpasses four samples side by side.
+    constexpr int maxRun = 64;
+    alignas(16) float input[maxRun], keep[maxRun], damp[maxRun], fb[maxRun];
+    alignas(16) float sum[2][maxRun];
+    int done = 0;
+    while (done < n)
+    {
+        int run = std::min(n - done, maxRun);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (const auto& c : combs[ch])
+                run = std::min(run, c.size - c.index);
+            for (const auto& a : allpasses[ch])
+                run = std::min(run, a.size - a.index);
+        }
+        float* const l = left + done;
+        float* const r = right + done;
+        for (int t = 0; t < run; ++t)
+        {
+            input[t] = (l[t] + r[t]) * gain;
+            damp[t] = damping.next();
+            keep[t] = 1.0f - damp[t];
+            fb[t] = feedback.next();
+        }
+
+        // The four groups of four combs (two per channel) side by side: each group's damping low-pass is
+        // a chain of dependent steps, and the others' fill the time it waits.
+        constexpr int numGroups = 2 * numCombs / 4;
+        ReverbComb* group[numGroups];
+        float* line[numGroups][4];
+        float* groupSum[numGroups];
+        __m128 last[numGroups];
+        for (int g = 0; g < numGroups; ++g)
+        {
+            const int ch = g / 2;
+            group[g] = &combs[ch][4 * (g % 2)];
+            groupSum[g] = sum[ch];
+            for (int j = 0; j < 4; ++j)
+                line[g][j] = group[g][j].buffer.get() + group[g][j].index;
+            last[g] = _mm_setr_ps(group[g][0].last, group[g][1].last, group[g][2].last, group[g][3].last);
+        }
+        std::fill(sum[0], sum[0] + run, 0.0f);
+        std::fill(sum[1], sum[1] + run, 0.0f);
+        const int whole = run & ~3;
+        for (int t = 0; t < whole; t += 4)
+            for (int g = 0; g < numGroups; ++g)
+            {
+                // Rows: a line's four samples; after the transpose, one sample's four lines.
+                __m128 o0 = _mm_loadu_ps(line[g][0] + t), o1 = _mm_loadu_ps(line[g][1] + t);
+                __m128 o2 = _mm_loadu_ps(line[g][2] + t), o3 = _mm_loadu_ps(line[g][3] + t);
+                float* const s = groupSum[g] + t;
+                __m128 acc = _mm_load_ps(s);
+                acc = _mm_add_ps(acc, o0);
+                acc = _mm_add_ps(acc, o1);
+                acc = _mm_add_ps(acc, o2);
+                acc = _mm_add_ps(acc, o3);
+                _mm_store_ps(s, acc);
+                _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+                const __m128 o[4] = {o0, o1, o2, o3};
+                __m128 w[4];
+                for (int u = 0; u < 4; ++u)
+                {
+                    const int at = t + u;
+                    last[g] = flushed(_mm_add_ps(_mm_mul_ps(o[u], _mm_set1_ps(keep[at])),
+                                                 _mm_mul_ps(last[g], _mm_set1_ps(damp[at]))));
+                    w[u] =
+                        flushed(_mm_add_ps(_mm_mul_ps(last[g], _mm_set1_ps(fb[at])), _mm_set1_ps(input[at])));
+                }
+                _MM_TRANSPOSE4_PS(w[0], w[1], w[2], w[3]);
+                for (int j = 0; j < 4; ++j)
+                    _mm_storeu_ps(line[g][j] + t, w[j]);
+            }
+        for (int g = 0; g < numGroups; ++g)
+        {
+            ReverbComb* const c = group[g];
+            alignas(16) float lasts[4];
+            _mm_store_ps(lasts, last[g]);
+            for (int j = 0; j < 4; ++j)
+                c[j].last = lasts[j];
+            for (int t = whole; t < run; ++t)
+                for (int j = 0; j < 4; ++j)
+                    groupSum[g][t] += combStep(c[j], line[g][j] + t, input[t], damp[t], fb[t]);
+            for (int j = 0; j < 4; ++j)
+                if ((c[j].index += run) >= c[j].size)
+                    c[j].index = 0;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* const s = sum[ch];
+            for (auto& a : allpasses[ch])
+            {
+                float* const line = a.buffer.get() + a.index;
+                int t = 0;
+                for (; t + 4 <= run; t += 4)
+                {
+                    const __m128 b = _mm_loadu_ps(line + t), x = _mm_load_ps(s + t);
+                    _mm_storeu_ps(line + t, flushed(_mm_add_ps(_mm_mul_ps(b, _mm_set1_ps(0.5f)), x)));
+                    _mm_store_ps(s + t, _mm_sub_ps(b, x));
+                }
+                for (; t < run; ++t)
+                {
+                    const float b = line[t];
+                    line[t] = flushed(b * 0.5f + s[t]);
+                    s[t] = b - s[t];
+                }
+                if ((a.index += run) >= a.size)
+                    a.index = 0;
+            }
+        }
+
+        for (int t = 0; t < run; ++t)
+        {
+            const float dry = dryGain.next();
+            const float w1 = wetGain1.next();
+            const float w2 = wetGain2.next();
+            float wetL = w1 * sum[0][t] + w2 * sum[1][t];
+            float wetR = w1 * sum[1][t] + w2 * sum[0][t];
+            wetEq.process(wetL, wetR);
+            l[t] = dry * l[t] + wetL;
+            r[t] = dry * r[t] + wetR;
+        }
+        done += run;
+    }
 }

@@ -280,10 +280,12 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
     if (effectSwitches[fxEqualiser])
         for (int i = 0; i < n; ++i)
             equaliser.process(L[i], R[i]);
-    // The drive follows its smoothed parameter (or its modulation) after every sample; while the
-    // distortion is off and nothing moves, a step would change nothing.
+    // The drive follows its smoothed parameter (or its modulation) after every sample; while nothing
+    // moves, a step would change nothing, and the distortion runs over the segment in one go.
     const bool distortion = effectSwitches[fxDistortion];
-    if (distortion)
+    if (distortion && stereo && distortionDriveRests())
+        FxDistortion::processPairBlock(distortionLeft, distortionRight, L, R, n);
+    else if (distortion)
         for (int i = 0; i < n; ++i)
         {
             if (stereo)

@@ -3,6 +3,7 @@
 #include "engine/fx/FxReverb.h"
 #include "support/Signals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -186,4 +187,48 @@ TEST(FxReverb, ParametersSetTheRampTargets)
     EXPECT_FLOAT_EQ(r.dampingRamp().target, 0.2f);
     EXPECT_FLOAT_EQ(r.feedbackRamp().target, 0.84f);
     EXPECT_EQ(r.getInputGain(), 0.015f);
+}
+
+TEST(FxReverb, RunsOfSamplesRenderWhatSampleBySampleRenders)
+{
+    // At rates whose lines are short and long, in runs of many lengths (lines wrap inside and at their
+    // ends), while the room, the mix and the width move and after a freeze: every sample as
+    // processStereoSample renders it, to the bit.
+    for (const double rate : {44100.0, 8000.0, 96000.0})
+    {
+        FxReverb blocks, samples;
+        for (FxReverb* r : {&blocks, &samples})
+        {
+            r->wetEq.design(0, FxBiquad::highPass, 160.0, rate, 0.7071, 0.0, false);
+            r->wetEq.design(1, FxBiquad::peaking, 4100.0, rate, 2.68907, -6.0, true);
+            r->wetEq.design(2, FxBiquad::lowPass, 3000.0, rate, 0.848352, 0.0, false);
+            r->setSampleRate(rate);
+            r->setParameters(parameters(0.5f, 0.3f, 1.0f));
+        }
+        const auto left = randomSignal(12000, 7);
+        const auto right = randomSignal(12000, 8);
+        const int lengths[] = {1, 3, 4, 64, 130, 7, 512, 5};
+        int start = 0;
+        for (int k = 0; start < (int)left.size(); ++k)
+        {
+            const int n = std::min(lengths[k % 8], (int)left.size() - start);
+            if (k == 9 || k == 20 || k == 31)
+                for (FxReverb* r : {&blocks, &samples})
+                    r->setParameters(k == 9    ? parameters(0.9f, 0.6f, 0.2f)
+                                     : k == 20 ? parameters(0.9f, 0.6f, 0.2f, 1.0f)
+                                               : parameters(0.1f, 1.0f, 0.7f));
+            std::vector<float> l(left.begin() + start, left.begin() + start + n);
+            std::vector<float> r(right.begin() + start, right.begin() + start + n);
+            std::vector<float> expectedL = l, expectedR = r;
+            for (int i = 0; i < n; ++i)
+                samples.processStereoSample(expectedL[(size_t)i], expectedR[(size_t)i]);
+            blocks.processBlock(l.data(), r.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(l[(size_t)i], expectedL[(size_t)i]) << rate << " Hz, sample " << start + i;
+                ASSERT_EQ(r[(size_t)i], expectedR[(size_t)i]) << rate << " Hz, sample " << start + i;
+            }
+            start += n;
+        }
+    }
 }
