@@ -310,6 +310,15 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         if (segmentStarts)
         {
             segmentStart = s;
+            if (idleSegments && voicesRest())
+            {
+                // Nothing plays: the segment's upkeep in one go, and zeros for the effects.
+                segmentEnd =
+                    s + renderIdleSegment(channels, stereo, s, numSamples, events.nextPositionAfter(s),
+                                          beatsPerSample, position, modSequencersRun);
+                s = segmentEnd - 1;
+                continue;
+            }
             segmentEnd = s + startSegment(s, numSamples, events.nextPositionAfter(s));
         }
         const int offset = s - segmentStart;
@@ -444,30 +453,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         // The effects and the master gain take the segment's mix in one go: nothing the voices do
         // reaches them, and what reaches them (modulation, MIDI) comes where segments start.
         if (segmentEnds)
-        {
-            float* left = channels[0] + segmentStart;
-            float* right = stereo ? channels[1] + segmentStart : monoRight;
-            const int n = segmentEnd - segmentStart;
-            applyEffects(left, right, n, stereo);
-            masterGain.target = masterVolume;
-            if (masterGain.rests())
-            {
-                // Every step would give the same gain: no chain of steps to wait on.
-                const float m = masterGain.state;
-                for (int i = 0; i < n; ++i)
-                {
-                    left[i] *= m;
-                    right[i] *= m;
-                }
-            }
-            else
-                for (int i = 0; i < n; ++i)
-                {
-                    const float m = masterGain.step();
-                    left[i] *= m;
-                    right[i] *= m;
-                }
-        }
+            finishSegment(channels[0] + segmentStart, stereo ? channels[1] + segmentStart : monoRight,
+                          segmentEnd - segmentStart, stereo);
     }
     songPosition = position;
 
@@ -483,6 +470,147 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (auto* v : voicePool.getActiveVoices())
             if (!v->isReleasing())
                 v->release();
+}
+
+void Instrument::finishSegment(float* left, float* right, int n, bool stereo)
+{
+    applyEffects(left, right, n, stereo);
+    masterGain.target = masterVolume;
+    if (masterGain.rests())
+    {
+        // Every step would give the same gain: no chain of steps to wait on.
+        const float m = masterGain.state;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= m;
+            right[i] *= m;
+        }
+    }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = masterGain.step();
+            left[i] *= m;
+            right[i] *= m;
+        }
+}
+
+// ---- segments where no voice plays ----
+
+bool Instrument::voicesRest() const
+{
+    return voicePool.getActiveVoices().isEmpty() && voicePool.getAwakeSlots() == 0;
+}
+
+int Instrument::renderIdleSegment(float* const* channels, bool stereo, int sample, int numSamples,
+                                  int nextEvent, double beatsPerSample, double& position,
+                                  bool modSequencersRun)
+{
+    // Up to the next MIDI event, modulation update, sequencer or motion step: what may start a voice or
+    // change a setting. Steps of the template's tables and its control-period upkeep fall inside; with no
+    // voice to read them they run in sample order below. A mono host's right channel has a buffer of a
+    // segment's size.
+    int length = numSamples - sample;
+    if (!stereo)
+        length = juce::jmin(length, operator_lanes::maxSegment);
+    if (nextEvent != std::numeric_limits<int>::max())
+        length = juce::jmin(length, nextEvent - sample);
+    length = juce::jmin(length, controlPeriod - modulationCounter);
+    DvSequencer& sequencer = getActiveSequencerUnlocked();
+    const bool sequencerRuns = sequencerOn && sequencer.isRunning();
+    if (sequencerRuns)
+        length = juce::jmin(length, 1 + sequencer.quietTicks(length - 1));
+    const bool motion = snapshot.isMotionEnabled();
+    if (motion)
+        length = juce::jmin(length, 1 + snapshot.quietTicks(length - 1));
+    length = juce::jmax(1, length);
+
+    // The clocks of the segment's later samples (the first one's ran with the render's own).
+    for (int j = 1; j < length; ++j)
+        position += beatsPerSample;
+    if (sequencerRuns)
+        for (int j = 1; j < length; ++j)
+            sequencer.advanceQuietly();
+    if (modSequencersRun)
+        for (int j = 1; j < length; ++j)
+            for (auto* m : modSequencers)
+                if (m->isRunning())
+                    m->tick();
+    if (motion)
+        for (int j = 1; j < length; ++j)
+            snapshot.tick();
+    for (int j = 1; j < length && modulatorBank.isCrossfading(); ++j)
+        modulatorBank.stepKeySwitchCrossfade();
+    modulationCounter += length - 1;
+
+    // The operator gains step as the mix would step them; one that rests at 0 unmodulated switches its
+    // operator off for the voices to take when they wake.
+    for (int k = 0; k < 4; ++k)
+    {
+        LinearRamp& gain = operatorGains[k];
+        segmentMix[k] = operatorMixTargets[k];
+        if (segmentMix[k] != gain.target)
+        {
+            gain.setTarget(segmentMix[k]);
+            if (segmentMix[k] > 0.0f)
+            {
+                operatorsOn[k] = true;
+                forEachSynth([k](Synth& synth) { synth.on[k] = true; });
+            }
+        }
+        segmentGainModulated[k] = globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled;
+        bool reachesZero = false;
+        const int moving = juce::jmin(length, (int)gain.remaining);
+        for (int j = 0; j < moving; ++j)
+            reachesZero = gain.next() <= 0.0f || reachesZero;
+        reachesZero = reachesZero || (moving < length && gain.target <= 0.0f);
+        if (reachesZero && !segmentGainModulated[k])
+            operatorsOn[k] = false;
+    }
+
+    float* left = channels[0] + sample;
+    float* right = stereo ? channels[1] + sample : monoRight;
+    std::fill(left, left + length, 0.0f);
+    std::fill(right, right + length, 0.0f);
+    mixClock += length;
+
+    // The template's upkeep and table steps at the samples they fall on, upkeep first; a table step while
+    // nothing is to be built or faded would change nothing.
+    bool tablesBusy = templateTablesBusy();
+    for (int j = 0; j < length;)
+    {
+        const int run =
+            juce::jmin(length - j, juce::jmax(1, controlPeriod - controlCounter), 10 - tableCounter);
+        controlCounter += run;
+        tableCounter += run;
+        j += run;
+        if (controlCounter >= controlPeriod)
+        {
+            templateSynth.controlPeriodMaintenance();
+            controlCounter = 0;
+            tablesBusy = templateTablesBusy();
+        }
+        if (tableCounter >= 10)
+        {
+            if (tablesBusy)
+            {
+                templateSynth.tableStep();
+                tablesBusy = templateTablesBusy();
+            }
+            tableCounter = 0;
+        }
+    }
+
+    if (voicesFinished)
+    {
+        voicesFinished = false;
+        voicePool.removeInactive();
+    }
+    // Every voice is quiet: the first call settles them all and later ones would return at once.
+    smoothFilterCutoffs();
+
+    finishSegment(left, right, length, stereo);
+    return length;
 }
 
 // ---- voices rendered a segment ahead ----

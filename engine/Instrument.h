@@ -109,6 +109,9 @@ public:
     // The kernel that renders voices side by side (AVX2 where the processor has it, else SSE2); tests
     // may pick the other one.
     operator_lanes::Kernel laneKernel = operator_lanes::chooseKernel();
+    // Segments where no voice plays skip the voices' work and render their upkeep in one go; tests may
+    // switch it off to compare with the voices' path.
+    bool idleSegments = true;
 
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
@@ -340,6 +343,14 @@ private:
     void wakeAllVoices();
     // Takes a slot off its source and every playing and update list, without telling its owner.
     void detachSlot(MacroControl& slot);
+
+    // The effects and the master gain over a segment's mix.
+    void finishSegment(float* left, float* right, int n, bool stereo);
+    // No voice is active and none is awake (every filter rests): a segment renders nothing but zeros.
+    bool voicesRest() const;
+    // A segment of such samples from sample on, whose clocks the render has ticked; returns its length.
+    int renderIdleSegment(float* const* channels, bool stereo, int sample, int numSamples, int nextEvent,
+                          double beatsPerSample, double& position, bool modSequencersRun);
 
     // Voices render their operators for a segment of engine samples ahead of the mix, side by side where
     // they can: renderVoiceSegment fills each voice Synth's lane or segment outputs, the mix reads them.
