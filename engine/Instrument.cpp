@@ -679,11 +679,25 @@ int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent)
         gain.setTarget(segmentMix[k]);
         const bool modulated = globalSlots[modulation_destinations::globalSlotIndex(128 + k)].enabled;
         segmentGainModulated[k] = modulated;
+        const bool switchesOff = !modulated && (operatorsOn[k] || onSomewhere[k]);
+        if (gain.remaining == 0)
+        {
+            // A gain at rest: every sample of the segment has its target.
+            const float g = gain.target;
+            if (g <= 0.0f && switchesOff)
+            {
+                segmentGains[k][0] = g;
+                length = 1;
+            }
+            else
+                std::fill(segmentGains[k], segmentGains[k] + length, g);
+            continue;
+        }
         for (int j = 0; j < length; ++j)
         {
             const float g = gain.next();
             segmentGains[k][j] = g;
-            if (g <= 0.0f && !modulated && (operatorsOn[k] || onSomewhere[k]))
+            if (g <= 0.0f && switchesOff)
             {
                 length = j + 1;
                 break;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -98,6 +99,11 @@ CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
     }
 
     fft.init(N);
+    if (isTemplate)
+    {
+        lastBandLimitInput = std::make_unique<float[]>(N);
+        lastSpectrum = std::make_unique<float[]>(2 * N);
+    }
 
     for (auto* list : {&buildPoints, &points, &basePoints, &mapPoints})
         list->reserve(maxPointListSize);
@@ -365,8 +371,11 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
     const float amp = interpAmp;
     const int count = (int)list.size();
     const bool overlaid = isOverlay(overlay);
-    // Without an overlay its term is the same for every entry: worked out once.
-    const float plainTerm = overlaid ? 0.0f : interpShape(overlay) * amp * interpWindow(overlay);
+    // Without an overlay the shape gives 0 and the window 1 everywhere: the term is worked out once. An
+    // overlay at amplitude 0 adds a zero (shape and window are finite for a finite phase), which leaves
+    // every entry but -0 as it is: only there does its sign count.
+    const float plainTerm = 0.0f * amp * 1.0f;
+    const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
     for (int j = 0; j < count - 1; ++j)
     {
@@ -422,7 +431,7 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
                 break;
             }
             }
-            if (overlaid)
+            if (overlaid && (!silentOverlay || (v == 0.0f && std::signbit(v))))
             {
                 overlayPosition = (float)k / (float)len;
                 v = v + interpShape(overlay) * amp * interpWindow(overlay);
@@ -443,7 +452,8 @@ void CtrlPtWavetable::classicShape(int type)
     const float sawSlope = 2.0f / (float)N;
     const float triSlope = 1.0f / ((float)N * 0.25f);
     const bool overlaid = isOverlay(overlay);
-    const float plainTerm = overlaid ? 0.0f : interpShape(overlay) * amp * interpWindow(overlay);
+    const float plainTerm = 0.0f * amp * 1.0f;
+    const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
     for (int i = 0; i < N; ++i)
     {
@@ -459,7 +469,7 @@ void CtrlPtWavetable::classicShape(int type)
             v = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
         else
             v = (float)(i - N) * triSlope * 0.75f;
-        if (overlaid)
+        if (overlaid && (!silentOverlay || (v == 0.0f && std::signbit(v))))
         {
             overlayPosition = (float)(i % q) / (float)q;
             v = v + interpShape(overlay) * amp * interpWindow(overlay);
@@ -537,9 +547,26 @@ void CtrlPtWavetable::bandLimitTable(float* table, int size)
     const int k = bandLimitBin(bandLimitFrequency, owner->pluginApp().sampleRate, size);
     if (k < 0)
         return;
-    std::fill(spectrumRe, spectrumRe + N, 0.0f);
-    std::fill(spectrumIm, spectrumIm + N, 0.0f);
-    fft.fft(table, spectrumRe, spectrumIm);
+    const bool cached =
+        lastSpectrumValid && std::memcmp(table, lastBandLimitInput.get(), sizeof(float) * N) == 0;
+    if (cached)
+    {
+        std::copy(lastSpectrum.get(), lastSpectrum.get() + N, spectrumRe);
+        std::copy(lastSpectrum.get() + N, lastSpectrum.get() + 2 * N, spectrumIm);
+    }
+    else
+    {
+        std::fill(spectrumRe, spectrumRe + N, 0.0f);
+        std::fill(spectrumIm, spectrumIm + N, 0.0f);
+        fft.fft(table, spectrumRe, spectrumIm);
+        if (lastSpectrum != nullptr)
+        {
+            std::copy(table, table + N, lastBandLimitInput.get());
+            std::copy(spectrumRe, spectrumRe + N, lastSpectrum.get());
+            std::copy(spectrumIm, spectrumIm + N, lastSpectrum.get() + N);
+            lastSpectrumValid = true;
+        }
+    }
     for (int i = k; i <= size - k - 1; ++i)
     {
         spectrumRe[i] = 0.0f;

@@ -218,6 +218,11 @@ public:
     audiofft::R4Fft fft;
     float spectrumRe[N] = {};
     float spectrumIm[N] = {};
+    // The template's last band-limited input and its spectrum: a new pitch over the same shape (a played
+    // note) needs no new forward transform.
+    std::unique_ptr<float[]> lastBandLimitInput;
+    std::unique_ptr<float[]> lastSpectrum;
+    bool lastSpectrumValid = false;
 
     Lfo xLfos[numControlPoints];
     Lfo yLfos[numControlPoints];

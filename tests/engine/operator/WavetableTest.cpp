@@ -257,6 +257,38 @@ TEST_F(WavetableTest, BandLimitRemovesHarmonicsFromTheBinUp)
         ASSERT_NEAR(op.newTable[i], 0.0f, 1e-6f);
 }
 
+TEST_F(WavetableTest, EachBuildIsBandLimitedFromItsOwnShape)
+{
+    // Builds one after another (pitches and shapes changing, or not) give what a first build of the same
+    // shape and pitch gives.
+    struct Step
+    {
+        int wave;
+        float hz;
+    };
+    const Step steps[] = {
+        {CtrlPtWavetable::sawWave, 441.0f},   {CtrlPtWavetable::sawWave, 441.0f},
+        {CtrlPtWavetable::sawWave, 1500.0f},  {CtrlPtWavetable::triangleWave, 1500.0f},
+        {CtrlPtWavetable::sawWave, 1500.0f},  {CtrlPtWavetable::sawWave, 20.0f},
+        {CtrlPtWavetable::sineWave, 3000.0f}, {CtrlPtWavetable::sawWave, 441.0f},
+    };
+    for (const auto& step : steps)
+    {
+        op.setWaveType(step.wave);
+        op.bandLimitFrequency = step.hz;
+        op.rebuildTable(op.buildPoints, false);
+
+        OperatorRig fresh;
+        auto& first = fresh.tmpl(0);
+        first.setWaveType(step.wave);
+        first.bandLimitFrequency = step.hz;
+        first.rebuildTable(first.buildPoints, false);
+        for (int i = 0; i < N; ++i)
+            ASSERT_EQ(op.newTable[i], first.newTable[i])
+                << "wave " << step.wave << " at " << step.hz << " Hz";
+    }
+}
+
 TEST_F(WavetableTest, CrossfadeTakesFiftyStepsAndDefersScheduledBuilds)
 {
     op.setWaveType(CtrlPtWavetable::sineWave);
@@ -356,6 +388,44 @@ TEST_F(WavetableTest, OverlayShapesAndWindows)
         op.overlayPosition = c.t;
         EXPECT_NEAR(op.interpShape(c.type), c.shape, 1e-6f) << "type " << c.type;
         EXPECT_NEAR(op.interpWindow(c.type), c.window, 1e-6f) << "type " << c.type;
+    }
+}
+
+TEST_F(WavetableTest, AnOverlayAtAmplitudeZeroAddsItsSignedZero)
+{
+    // The triangle's entry 512 is -0. The random overlay's first value is negative, so its term at
+    // amplitude +0 is -0 and at -0 is +0: the sum keeps or loses the sign. Every other entry is the
+    // table without an overlay.
+    struct Case
+    {
+        int overlay;
+        float amp;
+        bool negativeZero;
+    };
+    const Case cases[] = {
+        {CtrlPtWavetable::interpNone, 0.0f, false},   {CtrlPtWavetable::interpNone, -0.0f, true},
+        {CtrlPtWavetable::interpRandom, 0.0f, true},  {CtrlPtWavetable::interpRandom, -0.0f, false},
+        {CtrlPtWavetable::interpSquare, 0.0f, false}, {CtrlPtWavetable::interpSquare, -0.0f, true},
+    };
+    OperatorRig plainRig;
+    auto& plain = plainRig.tmpl(0);
+    plain.setWaveType(CtrlPtWavetable::triangleWave);
+    ASSERT_LT(plain.randomValues[0], 0.0f);
+    for (const auto& c : cases)
+    {
+        OperatorRig fresh;
+        auto& o = fresh.tmpl(0);
+        o.setWaveType(CtrlPtWavetable::triangleWave);
+        o.setInterpType(c.overlay);
+        o.setInterpAmp(c.amp);
+        o.rebuildTable(o.points, true);
+        ASSERT_EQ(o.displayTable[512], 0.0f);
+        EXPECT_EQ(std::signbit(o.displayTable[512]), c.negativeZero)
+            << "overlay " << c.overlay << " at amplitude " << c.amp;
+        // Entry 0 is +0, and +0 plus either zero stays +0.
+        EXPECT_FALSE(std::signbit(o.displayTable[0])) << "overlay " << c.overlay << " at amplitude " << c.amp;
+        for (int i = 0; i < N; ++i)
+            ASSERT_EQ(o.displayTable[i], plain.displayTable[i]) << "overlay " << c.overlay << " entry " << i;
     }
 }
 
