@@ -330,6 +330,8 @@ private:
     }
     void updateFilterCutoffs();
     void smoothDistortionDrive();
+    // n samples of it while the distortion is off.
+    void followDistortionDrive(int n);
     // Whether smoothDistortionDrive would change nothing (nothing moves the drive, the tone is steady).
     bool distortionDriveRests();
     // The effects' share of the sample-rate set-up.

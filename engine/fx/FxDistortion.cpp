@@ -72,20 +72,36 @@ FxDistortion::FxDistortion()
     loadCabinet();
 }
 
-void FxDistortion::designGainStage(float value, float rate)
+namespace
+{
+// The gain stage's coefficients (not normalised) for an amount at a host rate.
+struct GainStage
+{
+    float b0, b1, b2, a0, a1, a2;
+};
+
+GainStage gainStageFor(float value, float rate)
 {
     constexpr double C1 = 0.047e-6, C2 = 10.0e-12, Rf = 1.0e6;
     const float R = (1.0f - value) * 1.0e6f + 4700.0f;
-    const double k = 2.0 * oversampling * (double)rate;
+    const double k = 2.0 * FxDistortion::oversampling * (double)rate;
     const double p = (C1 * R + C2 * Rf) * k;
     const double q = (C1 * R + C2 * Rf + C1 * Rf) * k;
     const double r = C1 * C2 * R * Rf * k * k;
-    a0 = (float)(1.0 + p + r);
-    a1 = (float)(2.0 - 2.0 * r);
-    a2 = (float)(1.0 - p + r);
-    b0 = (float)(1.0 + q + r);
-    b1 = (float)(2.0 - 2.0 * r);
-    b2 = (float)(1.0 - q + r);
+    return {(float)(1.0 + q + r), (float)(2.0 - 2.0 * r), (float)(1.0 - q + r),
+            (float)(1.0 + p + r), (float)(2.0 - 2.0 * r), (float)(1.0 - p + r)};
+}
+} // namespace
+
+void FxDistortion::designGainStage(float value, float rate)
+{
+    const GainStage g = gainStageFor(value, rate);
+    a0 = g.a0;
+    a1 = g.a1;
+    a2 = g.a2;
+    b0 = g.b0;
+    b1 = g.b1;
+    b2 = g.b2;
     n0 = b0 / a0;
     n1 = b1 / a0;
     n2 = b2 / a0;
@@ -101,16 +117,35 @@ void FxDistortion::setTone(float newAmount, double rate)
     const float value = amount.next();
     // a0 is 0 only before the first design, which must happen whatever the first value is.
     if (value == appliedAmount && a0 != 0.0f)
+    {
+        designIfOwed();
+        return;
+    }
+    appliedAmount = value;
+    sampleRate = (float)rate;
+    designOwed = false;
+    designGainStage(value, sampleRate);
+}
+
+void FxDistortion::followTone(float newAmount, double rate)
+{
+    if (!std::isfinite(newAmount) || !std::isfinite(rate) || !(rate > 0.0))
+        return;
+    amount.setTarget(newAmount);
+    const float value = amount.next();
+    if (value == appliedAmount && a0 != 0.0f)
         return;
     appliedAmount = value;
     sampleRate = (float)rate;
-    designGainStage(value, sampleRate);
+    // Only the last design counts, and it depends on nothing but these two.
+    designOwed = true;
 }
 
 void FxDistortion::setSampleRate(double newRate)
 {
     if (std::isfinite(newRate) && newRate > 0.0)
         sampleRate = (float)newRate;
+    designOwed = false;
     designGainStage(appliedAmount, sampleRate);
     lowpass.design(sampleRate / 2.0f, (float)oversampling * sampleRate);
     reset();
@@ -118,7 +153,10 @@ void FxDistortion::setSampleRate(double newRate)
 
 float FxDistortion::gainStageCoefficient(int i) const
 {
-    const float c[6] = {b0, b1, b2, a0, a1, a2};
+    // An owed design's, as it will be made.
+    const GainStage g =
+        designOwed ? gainStageFor(appliedAmount, sampleRate) : GainStage{b0, b1, b2, a0, a1, a2};
+    const float c[6] = {g.b0, g.b1, g.b2, g.a0, g.a1, g.a2};
     return i >= 0 && i < 6 ? c[i] : 0.0f;
 }
 

@@ -46,6 +46,18 @@ public:
     // Moves the amount ramp towards amount and designs the gain stage for the ramp's value at the given
     // host rate, unless that value is the one already designed.
     void setTone(float amount, double sampleRate);
+    // setTone without the gain stage's design, for a unit that renders nothing: the ramp and the applied
+    // amount move as setTone moves them, the design waits for designIfOwed (or the next setTone or rate).
+    void followTone(float amount, double sampleRate);
+    // The design followTone left owed, before the unit renders again.
+    void designIfOwed()
+    {
+        if (designOwed)
+        {
+            designOwed = false;
+            designGainStage(appliedAmount, sampleRate);
+        }
+    }
     // Whether setTone (a) would change nothing: the ramp rests at a and the gain stage is designed for it.
     bool isToneSteadyAt(float a) const
     {
@@ -95,6 +107,8 @@ private:
     float outputGain = defaultOutputGain;
     float appliedAmount = 0.0f;
     float sampleRate = 44100.0f;
+    // The gain stage lags appliedAmount (or sampleRate): followTone moved them.
+    bool designOwed = false;
     fftconvolver::ImprovConv cabinet;
     float impulse[4352] = {};
 };

@@ -253,6 +253,8 @@ void Instrument::applyEffects(float& L, float& R, bool stereo)
         equaliser.process(L, R);
     if (effectSwitches[fxDistortion])
     {
+        distortionLeft.designIfOwed();
+        distortionRight.designIfOwed();
         if (stereo)
             FxDistortion::processPair(distortionLeft, distortionRight, L, R);
         else
@@ -283,9 +285,15 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
     // The drive follows its smoothed parameter (or its modulation) after every sample; while nothing
     // moves, a step would change nothing, and the distortion runs over the segment in one go.
     const bool distortion = effectSwitches[fxDistortion];
+    if (distortion)
+    {
+        distortionLeft.designIfOwed();
+        distortionRight.designIfOwed();
+    }
     if (distortion && stereo && distortionDriveRests())
         FxDistortion::processPairBlock(distortionLeft, distortionRight, L, R, n);
     else if (distortion)
+    {
         for (int i = 0; i < n; ++i)
         {
             if (stereo)
@@ -294,9 +302,9 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
                 distortionLeft.process(L[i]);
             smoothDistortionDrive();
         }
+    }
     else if (!distortionDriveRests())
-        for (int i = 0; i < n; ++i)
-            smoothDistortionDrive();
+        followDistortionDrive(n);
     if (effectSwitches[fxChorus])
         chorus.processBlock(L, R, n);
     if (effectSwitches[fxPhaser])
@@ -337,6 +345,26 @@ bool Instrument::distortionDriveRests()
     const float input = modulation->enabled ? modulation->realValue : units;
     return input == mappedDriveInput && distortionLeft.isToneSteadyAt(mappedDriveAmount) &&
            distortionRight.isToneSteadyAt(mappedDriveAmount);
+}
+
+void Instrument::followDistortionDrive(int n)
+{
+    // Off, the distortion only has to be where it would be when it plays again: the smoother and the
+    // tone ramps take every step, the gain stage is designed then.
+    const MacroControl* modulation = getGlobalSlot(distDestination);
+    const double sr = app->sampleRate;
+    for (int i = 0; i < n; ++i)
+    {
+        const float units = app->stepParameterSmoother(fxDist);
+        const float input = modulation->enabled ? modulation->realValue : units;
+        if (input != mappedDriveInput)
+        {
+            mappedDriveInput = input;
+            mappedDriveAmount = parameter_ranges::fxDist(input);
+        }
+        distortionLeft.followTone(mappedDriveAmount, sr);
+        distortionRight.followTone(mappedDriveAmount, sr);
+    }
 }
 
 void Instrument::smoothDistortionDrive()

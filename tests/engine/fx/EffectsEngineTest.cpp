@@ -274,6 +274,50 @@ TEST(EffectsEngine, DistortionFollowsTheSmoothedAmountOrItsModulation)
     slot.enabled = false;
 }
 
+TEST(EffectsEngine, ADistortionSwitchedOnPlaysTheToneItFollowedWhileOff)
+{
+    // One engine runs the distortion all along, at mix 0 on silence (where it changes nothing), the other
+    // has it off; the amount moves in both. Switched on while the tone still moves or once it has
+    // settled, both play the same from then on.
+    struct Case
+    {
+        float units;
+        int samplesOff;
+    };
+    for (const auto& [units, samplesOff] : {Case{0.95f, 150}, Case{0.6f, 1500}})
+    {
+        SCOPED_TRACE(samplesOff);
+        EngineHarness on, off;
+        for (EngineHarness* h : {&on, &off})
+        {
+            Instrument& e = *h->engine;
+            e.setEffectEnabled(false, 1); // no cabinet
+            for (FxDistortion* d : {&e.distortionLeft, &e.distortionRight})
+            {
+                d->mix.setTarget(0.0f);
+                d->mix.setLength(d->mix.length); // at 0 at once
+            }
+        }
+        on.engine->setEffectEnabled(true, 0);
+        for (EngineHarness* h : {&on, &off})
+        {
+            h->app.units[305] = units;
+            h->render(samplesOff);
+        }
+        off.engine->setEffectEnabled(true, 0);
+        for (EngineHarness* h : {&on, &off})
+        {
+            h->engine->setEffectParameter(1.0f, distMix);
+            h->clearOutput();
+            h->noteOn(60);
+            h->render(3000);
+        }
+        EXPECT_GT(peakOf(off.left), 1.0e-2f);
+        EXPECT_EQ(on.left, off.left);
+        EXPECT_EQ(on.right, off.right);
+    }
+}
+
 TEST(EffectsEngine, ClearingEmptiesDelayAndReverb)
 {
     EngineHarness h;
