@@ -460,9 +460,23 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 
     // Quiet voices take the pan steps they skipped in this block now: a setter that wakes them between
     // blocks has none to replay under this lock, and a wake during a block has at most that block's.
-    for (int v = 0; v < voicePool.getSlotCount(); ++v)
-        if (Voice* voice = voicePool.getSlot(v); voice->isQuiet() && voice->synth != nullptr)
-            voice->synth->payPanDebt();
+    // Voices that went quiet at the same sample owe as many steps, and take them side by side.
+    Synth* owing[VoicePool::maxVoices];
+    int owingCount = 0;
+    for (int v = 0; v < voicePool.getSlotCount() && owingCount < VoicePool::maxVoices; ++v)
+        if (Voice* voice = voicePool.getSlot(v);
+            voice->isQuiet() && voice->synth != nullptr && voice->synth->owesPanSteps())
+            owing[owingCount++] = voice->synth;
+    while (owingCount > 0)
+    {
+        const int64_t owed = owing[0]->panStepsOwed();
+        Synth* same[VoicePool::maxVoices];
+        int sameCount = 0, others = 0;
+        for (int i = 0; i < owingCount; ++i)
+            (owing[i]->panStepsOwed() == owed ? same[sameCount++] : owing[others++]) = owing[i];
+        Synth::payPanDebts(same, sameCount);
+        owingCount = others;
+    }
 
     applyCabinets(channels, numChannels, numSamples);
 

@@ -1,5 +1,6 @@
 #include "engine/voice/Synth.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Instrument.h"
@@ -516,61 +517,98 @@ void Synth::settlePanSteps()
         return;
     const int64_t owed = instrument->mixClock - panStepsOwedFrom;
     panStepsOwedFrom = -1;
-    takePanSteps(owed);
+    Synth* self = this;
+    bool resting;
+    takePanSteps(&self, 1, owed, &resting);
 }
 
 void Synth::payPanDebt()
 {
-    if (panStepsOwedFrom < 0)
+    if (!owesPanSteps())
         return;
-    const int64_t owed = instrument->mixClock - panStepsOwedFrom;
-    // Steps past the smoothers' rest change nothing, so a voice at rest owes nothing more.
-    panStepsOwedFrom = takePanSteps(owed) ? -1 : instrument->mixClock;
+    Synth* self = this;
+    payPanDebts(&self, 1);
 }
 
-bool Synth::takePanSteps(int64_t count)
+int64_t Synth::panStepsOwed() const
 {
-    // The eight smoothers step side by side, two vectors of four, with the scalar step's own operations
-    // (a product and a difference, never fused), so every lane rounds as the mix would have. A smoother's
-    // step is monotone in its state, so it settles on a fixed point and further steps leave it there:
-    // the lanes step together until all of them rest.
-    using Lanes = float __attribute__((vector_size(16)));
-    Lanes state[2], drive[2], decay[2];
-    for (int k = 0; k < numOperators; ++k)
-        for (int c = 0; c < 2; ++c)
-        {
-            OnePoleSmoother& p = pans[k][c];
-            p.target = panTarget[k][c];
-            const int lane = 2 * k + c;
-            state[lane / 4][lane % 4] = p.state;
-            drive[lane / 4][lane % 4] = p.b0 * p.target;
-            decay[lane / 4][lane % 4] = p.a1;
-        }
-    constexpr int64_t stride = 32;
-    bool resting = false;
-    while (count > 0 && !resting)
+    return panStepsOwedFrom < 0 ? 0 : instrument->mixClock - panStepsOwedFrom;
+}
+
+void Synth::payPanDebts(Synth* const* synths, int count)
+{
+    if (count <= 0)
+        return;
+    const int64_t owed = synths[0]->panStepsOwed();
+    bool resting[panBatch];
+    for (int first = 0; first < count; first += panBatch)
     {
-        const int64_t n = count < stride ? count : stride;
-        for (int64_t i = 0; i < n; ++i)
+        const int n = std::min(panBatch, count - first);
+        takePanSteps(synths + first, n, owed, resting);
+        // Steps past the smoothers' rest change nothing, so a voice at rest owes nothing more.
+        for (int i = 0; i < n; ++i)
         {
-            state[0] = drive[0] - decay[0] * state[0];
-            state[1] = drive[1] - decay[1] * state[1];
+            Synth& s = *synths[first + i];
+            s.panStepsOwedFrom = resting[i] ? -1 : s.instrument->mixClock;
         }
-        panStepsReplayed += n;
-        count -= n;
-        const Lanes next0 = drive[0] - decay[0] * state[0];
-        const Lanes next1 = drive[1] - decay[1] * state[1];
-        resting = true;
-        for (int i = 0; i < 4; ++i)
-            resting = resting && next0[i] == state[0][i] && next1[i] == state[1][i];
     }
-    for (int k = 0; k < numOperators; ++k)
-        for (int c = 0; c < 2; ++c)
-        {
-            const int lane = 2 * k + c;
-            pans[k][c].state = state[lane / 4][lane % 4];
-        }
-    return resting;
+}
+
+void Synth::takePanSteps(Synth* const* synths, int count, int64_t steps, bool* resting)
+{
+    // Each Synth's eight smoothers step as two vectors of four, and up to panBatch Synths side by side, with
+    // the scalar step's own operations (a product and a difference, never fused): every lane rounds as the
+    // mix would have. A smoother's step is monotone in its state, so it settles on a fixed point where
+    // further steps leave it: the lanes step together until all of them rest.
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr int maxVectors = 2 * panBatch;
+    Lanes state[maxVectors], drive[maxVectors], decay[maxVectors];
+    const int vectors = 2 * count;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < numOperators; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                OnePoleSmoother& p = synths[i]->pans[k][c];
+                p.target = synths[i]->panTarget[k][c];
+                const int lane = 8 * i + 2 * k + c;
+                state[lane / 4][lane % 4] = p.state;
+                drive[lane / 4][lane % 4] = p.b0 * p.target;
+                decay[lane / 4][lane % 4] = p.a1;
+            }
+    auto rests = [&](int v)
+    {
+        const Lanes next = drive[v] - decay[v] * state[v];
+        for (int j = 0; j < 4; ++j)
+            if (next[j] != state[v][j])
+                return false;
+        return true;
+    };
+    constexpr int64_t stride = 32;
+    for (int64_t left = steps; left > 0;)
+    {
+        const int64_t n = std::min(left, stride);
+        for (int64_t t = 0; t < n; ++t)
+            for (int v = 0; v < vectors; ++v)
+                state[v] = drive[v] - decay[v] * state[v];
+        for (int i = 0; i < count; ++i)
+            synths[i]->panStepsReplayed += n;
+        left -= n;
+        bool all = true;
+        for (int v = 0; v < vectors && all; ++v)
+            all = rests(v);
+        if (all)
+            break;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        resting[i] = rests(2 * i) && rests(2 * i + 1);
+        for (int k = 0; k < numOperators; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                const int lane = 8 * i + 2 * k + c;
+                synths[i]->pans[k][c].state = state[lane / 4][lane % 4];
+            }
+    }
 }
 
 void Synth::updatePan(float widthOffset)

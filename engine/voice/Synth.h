@@ -140,8 +140,11 @@ public:
     // The steps owed so far, taken now (the render's end, under the engine lock): the voice goes on owing
     // from here while its pans move, so whoever settles next has at most one block's steps to take.
     void payPanDebt();
-    // Whether the voice owes pan steps (it is quiet and its pans had not come to rest).
+    // The same for Synths that all owe as many steps as the first, side by side.
+    static void payPanDebts(Synth* const* synths, int count);
+    // Whether the voice owes pan steps (it is quiet and its pans had not come to rest), and how many.
     bool owesPanSteps() const { return panStepsOwedFrom >= 0; }
+    int64_t panStepsOwed() const;
     // Steps of the eight pan smoothers taken to settle a debt, counted for tests and benchmarks.
     int64_t panStepsReplayed = 0;
 
@@ -194,8 +197,11 @@ public:
 
 private:
     void designDecimators();
-    // count steps of every pan smoother (fewer once all rest); whether they all rest.
-    bool takePanSteps(int64_t count);
+    // Synths whose pan smoothers step side by side.
+    static constexpr int panBatch = 6;
+    // steps steps of the pan smoothers of count (up to panBatch) Synths, fewer once all rest; whether
+    // each Synth's smoothers rest.
+    static void takePanSteps(Synth* const* synths, int count, int64_t steps, bool* resting);
 
     // Pan targets are written by the parameter thread and read by the mix.
     Relaxed<float> panTarget[numOperators][2];
