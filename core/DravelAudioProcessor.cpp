@@ -155,7 +155,7 @@ void DravelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     instrument.render(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), midi, numSamples);
 
     if (recorder != nullptr && recorder->isRecording() && buffer.getNumChannels() >= 2)
-        recorder->write(buffer.getArrayOfReadPointers(), numSamples);
+        recorder->write(buffer.getArrayOfReadPointers(), numSamples, isNonRealtime());
 }
 
 bool DravelAudioProcessor::isRenderStopped()

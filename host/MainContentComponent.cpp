@@ -38,12 +38,7 @@ MainContentComponent::MainContentComponent(HostMainWindow* owner, HostServices& 
 
 MainContentComponent::~MainContentComponent()
 {
-    if (properties != nullptr && deviceManager != nullptr)
-    {
-        const auto setup = deviceManager->createStateXml();
-        properties->setValue("audioSetup", setup.get());
-        properties->saveIfNeeded();
-    }
+    writeSettings();
 
     player.setProcessor(nullptr);
 
@@ -62,6 +57,23 @@ MainContentComponent::~MainContentComponent()
         delete keyboardWindow; // owns the keyboard; its destructor clears keyboardWindowOpen
 
     properties.reset();
+}
+
+void MainContentComponent::writeSettings()
+{
+    if (properties != nullptr && deviceManager != nullptr)
+    {
+        const auto setup = deviceManager->createStateXml();
+        properties->setValue("audioSetup", setup.get());
+        properties->saveIfNeeded();
+    }
+}
+
+void MainContentComponent::prepareForAbruptEnd()
+{
+    writeSettings();
+    if (deviceManager != nullptr)
+        deviceManager->closeAudioDevice();
 }
 
 void MainContentComponent::paint(juce::Graphics& g)

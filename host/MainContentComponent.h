@@ -37,6 +37,12 @@ public:
     // timer.
     void loadPlugin();
 
+    // Stores the device setup in the settings file now (the destructor does it too).
+    void writeSettings();
+    // For an end that skips the normal quit (the display went): the settings are written and the
+    // audio device closed, so that nothing plays while the program ends. Makes no X calls.
+    void prepareForAbruptEnd();
+
     void showKeyboardWindow();
     void showDeviceDialog(const juce::String& title);
 

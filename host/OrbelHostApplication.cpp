@@ -1,6 +1,7 @@
 #include "OrbelHostApplication.h"
 
 #include "HostDisplay.h"
+#include "MainContentComponent.h"
 
 #include <iostream>
 
@@ -19,6 +20,14 @@ void OrbelHostApplication::initialise(const juce::String&)
     }
 
     xEventWakeUp = std::make_unique<XEventWakeUp>();
+    // Before the window: the device dialog its content may run can meet a lost display too.
+    xConnectionLoss = std::make_unique<XConnectionLoss>(
+        [this]
+        {
+            if (mainWindow != nullptr)
+                if (auto* content = mainWindow->getContent())
+                    content->prepareForAbruptEnd();
+        });
     mainWindow = std::make_unique<HostMainWindow>(services);
     if (auto* handle = mainWindow->getWindowHandle())
         xEventWakeUp->callWhenClosedFromOutside((unsigned long)(juce::pointer_sized_uint)handle,
@@ -30,6 +39,7 @@ void OrbelHostApplication::shutdown()
     if (xEventWakeUp != nullptr)
         xEventWakeUp->callWhenClosedFromOutside(0, {});
     mainWindow.reset();
+    xConnectionLoss.reset();
     xEventWakeUp.reset();
     quitSignals.reset();
 }

@@ -3,6 +3,7 @@
 #include "HostMainWindow.h"
 #include "HostServices.h"
 #include "QuitSignals.h"
+#include "XConnectionLoss.h"
 #include "XEventWakeUp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,4 +28,5 @@ private:
     // Before the window: a close that Xlib queues while the window is built must not wait.
     std::unique_ptr<XEventWakeUp> xEventWakeUp;
     std::unique_ptr<HostMainWindow> mainWindow;
+    std::unique_ptr<XConnectionLoss> xConnectionLoss;
 };

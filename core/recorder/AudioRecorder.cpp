@@ -1,5 +1,9 @@
 #include "core/recorder/AudioRecorder.h"
 
+#include <juce_events/juce_events.h>
+
+#include <thread>
+
 namespace
 {
 constexpr int numChannels = 2;
@@ -133,12 +137,14 @@ public:
     struct Outcome
     {
         bool whole = true;
+        bool fellBehind = false;    // ended where a block found no room
         juce::int64 framesKept = 0; // -1: the file could not be read back
         juce::String error;
     };
 
-    Session(juce::TimeSliceThread& t, std::atomic<bool>& failedFlag, const juce::File& f, double rate)
-        : thread(t), failed(failedFlag), file(f), sampleRate(rate), fifo(fifoSize(rate)),
+    Session(juce::TimeSliceThread& t, std::atomic<bool>& failedFlag, juce::WaitableEvent& room,
+            const juce::File& f, double rate)
+        : thread(t), failed(failedFlag), roomMade(room), file(f), sampleRate(rate), fifo(fifoSize(rate)),
           buffer(numChannels, fifoSize(rate))
     {
     }
@@ -190,11 +196,20 @@ public:
         return true;
     }
 
+    // Audio thread: a block found no room. What is in the FIFO still goes to the disk; nothing after it
+    // is taken.
+    void fellBehind()
+    {
+        behind.store(true, std::memory_order_relaxed);
+        failed.store(true, std::memory_order_release);
+    }
+
     // Message thread, once: writes what is buffered unless the disk already refused data, and closes
     // the file.
     Outcome finish()
     {
         thread.removeTimeSliceClient(this);
+        outcome.fellBehind = behind.load(std::memory_order_relaxed);
         if (writer != nullptr && !state.failed)
             while (writePiece(true))
             {
@@ -237,6 +252,7 @@ private:
         if (ok && size2 > 0)
             ok = writer->writeFromAudioSampleBuffer(buffer, start2, size2);
         fifo.finishedRead(size1 + size2);
+        roomMade.signal();
         if (!ok || state.failed)
         {
             failed.store(true, std::memory_order_release);
@@ -274,6 +290,8 @@ private:
 
     juce::TimeSliceThread& thread;
     std::atomic<bool>& failed;
+    juce::WaitableEvent& roomMade;
+    std::atomic<bool> behind{false};
     const juce::File file;
     const double sampleRate;
     juce::AbstractFifo fifo;
@@ -339,7 +357,7 @@ void AudioRecorder::startRecording()
         addProblem(noFile);
         return;
     }
-    auto next = std::make_unique<Session>(backgroundThread, sessionFailed, file, sampleRate);
+    auto next = std::make_unique<Session>(backgroundThread, sessionFailed, roomMade, file, sampleRate);
     juce::String error;
     const auto opened = next->open(std::move(sink), opener, error);
     if (opened != Session::Opened::ok)
@@ -382,7 +400,13 @@ void AudioRecorder::stopLocked()
     session.reset();
     if (outcome.whole)
     {
+        // Ended early but without a gap: what it holds is one piece, offered like any other.
         finishedFile = lastFile.getFullPathName();
+        if (outcome.fellBehind)
+            addProblem("The recording stopped after " +
+                       juce::String((double)outcome.framesKept / sampleRate, 1) +
+                       " seconds: the disk could not keep up with the audio. Those seconds are kept in \"" +
+                       lastFile.getFullPathName() + "\".");
         return;
     }
 
@@ -406,22 +430,46 @@ bool AudioRecorder::isRecording() const
            !sessionFailed.load(std::memory_order_acquire);
 }
 
-void AudioRecorder::write(const float* const* channels, int numSamples)
+void AudioRecorder::write(const float* const* channels, int numSamples, bool hostRendersOffline)
 {
     if (channels == nullptr || numSamples <= 0 || !isRecording())
         return;
-    const juce::SpinLock::ScopedTryLockType tl(writerLock);
-    if (!tl.isLocked())
-        return;
-    auto* current = activeSession.load(std::memory_order_acquire);
-    if (current == nullptr || sessionFailed.load(std::memory_order_acquire))
-        return;
-    const juce::int64 start = nextSampleNumber.load(std::memory_order_relaxed);
-    if (!current->push(channels, numSamples))
-        return; // the FIFO is full: the disk fell behind
-    if (auto* d = display.load())
-        d->addBlock(start, channels, numChannels, numSamples);
-    nextSampleNumber.store(start + numSamples, std::memory_order_relaxed);
+    // The message thread never waits for the disk: a host that renders there is treated as real time.
+    const bool mayWait = hostRendersOffline && !juce::MessageManager::existsAndIsCurrentThread();
+    double deadline = 0.0;
+    for (;;)
+    {
+        {
+            const juce::SpinLock::ScopedTryLockType tl(writerLock);
+            if (!tl.isLocked())
+                return;
+            auto* current = activeSession.load(std::memory_order_acquire);
+            if (current == nullptr || sessionFailed.load(std::memory_order_acquire))
+                return;
+            const juce::int64 start = nextSampleNumber.load(std::memory_order_relaxed);
+            if (current->push(channels, numSamples))
+            {
+                // Counted before the display is read, so that setDisplay knows to wait for this block.
+                displayUsers.fetch_add(1);
+                if (auto* d = display.load())
+                    d->addBlock(start, channels, numChannels, numSamples);
+                displayUsers.fetch_sub(1);
+                nextSampleNumber.store(start + numSamples, std::memory_order_relaxed);
+                return;
+            }
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (deadline == 0.0)
+                deadline = now + offlineWaitLimitMs;
+            if (!mayWait || now >= deadline)
+            {
+                // A gap in the middle of a recording would pass for music: it ends here instead.
+                current->fellBehind();
+                return;
+            }
+        }
+        // Without the lock, so that a stop can end the recording meanwhile.
+        roomMade.wait(20);
+    }
 }
 
 void AudioRecorder::setSampleRate(double rate)
@@ -461,8 +509,11 @@ juce::String AudioRecorder::takeProblem()
 
 void AudioRecorder::setDisplay(RecordingDisplay* newDisplay)
 {
-    const juce::SpinLock::ScopedLockType sl(writerLock);
+    // Without the writer lock, which would make a block that meets it fall out of the recording; the
+    // display that goes is not freed while a block is still being added to it.
     display.store(newDisplay);
+    while (displayUsers.load() != 0)
+        std::this_thread::yield();
 }
 
 void AudioRecorder::setStreamOpener(StreamOpener opener)

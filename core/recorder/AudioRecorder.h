@@ -26,6 +26,11 @@ public:
 // A disk that refuses data (full, removed, read-only) ends the recording: the writer thread closes the
 // file at once with a header that counts only the frames that reached the disk, the recording is no
 // longer offered for dragging out, and takeProblem tells the message thread what happened.
+//
+// A disk that cannot keep up (the FIFO holds a second of audio) ends the recording too, rather than
+// leave a gap in it: everything before the block that found no room is written, the file is whole up
+// to there, and takeProblem says so. A host that renders faster than real time says so (non-realtime);
+// its blocks wait for the writer instead, up to offlineWaitLimitMs each.
 class AudioRecorder
 {
 public:
@@ -45,9 +50,15 @@ public:
     // False as soon as the disk refused data, before anyone has called stop.
     bool isRecording() const;
 
-    // Audio thread: the first two channels of a rendered block. Never waits: a block that meets a
-    // start or stop in progress, or a full FIFO, is dropped.
-    void write(const float* const* channels, int numSamples);
+    // Audio thread: the first two channels of a rendered block. A block that meets a start or stop in
+    // progress falls on its edge and is not recorded. Never waits unless the host renders offline
+    // (hostRendersOffline) and the FIFO is full: then the block waits for the writer to make room,
+    // never on the message thread and never longer than offlineWaitLimitMs. A block that finds no
+    // room ends the recording (see above).
+    void write(const float* const* channels, int numSamples, bool hostRendersOffline = false);
+
+    // How long one block of an offline render waits for the disk before the recording ends.
+    static constexpr int offlineWaitLimitMs = 2000;
 
     // The host's rate. A different rate ends a running recording (the file holds one rate).
     void setSampleRate(double rate);
@@ -96,7 +107,9 @@ private:
     juce::String finishedFile;
     juce::String problem;
     std::atomic<Session*> activeSession{nullptr};
-    std::atomic<bool> sessionFailed{false}; // the disk refused the active session's data
+    std::atomic<bool> sessionFailed{false}; // the disk refused the active session's data, or fell behind
+    std::atomic<int> displayUsers{0};       // audio threads inside the display's addBlock
+    juce::WaitableEvent roomMade;           // the writer took a piece out of the FIFO
 
     JUCE_DECLARE_NON_COPYABLE(AudioRecorder)
 };

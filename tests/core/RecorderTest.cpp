@@ -9,6 +9,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -45,8 +46,9 @@ void writeRamp(AudioRecorder& recorder, int frames)
     }
 }
 
-// The same ramp at a host's steady pace: a block the writer's buffer has no room for yet is offered
-// again until it is taken or the recording has ended.
+// The same ramp from a host that renders offline, on a thread of its own (the message thread never
+// waits for the disk): each block waits for room in the writer's buffer, so none is lost while the
+// recording runs.
 void feedRamp(AudioRecorder& recorder, int frames)
 {
     std::vector<float> left((size_t)frames), right((size_t)frames);
@@ -55,19 +57,55 @@ void feedRamp(AudioRecorder& recorder, int frames)
         left[(size_t)i] = (float)(i % 1000) / 1000.0f;
         right[(size_t)i] = -left[(size_t)i];
     }
-    for (int start = 0; start < frames && recorder.isRecording(); start += 256)
-    {
-        const float* channels[2] = {left.data() + start, right.data() + start};
-        const auto before = recorder.getNumSamplesRecorded();
-        while (recorder.isRecording())
+    std::thread host(
+        [&]
         {
-            recorder.write(channels, std::min(256, frames - start));
-            if (recorder.getNumSamplesRecorded() != before)
-                break;
-            std::this_thread::yield();
-        }
-    }
+            for (int start = 0; start < frames && recorder.isRecording(); start += 256)
+            {
+                const float* channels[2] = {left.data() + start, right.data() + start};
+                recorder.write(channels, std::min(256, frames - start), true);
+            }
+        });
+    host.join();
 }
+
+// A disk that takes each write only after a pause, and none at all while it is held: slower than a
+// host that renders offline.
+class SlowDisk : public juce::OutputStream
+{
+public:
+    SlowDisk(const juce::File& file, int pauseMs, const std::atomic<bool>& heldFlag)
+        : out(file, 0), pause(pauseMs), held(heldFlag)
+    {
+    }
+    bool openedOk() const { return out.openedOk(); }
+    void flush() override { out.flush(); }
+    bool setPosition(juce::int64 position) override { return out.setPosition(position); }
+    juce::int64 getPosition() override { return out.getPosition(); }
+    bool write(const void* data, size_t numBytes) override
+    {
+        do
+            juce::Thread::sleep(pause);
+        while (held.load());
+        return out.write(data, numBytes);
+    }
+
+    static AudioRecorder::StreamOpener opener(int pauseMs, const std::atomic<bool>& held)
+    {
+        return [pauseMs, &held](const juce::File& file) -> std::unique_ptr<juce::OutputStream>
+        {
+            auto stream = std::make_unique<SlowDisk>(file, pauseMs, held);
+            if (!stream->openedOk())
+                return nullptr;
+            return stream;
+        };
+    }
+
+private:
+    juce::FileOutputStream out;
+    const int pause;
+    const std::atomic<bool>& held;
+};
 } // namespace
 
 TEST_F(Recordings, NothingIsRecordedBeforeTheHostGivesARate)
@@ -306,4 +344,104 @@ TEST_F(Recordings, ADiskThatRefusesDataEndsTheRecordingAndSaysSo)
             EXPECT_NEAR(back.getSample(1, i), -(float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
         }
     }
+}
+
+// A host that renders faster than the disk writes. Offline (the host says so) every block waits for the
+// writer and the file holds all of them; in real time the recording ends at the first block that finds
+// no room, the user is told, and the file holds everything before it, without a gap.
+TEST_F(Recordings, AHostThatOutrunsTheDiskLosesNoBlockOfflineAndIsToldInRealTime)
+{
+    constexpr int frames = 3 * 48000;
+    for (const bool offline : {true, false})
+    {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        std::atomic<bool> held{false};
+        AudioRecorder recorder;
+        recorder.setSampleRate(48000.0);
+        recorder.setStreamOpener(SlowDisk::opener(2, held));
+        recorder.startRecording();
+        ASSERT_TRUE(recorder.isRecording());
+        // In real time the disk takes nothing until the host is done, so the FIFO surely fills.
+        held = !offline;
+        const juce::File file = recorder.getCurrentFile();
+
+        std::vector<float> left((size_t)frames), right((size_t)frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            left[(size_t)i] = (float)(i % 1000) / 1000.0f;
+            right[(size_t)i] = -left[(size_t)i];
+        }
+        std::thread host(
+            [&]
+            {
+                for (int start = 0; start < frames; start += 512)
+                {
+                    const float* channels[2] = {left.data() + start, right.data() + start};
+                    recorder.write(channels, std::min(512, frames - start), offline);
+                }
+            });
+        host.join();
+        held = false;
+        const auto handed = recorder.getNumSamplesRecorded();
+        EXPECT_EQ(recorder.isRecording(), offline);
+        recorder.stop();
+        const juce::String problem = recorder.takeProblem();
+
+        const auto reader = openWav(file);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, handed);
+        if (offline)
+        {
+            EXPECT_EQ(handed, frames);
+            EXPECT_EQ(problem, "");
+        }
+        else
+        {
+            EXPECT_LT(handed, frames);
+            EXPECT_TRUE(problem.contains("could not keep up")) << problem;
+            EXPECT_TRUE(problem.contains(file.getFullPathName())) << problem;
+        }
+        EXPECT_EQ(recorder.getLastFilePath(), file.getFullPathName()) << "what it holds has no gap";
+        const int length = (int)reader->lengthInSamples;
+        juce::AudioBuffer<float> back(2, length);
+        ASSERT_TRUE(reader->read(&back, 0, length, 0, true, true));
+        for (int i : {0, 999, length / 2 + 7, length - 1})
+        {
+            EXPECT_NEAR(back.getSample(0, i), (float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
+            EXPECT_NEAR(back.getSample(1, i), -(float)(i % 1000) / 1000.0f, 1.0e-6f) << i;
+        }
+    }
+}
+
+// The processor passes the host's word on to the recorder: an offline bounce through a slow disk is
+// recorded whole.
+TEST_F(Recordings, AnOfflineBounceThroughTheProcessorIsRecordedWhole)
+{
+    const std::atomic<bool> held{false};
+    DravelAudioProcessor processor;
+    processor.setNonRealtime(true);
+    processor.prepareToPlay(48000.0, 512);
+    processor.recorder->setStreamOpener(SlowDisk::opener(2, held));
+    processor.recorder->startRecording();
+    ASSERT_TRUE(processor.recorder->isRecording());
+    constexpr int blocks = 300;
+    std::thread host(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 512);
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::MidiBuffer midi;
+                if (b == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)110), 0);
+                processor.processBlock(buffer, midi);
+            }
+        });
+    host.join();
+    EXPECT_TRUE(processor.recorder->isRecording());
+    processor.recorder->stop();
+    EXPECT_EQ(processor.recorder->takeProblem(), "");
+    const auto reader = openWav(juce::File(processor.recorder->getLastFilePath()));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->lengthInSamples, blocks * 512);
 }

@@ -44,6 +44,18 @@ protected:
     ScriptedDragRunner drags;
     Seam<VxDragRunner>::Scoped dragSeam{drags};
 };
+
+// The phrase as a host bounces it: offline (faster than real time) and on a thread of its own, so that
+// every block waits for the recorder's writer rather than outrunning the disk.
+PhraseLevels bouncePhrase(DravelAudioProcessor& processor, double seconds)
+{
+    processor.setNonRealtime(true);
+    PhraseLevels levels;
+    std::thread host([&] { levels = renderPhrase(processor, seconds); });
+    host.join();
+    processor.setNonRealtime(false);
+    return levels;
+}
 } // namespace
 
 TEST_F(RecorderPanelTest, LayoutTextsAndLooks)
@@ -79,14 +91,12 @@ TEST_F(RecorderPanelTest, RecordTwoSecondsStopAndDragOutTheFinishedWav)
     EXPECT_TRUE(file.getFileName().startsWith("Torvex-TempRecord-")) << file.getFileName();
     EXPECT_TRUE(dragOut().isEmpty()) << "a file still being written is never handed out";
 
-    const auto levels = renderPhrase(processor, 2.0);
+    const auto levels = bouncePhrase(processor, 2.0);
     ASSERT_GT(levels.rms, 0.001);
     p.updateFromRecorder();
-    // The test renders far faster than a host plays, so the writer's one-second buffer may refuse
-    // blocks while the disk catches up: what counts is that everything accepted reaches file and
-    // waveform alike, and at least the buffer's second is accepted.
+    // Every block rendered, whole blocks of 512, reaches file and waveform alike.
     const auto recorded = recorder().getNumSamplesRecorded();
-    EXPECT_GE(recorded, 40000);
+    EXPECT_EQ(recorded, (88200 + 511) / 512 * 512);
     EXPECT_NEAR(p.thumbnail.getTotalLength() * 44100.0, (double)recorded, 512.0)
         << "the waveform grows while it records";
 
@@ -166,7 +176,7 @@ TEST_F(RecorderPanelTest, AFullDiskIsReportedAndItsRecordingNeverDraggedOut)
             {
                 if (!c.editorOpenWhenItFills)
                     close();
-                renderPhrase(processor, 2.0);
+                bouncePhrase(processor, 2.0);
                 while (recorder().isRecording())
                     std::this_thread::yield();
             }

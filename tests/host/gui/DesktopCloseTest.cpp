@@ -1,7 +1,8 @@
 // TorvexHost on a desktop like a musician's: a virtual X server, a window manager (or none), a JACK
 // server for its audio, and every way a desktop ends a program: alt+F4, the window manager's close,
-// a tool that destroys the window, and the signals of logout and closed terminals. Each ends the
-// program, cleanly and with its settings written. Without a display it says so and fails at once.
+// a tool that destroys the window or cuts the X connection, and the signals of logout and closed
+// terminals. Each ends the program with its settings written, cleanly where a normal quit can still
+// run. Without a display it says so and fails at once.
 
 #include "ChildProcess.h"
 #include "EditorOnScreen.h"
@@ -75,6 +76,7 @@ enum class Closing
     destroyWindow,   // xdotool windowclose: the window is destroyed without a request
     terminateSignal, // logout, shutdown, task managers
     hangUpSignal,    // the terminal that started it goes
+    killClient,      // xdotool windowkill: the X server cuts the program's connection
 };
 
 struct CloseCase
@@ -94,6 +96,8 @@ const CloseCase closeCases[] = {
     {"WindowcloseWithoutManager", false, Closing::destroyWindow},
     {"SigtermWithoutManager", false, Closing::terminateSignal},
     {"SighupWithoutManager", false, Closing::hangUpSignal},
+    {"WindowkillUnderOpenbox", true, Closing::killClient},
+    {"WindowkillWithoutManager", false, Closing::killClient},
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out)
@@ -103,7 +107,7 @@ void PrintTo(const CloseCase& c, std::ostream* out)
 
 bool needsXdotool(Closing closing)
 {
-    return closing == Closing::altF4 || closing == Closing::destroyWindow;
+    return closing == Closing::altF4 || closing == Closing::destroyWindow || closing == Closing::killClient;
 }
 
 template <typename Condition> bool waitFor(std::chrono::seconds limit, Condition condition)
@@ -277,6 +281,9 @@ TEST_P(HostClosing, EndsTheProgramWithItsSettingsWritten)
     case Closing::hangUpSignal:
         host->sendSignal(SIGHUP);
         break;
+    case Closing::killClient:
+        ASSERT_TRUE(runToEnd({"xdotool", "windowkill", std::to_string(window)}, quitLimit));
+        break;
     }
 
     ASSERT_TRUE(host->waitForExit(quitLimit))
@@ -287,7 +294,16 @@ TEST_P(HostClosing, EndsTheProgramWithItsSettingsWritten)
     std::cout << c.name << ": ended " << took.count() << " ms after the request\n";
     RecordProperty("endedAfterMs", (int)took.count());
 
-    EXPECT_TRUE(host->exitedCleanly()) << host->describeExit() << "\n" << readFile(home() / "host.log");
+    // Without its display the program cannot quit the normal way: it ends with an error, saying why.
+    if (c.closing == Closing::killClient)
+    {
+        EXPECT_TRUE(host->exitedWithError()) << host->describeExit();
+        EXPECT_NE(readFile(home() / "host.log").find("connection to the X display was lost"),
+                  std::string::npos)
+            << readFile(home() / "host.log");
+    }
+    else
+        EXPECT_TRUE(host->exitedCleanly()) << host->describeExit() << "\n" << readFile(home() / "host.log");
     const auto settings = readFile(settingsFile());
     EXPECT_NE(settings.find("audioSetup"), std::string::npos) << "settings: [" << settings << "]";
 }
