@@ -139,6 +139,17 @@ struct BiquadSection
 
 namespace
 {
+// Sample j of both slots' two channels, one lane each.
+void writeOut(const Slot& a, const Slot& b, int j, __m128 out)
+{
+    alignas(16) float o[4];
+    _mm_store_ps(o, out);
+    a.outLeft[j] = o[0];
+    a.outRight[j] = o[1];
+    b.outLeft[j] = o[2];
+    b.outRight[j] = o[3];
+}
+
 // One biquad section per lane (12 dB), or two in series (24 dB), with the mix's skipping of slots that
 // hold and take zeros.
 template <bool series> void runBiquads(const Slot& a, const Slot& b, int length)
@@ -172,12 +183,7 @@ template <bool series> void runBiquads(const Slot& a, const Slot& b, int length)
         const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
         hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
 
-        alignas(16) float o[4];
-        _mm_store_ps(o, out);
-        a.outLeft[j] = o[0];
-        a.outRight[j] = o[1];
-        b.outLeft[j] = o[2];
-        b.outRight[j] = o[3];
+        writeOut(a, b, j, out);
     }
 
     one.store(first);
@@ -219,12 +225,7 @@ template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
         const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
         hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
 
-        alignas(16) float o[4];
-        _mm_store_ps(o, out);
-        a.outLeft[j] = o[0];
-        a.outRight[j] = o[1];
-        b.outLeft[j] = o[2];
-        b.outRight[j] = o[3];
+        writeOut(a, b, j, out);
     }
 
     lanes.store(f);

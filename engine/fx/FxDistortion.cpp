@@ -275,6 +275,27 @@ inline __m128 shape4(const float* table, __m128 g)
 }
 } // namespace
 
+struct FxDistortion::PairState
+{
+    __m128 previous, x1, x2, y1, y2, lx1, ly1;
+};
+
+void FxDistortion::keepPairState(FxDistortion& left, FxDistortion& right, const PairState& state)
+{
+    FxDistortion* const channels[2] = {&left, &right};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        FxDistortion& dist = *channels[ch];
+        dist.previous = laneOf(state.previous, ch);
+        dist.x1 = laneOf(state.x1, ch);
+        dist.x2 = laneOf(state.x2, ch);
+        dist.y1 = laneOf(state.y1, ch);
+        dist.y2 = laneOf(state.y2, ch);
+        dist.lowpass.x1 = laneOf(state.lx1, ch);
+        dist.lowpass.y1 = laneOf(state.ly1, ch);
+    }
+}
+
 void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l, float& r)
 {
     // Three passes over the eight steps, each as process takes them: the gain stage's recursion for both
@@ -330,16 +351,10 @@ void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l
         lx1 = in;
     }
 
+    keepPairState(left, right, {x, x1, x2, y1, y2, lx1, ly1});
     for (int ch = 0; ch < 2; ++ch)
     {
         FxDistortion& dist = *channels[ch];
-        dist.previous = laneOf(x, ch);
-        dist.x1 = laneOf(x1, ch);
-        dist.x2 = laneOf(x2, ch);
-        dist.y1 = laneOf(y1, ch);
-        dist.y2 = laneOf(y2, ch);
-        dist.lowpass.x1 = laneOf(lx1, ch);
-        dist.lowpass.y1 = laneOf(ly1, ch);
         const float in = ch == 0 ? l : r;
         const float wet = laneOf(ly1, ch) * dist.outputGain;
         const float m = dist.mix.next();
@@ -453,18 +468,7 @@ void FxDistortion::pairRun(FxDistortion& left, FxDistortion& right, float* l, fl
         }
     }
 
-    FxDistortion* const channels[2] = {&left, &right};
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        FxDistortion& dist = *channels[ch];
-        dist.previous = laneOf(previous, ch);
-        dist.x1 = laneOf(x1, ch);
-        dist.x2 = laneOf(x2, ch);
-        dist.y1 = laneOf(y1, ch);
-        dist.y2 = laneOf(y2, ch);
-        dist.lowpass.x1 = laneOf(lx1, ch);
-        dist.lowpass.y1 = laneOf(ly1, ch);
-    }
+    keepPairState(left, right, {previous, x1, x2, y1, y2, lx1, ly1});
 }
 
 void FxDistortion::loadCabinet()

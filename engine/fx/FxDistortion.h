@@ -96,6 +96,9 @@ private:
     void designGainStage(float value, float rate);
     // processPairBlock's run while both drives rest.
     static void pairRun(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
+    // Both channels' filter states, one lane each, as the pair paths carry them.
+    struct PairState;
+    static void keepPairState(FxDistortion& left, FxDistortion& right, const PairState& state);
 
     const float* const table = diodeTable();
     float previous = 0.0f;
