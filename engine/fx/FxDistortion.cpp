@@ -273,6 +273,23 @@ inline __m128 shape4(const float* table, __m128 g)
         _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(k3, z), k2), z), k1), z), k0);
     return select(_mm_cmpeq_ps(f, _mm_setzero_ps()), y0, curve);
 }
+
+// One step of the gain stage on both channels. The older output's term comes first: it is known a step
+// ahead, so only the last product waits.
+inline __attribute__((always_inline)) __m128 gainStageStep(__m128 v, __m128 n0, __m128 n1, __m128 n2,
+                                                           __m128 c1, __m128 c2, __m128& x1, __m128& x2,
+                                                           __m128& y1, __m128& y2)
+{
+    const __m128 g = _mm_sub_ps(
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, v), _mm_mul_ps(n1, x1)), _mm_mul_ps(n2, x2)),
+                   _mm_mul_ps(c2, y2)),
+        _mm_mul_ps(c1, y1));
+    x2 = x1;
+    x1 = v;
+    y2 = y1;
+    y1 = g;
+    return g;
+}
 } // namespace
 
 struct FxDistortion::PairState
@@ -317,16 +334,7 @@ void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l
         const __m128 u = _mm_add_ps(previous, _mm_mul_ps(_mm_set1_ps((float)i), d));
         const __m128 drive = rampsRest ? restingDrive : pair(left.drive.next(), right.drive.next());
         const __m128 v = _mm_mul_ps(_mm_mul_ps(drive, _mm_set1_ps(1.5f)), u);
-        // The older output's term first: it is known a step ahead, so only the last product waits.
-        const __m128 g = _mm_sub_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, v), _mm_mul_ps(n1, x1)), _mm_mul_ps(n2, x2)),
-                       _mm_mul_ps(c2, y2)),
-            _mm_mul_ps(c1, y1));
-        x2 = x1;
-        x1 = v;
-        y2 = y1;
-        y1 = g;
-        _mm_store_ps(gains[i - 1], g);
+        _mm_store_ps(gains[i - 1], gainStageStep(v, n0, n1, n2, c1, c2, x1, x2, y1, y2));
     }
 
     // The diode curve, as readShape reads it, steps 1-4 and 5-8 of each channel.
@@ -399,15 +407,7 @@ void FxDistortion::pairRun(FxDistortion& left, FxDistortion& right, float* l, fl
     {
         const __m128 u = _mm_add_ps(previous, _mm_mul_ps(_mm_set1_ps((float)(k + 1)), d));
         const __m128 v = _mm_mul_ps(drive, u);
-        const __m128 g = _mm_sub_ps(
-            _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, v), _mm_mul_ps(n1, x1)), _mm_mul_ps(n2, x2)),
-                       _mm_mul_ps(c2, y2)),
-            _mm_mul_ps(c1, y1));
-        x2 = x1;
-        x1 = v;
-        y2 = y1;
-        y1 = g;
-        return g;
+        return gainStageStep(v, n0, n1, n2, c1, c2, x1, x2, y1, y2);
     };
     auto lowpassStep = [&](__m128 in) __attribute__((always_inline))
     {
