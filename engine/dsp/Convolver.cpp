@@ -222,12 +222,12 @@ void Convolver::reset()
 
 // ---------------------------------------------------------------------------------------------------------
 
-bool ImprovConv::init(size_t headSize, const float* ir, size_t irLen)
+bool ImprovConv::init(size_t headSize, const float* ir, size_t irLen, size_t tailSize)
 {
     reset();
 
     size_t head = headSize == 0 ? 1 : headSize;
-    size_t tail = defaultTailBlockSize;
+    size_t tail = tailSize == 0 ? defaultTailBlockSize : tailSize;
     if (head > tail)
         std::swap(head, tail);
     head = std::min(head, maxBlockSize);

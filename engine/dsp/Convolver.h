@@ -156,9 +156,11 @@ public:
     ImprovConv(const ImprovConv&) = delete;
     ImprovConv& operator=(const ImprovConv&) = delete;
 
-    // A head block of 0 counts as 1; a head block above the tail block trades places with it. Always true:
-    // a silent response leaves the convolver empty, and it then writes zeros.
-    bool init(size_t headBlockSize, const float* ir, size_t irLen);
+    // A head block of 0 counts as 1 (a tail block of 0 as the default); a head block above the tail block
+    // trades places with it. Always true: a silent response leaves the convolver empty, and it then writes
+    // zeros.
+    bool init(size_t headBlockSize, const float* ir, size_t irLen,
+              size_t tailBlockSize = defaultTailBlockSize);
     void process(const float* input, float* output, size_t len);
     void reset();
 

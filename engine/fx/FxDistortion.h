@@ -26,6 +26,46 @@ struct OnePoleLowpass
     }
 };
 
+// The weights of one design's eight oversampled steps: stage output k (lane k) as a weighted sum of the
+// stage's state and the sample's inputs, and the low-pass's last output as a weighted sum of the eight
+// shaped steps and its own state.
+struct DistortionRows
+{
+    // The stage's last two outputs y1, y2 and inputs x1, x2 enter as y1 and y1 - y2, x1 and x1 - x2: the
+    // pairs lie close together, and their own weights would be large and of opposite signs.
+    alignas(32) float yLevel[8], yStep[8], xLevel[8], xStep[8];
+    // The sample's own inputs, each times 1.5 x the drive: the previous sample, and this one less it.
+    alignas(32) float p[8], rise[8];
+    alignas(32) float s[8];
+    float lx1 = 0.0f, ly1 = 0.0f;
+};
+
+// What one channel carries from sample to sample: its last input, the gain stage's last two inputs and
+// outputs, the low-pass's last input and output.
+struct DistortionState
+{
+    float previous = 0.0f;
+    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    float lx1 = 0.0f, ly1 = 0.0f;
+};
+
+// Both channels of a run while their drives rest.
+struct PairRun
+{
+    const DistortionRows *leftRows, *rightRows;
+    DistortionState *left, *right;
+    const LinearRamp *leftDrive, *rightDrive;
+    LinearRamp *leftMix, *rightMix;
+    float leftGain, rightGain;
+    const float* table;
+};
+
+namespace distortion_avx2
+{
+// processPairBlock's resting run on AVX2, the same bits as the plain one; only where the processor has it.
+void runRestingPair(const PairRun& run, float* l, float* r, int n);
+} // namespace distortion_avx2
+
 // The overdrive of one output channel: each sample spread over eight steps, an op-amp gain stage whose
 // gain follows the amount, a diode-pair curve read from a table, a low-pass at the host's Nyquist
 // frequency, and a cabinet convolution the engine runs over each block.
@@ -36,6 +76,9 @@ public:
     static constexpr float clampLevel = 4.5f;
     static constexpr float defaultOutputGain = 6.2215986f;
     static constexpr int cabinetHeadBlock = 128;
+    // Above the response's length, so the whole response is one stage of 128-sample blocks: one forward
+    // and one inverse transform per block, where a second stage for the last samples took another inverse.
+    static constexpr int cabinetTailBlock = 8192;
 
     // The diode pair's static curve: entry i holds y with (i - 5000) / 1000 = y + 0.02 sinh(y / 0.026).
     static constexpr int tableSize = 10001;
@@ -68,13 +111,13 @@ public:
     // Designs the gain stage and the low-pass for a new host rate; clears the gain stage. A rate that is
     // not finite and above 0 keeps the current one.
     void setSampleRate(double newRate);
-    void reset() { x1 = x2 = y1 = y2 = 0.0f; }
+    void reset() { state.x1 = state.x2 = state.y1 = state.y2 = 0.0f; }
 
     void process(float& sample);
     // Both channels at once, each as process would render it (left and right keep their own states).
     static void processPair(FxDistortion& left, FxDistortion& right, float& l, float& r);
     // Both channels over n samples, each sample as processPair renders it. Takes the per-sample path
-    // while a drive ramp moves; otherwise every state stays in registers for the whole run.
+    // while either channel takes its steps one by one; then every state stays in registers for the rest.
     static void processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
 
     // x 0.02, the cabinet, x 2.7 over a whole block; nothing while the cabinet is switched off.
@@ -94,24 +137,30 @@ public:
 
 private:
     void designGainStage(float value, float rate);
-    // processPairBlock's run while both drives rest.
-    static void pairRun(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
-    // Both channels' filter states, one lane each, as the pair paths carry them.
-    struct PairState;
-    static void keepPairState(FxDistortion& left, FxDistortion& right, const PairState& state);
+    // The rows of the current designs of the gain stage and the low-pass.
+    void weigh();
+    // Whether the next sample takes the eight steps one after another: while the drive moves (each step
+    // has its own) and for one sample after a new design, so that a moving amount designs every sample
+    // without weighing every design.
+    bool takesSteps() const { return drive.remaining != 0 || designMoved; }
+    // One sample of this channel through the stage, the curve and the low-pass; the mix comes after.
+    float filtered(float x);
+    float stepByStep(float x);
 
     const float* const table = diodeTable();
-    float previous = 0.0f;
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     // The same divided by a0 once per design, so no step divides.
     float n0 = 0.0f, n1 = 0.0f, n2 = 0.0f, c1 = 0.0f, c2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+    DistortionState state;
+    DistortionRows rows;
     OnePoleLowpass lowpass;
     float outputGain = defaultOutputGain;
     float appliedAmount = 0.0f;
     float sampleRate = 44100.0f;
     // The gain stage lags appliedAmount (or sampleRate): followTone moved them.
     bool designOwed = false;
+    bool designMoved = true; // a design since the last sample rendered
+    bool weighed = false;    // rows holds the current designs' weights
     fftconvolver::ImprovConv cabinet;
     float impulse[4352] = {};
 };

@@ -193,6 +193,7 @@ TEST(ImprovConv, SplitsTheResponseIntoHeadAndTwoTailStages)
         size_t irLen, headBlock;
         size_t headBlockSize, tailBlockSize;
         size_t headLen, tail0Len, tailLen;
+        size_t tailBlock = fftconvolver::ImprovConv::defaultTailBlockSize;
     };
     const Case cases[] = {
         {10000, 128, 128, 4096, 4096, 4096, 1808},
@@ -200,13 +201,18 @@ TEST(ImprovConv, SplitsTheResponseIntoHeadAndTwoTailStages)
         {3000, 128, 128, 4096, 3000, 0, 0},
         {10000, 5000, 4096, 8192, 8192, 1808, 0}, // a head above the tail block trades places
         {100, 0, 1, 4096, 100, 0, 0},
+        {10000, 128, 128, 512, 512, 512, 8976, 512},     // a shorter tail block
+        {4274, 128, 128, 8192, 4274, 0, 0, 8192},        // one stage over the whole response
+        {4274, 128, 128, 4096, 4096, 178, 0, 0},         // a tail block of 0 is the default
+        {10000, 1024, 256, 1024, 1024, 1024, 7952, 256}, // a tail block below the head trades places
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "ir " << c.irLen << " head " << c.headBlock);
+        SCOPED_TRACE(testing::Message()
+                     << "ir " << c.irLen << " head " << c.headBlock << " tail " << c.tailBlock);
         std::vector<float> ir(c.irLen, 0.25f);
         fftconvolver::ImprovConv conv;
-        ASSERT_TRUE(conv.init(c.headBlock, ir.data(), ir.size()));
+        ASSERT_TRUE(conv.init(c.headBlock, ir.data(), ir.size(), c.tailBlock));
         EXPECT_EQ(conv.getHeadBlockSize(), c.headBlockSize);
         EXPECT_EQ(conv.getTailBlockSize(), c.tailBlockSize);
         EXPECT_EQ(conv.getHead().getResponseLength(), c.headLen);
@@ -265,16 +271,18 @@ std::vector<double>* ImprovConvAgainstDirect::expected = nullptr;
 TEST_F(ImprovConvAgainstDirect, SeparateAndInPlaceOutputMatch)
 {
     const std::vector<size_t> patterns[] = {{128}, {1}, {64, 3, 500, 4096, 1, 77}, {4096}, {5000}, {1000000}};
-    for (const auto& pattern : patterns)
-        for (bool inPlace : {false, true})
-        {
-            SCOPED_TRACE(testing::Message() << "first call " << pattern[0] << (inPlace ? " in place" : ""));
-            fftconvolver::ImprovConv conv;
-            ASSERT_TRUE(conv.init(128, ir->data(), ir->size()));
-            ASSERT_FALSE(conv.getTail().isEmpty());
-            const auto got = runInCalls(conv, *input, pattern, inPlace);
-            EXPECT_LT(worstError(got, *expected), tolerance());
-        }
+    for (size_t tailBlock : {(size_t)4096, (size_t)512})
+        for (const auto& pattern : patterns)
+            for (bool inPlace : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "tail block " << tailBlock << ", first call " << pattern[0]
+                                                << (inPlace ? " in place" : ""));
+                fftconvolver::ImprovConv conv;
+                ASSERT_TRUE(conv.init(128, ir->data(), ir->size(), tailBlock));
+                ASSERT_FALSE(conv.getTail().isEmpty());
+                const auto got = runInCalls(conv, *input, pattern, inPlace);
+                EXPECT_LT(worstError(got, *expected), tolerance());
+            }
 }
 
 TEST_F(ImprovConvAgainstDirect, ResetAndInitStartAFreshHistory)

@@ -74,10 +74,10 @@ TEST(CabinetImpulse, SoundsLikeACabinet)
 TEST(CabinetImpulse, CabinetConvolvesScaledAndSkipsWhenOff)
 {
     FxDistortion d;
-    // The convolver drops the trailing zeros: 32 head blocks of 128 and two more for the rest.
-    EXPECT_EQ(d.getCabinet().getHead().getPartCount(), 32u);
-    EXPECT_EQ(d.getCabinet().getTail0().getPartCount(), 2u);
-    EXPECT_EQ(d.getCabinet().getTail0().getResponseLength(), 178u);
+    // The convolver drops the trailing zeros: the 4274 samples left are one stage of 34 blocks of 128.
+    EXPECT_EQ(d.getCabinet().getHead().getPartCount(), 34u);
+    EXPECT_EQ(d.getCabinet().getHead().getResponseLength(), 4274u);
+    EXPECT_TRUE(d.getCabinet().getTail0().isEmpty());
     EXPECT_TRUE(d.getCabinet().getTail().isEmpty());
 
     std::vector<float> buffer(5000, 0.0f);

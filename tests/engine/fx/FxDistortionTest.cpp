@@ -276,3 +276,99 @@ TEST(FxDistortion, RunsOfSamplesRenderWhatSampleBySampleRenders)
         start += n;
     }
 }
+
+namespace
+{
+// The unit's circuit taken one oversampled step after another in double precision, from the unit's own
+// coefficients: the reference the side-by-side steps must follow.
+struct StepByStepCircuit
+{
+    double n[3] = {}, c[2] = {}, lb0 = 0.0, lb1 = 0.0, la1 = 0.0;
+    double previous = 0.0, x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, lx1 = 0.0, ly1 = 0.0;
+    LinearRamp drive; // as the unit's moves
+
+    void design(const FxDistortion& d, double rate)
+    {
+        const float a0 = d.gainStageCoefficient(3);
+        for (int i = 0; i < 3; ++i)
+            n[i] = (double)(d.gainStageCoefficient(i) / a0);
+        for (int i = 0; i < 2; ++i)
+            c[i] = (double)(d.gainStageCoefficient(4 + i) / a0);
+        OnePoleLowpass lp;
+        lp.design((float)rate / 2.0f, (float)(FxDistortion::oversampling * rate));
+        lb0 = lp.nb0;
+        lb1 = lp.nb1;
+        la1 = lp.na1;
+    }
+
+    double process(double x)
+    {
+        const double d = (x - previous) / FxDistortion::oversampling;
+        for (int i = 1; i <= FxDistortion::oversampling; ++i)
+        {
+            const double v = (double)drive.next() * 1.5 * (previous + i * d);
+            const double g = n[0] * v + n[1] * x1 + n[2] * x2 - c[0] * y1 - c[1] * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = g;
+            const double s = FxDistortion::shape((float)g);
+            ly1 = lb0 * s + lb1 * lx1 - la1 * ly1;
+            lx1 = s;
+        }
+        previous = x;
+        return ly1 * FxDistortion::defaultOutputGain * 0.38;
+    }
+};
+} // namespace
+
+TEST(FxDistortion, EightStepsSideBySideFollowTheCircuitStepByStep)
+{
+    // Across the amount's range, drives, levels and rates, with the amount moving half-way (a new design
+    // to follow) and the drive ramping: the rendered output stays within -85 dB of the circuit's.
+    struct Case
+    {
+        float amount, drive, level;
+        double rate;
+    };
+    const Case cases[] = {{0.5f, 0.32f, 0.1f, 44100.0},   {0.7f, 1.0f, 0.5f, 44100.0},
+                          {0.9f, 0.1f, 0.01f, 44100.0},   {0.9f, 1.0f, 0.5f, 48000.0},
+                          {0.9999f, 1.0f, 0.5f, 44100.0}, {0.9999f, 0.32f, 2.0f, 96000.0},
+                          {0.66f, 0.5f, 0.2f, 22050.0}};
+    const auto noise = randomSignal(12000, 9);
+    for (const Case& c : cases)
+    {
+        FxDistortion unit;
+        settle(unit, c.amount, c.drive, 1.0f, c.rate);
+        unit.setSampleRate(c.rate);
+        StepByStepCircuit circuit;
+        circuit.design(unit, c.rate);
+        circuit.drive.setTarget(c.drive);
+        double signal = 0.0, error = 0.0;
+        for (int i = 0; i < (int)noise.size(); ++i)
+        {
+            if (i == 6000)
+            {
+                unit.setTone(std::min(c.amount + 0.1f, 0.9999f), c.rate);
+                circuit.design(unit, c.rate);
+            }
+            if (i == 9000)
+                for (LinearRamp* r : {&unit.drive, &circuit.drive})
+                {
+                    r->setLength(100);
+                    r->setTarget(c.drive * 0.5f);
+                }
+            const float x =
+                c.level * (0.7f * (float)std::sin(2.0 * M_PI * 220.0 * i / c.rate) + 0.3f * noise[i]);
+            float y = x;
+            unit.process(y);
+            const double expected = circuit.process(x);
+            signal += expected * expected;
+            error += ((double)y - expected) * ((double)y - expected);
+        }
+        SCOPED_TRACE(testing::Message() << "amount " << c.amount << ", drive " << c.drive << ", level "
+                                        << c.level << ", rate " << c.rate);
+        ASSERT_GT(signal, 0.0);
+        EXPECT_LT(10.0 * std::log10(error / signal), -85.0);
+    }
+}

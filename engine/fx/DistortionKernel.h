@@ -1,0 +1,148 @@
+#pragma once
+
+// One input sample of the distortion on one channel, its eight oversampled steps computed side by side:
+// the gain stage and the low-pass are linear, so each step's stage output is a fixed weighted sum of the
+// stage's state and the sample's inputs, and the low-pass's last output a weighted sum of the eight
+// shaped steps (DistortionRows holds the weights of one design). No step waits for the one before it.
+//
+// Included by FxDistortion.cpp and by FxDistortionAvx2.cpp, which is compiled for AVX2: everything here
+// has internal linkage, so each file keeps its own copy for its own instruction set. Both copies do the
+// same arithmetic in the same order (no fused multiply-add), so they give the same bits.
+
+#include "engine/Smoothing.h"
+#include "engine/fx/FxDistortion.h"
+
+#include <cstdint>
+#include <cstring>
+
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
+// Eight-lane values pass between these functions by value; they have internal linkage, so no call between
+// files ever depends on how such a value is passed. GCC reports that only at the end of the including file,
+// so the note stays off for the rest of it (the two files that include this pass no such values otherwise).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+namespace distortion_kernel
+{
+typedef float v8f __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) v8f load8(const float* p)
+{
+    v8f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline __attribute__((always_inline)) v8f splat(float f)
+{
+    return v8f{f, f, f, f, f, f, f, f};
+}
+
+// Sum of the eight lanes: (t0 + t4), (t1 + t5), (t2 + t6), (t3 + t7), then pairs of those.
+inline __attribute__((always_inline)) float sum8(v8f t)
+{
+#ifdef __AVX2__
+    const __m256 m = (__m256)t;
+    const __m128 a = _mm_add_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1));
+    const __m128 b = _mm_add_ps(a, _mm_movehl_ps(a, a));
+    return _mm_cvtss_f32(_mm_add_ss(b, _mm_shuffle_ps(b, b, 1)));
+#else
+    const float a0 = t[0] + t[4], a1 = t[1] + t[5], a2 = t[2] + t[6], a3 = t[3] + t[7];
+    return (a0 + a2) + (a1 + a3);
+#endif
+}
+
+// The diode curve at eight stage outputs, each as FxDistortion::shape reads it: limited to +-4.5 (a NaN
+// to the upper edge), then the table's entry at a whole index or the four-point interpolation between.
+inline __attribute__((always_inline)) v8f shape8(const float* table, v8f g)
+{
+    const v8f high = splat(FxDistortion::clampLevel), low = splat(-FxDistortion::clampLevel);
+    const v8f c = g < high ? (g > low ? g : low) : high;
+    const v8f t = c * 1000.0f + 5000.0f;
+    const v8i k = __builtin_convertvector(t, v8i); // 500 to 9500: truncation is the floor
+    const v8f f = t - __builtin_convertvector(k, v8f);
+    v8f ym1, y0, yp1, yp2;
+#ifdef __AVX2__
+    const __m256i at = (__m256i)k;
+    ym1 = (v8f)_mm256_i32gather_ps(table, _mm256_sub_epi32(at, _mm256_set1_epi32(1)), 4);
+    y0 = (v8f)_mm256_i32gather_ps(table, at, 4);
+    yp1 = (v8f)_mm256_i32gather_ps(table, _mm256_add_epi32(at, _mm256_set1_epi32(1)), 4);
+    yp2 = (v8f)_mm256_i32gather_ps(table, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 4);
+#else
+    for (int i = 0; i < 8; ++i)
+    {
+        const float* e = table + k[i];
+        ym1[i] = e[-1];
+        y0[i] = e[0];
+        yp1[i] = e[1];
+        yp2[i] = e[2];
+    }
+#endif
+    const v8f z = f - 0.5f;
+    const v8f even1 = yp1 + y0, odd1 = yp1 - y0;
+    const v8f even2 = yp2 + ym1, odd2 = yp2 - ym1;
+    const v8f k0 = even1 * 0.45868972f + even2 * 0.04131402f;
+    const v8f k1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
+    const v8f k2 = even1 * -0.246185f + even2 * 0.24614027f;
+    const v8f k3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
+    const v8f curve = ((k3 * z + k2) * z + k1) * z + k0;
+    return f == 0.0f ? y0 : curve;
+}
+
+// The terms of the stage's state; the outputs of the sample before come last, as they are known last.
+inline __attribute__((always_inline)) v8f stateTerms(const DistortionRows& w, const DistortionState& s,
+                                                     v8f inputs)
+{
+    const v8f older = inputs + load8(w.xStep) * (s.x1 - s.x2) + load8(w.xLevel) * s.x1;
+    return older + (load8(w.yStep) * (s.y1 - s.y2) + load8(w.yLevel) * s.y1);
+}
+
+// One input sample x with the drive resting at scaledDrive / 1.5: the low-pass's output after the eight
+// steps.
+inline __attribute__((always_inline)) float channelStep(const DistortionRows& w, DistortionState& s,
+                                                        const float* table, float x, float scaledDrive)
+{
+    const float p = s.previous;
+    const float d = (x - p) / (float)FxDistortion::oversampling;
+    const v8f g = stateTerms(w, s, load8(w.p) * (scaledDrive * p) + load8(w.rise) * (scaledDrive * (x - p)));
+    s.previous = x;
+    s.x2 = scaledDrive * (p + 7.0f * d);
+    s.x1 = scaledDrive * (p + 8.0f * d);
+    s.y2 = g[6];
+    s.y1 = g[7];
+    const v8f shaped = shape8(table, g);
+    const float y = (sum8(shaped * load8(w.s)) + w.lx1 * s.lx1) + w.ly1 * s.ly1;
+    s.lx1 = shaped[7];
+    s.ly1 = y;
+    return y;
+}
+
+inline __attribute__((always_inline)) float mixOut(float in, float filtered, float gain, float m)
+{
+    const float wet = filtered * gain;
+    return (1.0f - m) * in + m * wet * 0.38f;
+}
+
+// Both channels over n samples while both drives rest and both are weighed, each sample as channelStep
+// renders it.
+inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, float* l, float* r, int n)
+{
+    DistortionState a = *run.left, b = *run.right;
+    const float dl = run.leftDrive->target * 1.5f, dr = run.rightDrive->target * 1.5f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float yl = channelStep(*run.leftRows, a, run.table, l[i], dl);
+        const float yr = channelStep(*run.rightRows, b, run.table, r[i], dr);
+        l[i] = mixOut(l[i], yl, run.leftGain, run.leftMix->next());
+        r[i] = mixOut(r[i], yr, run.rightGain, run.rightMix->next());
+    }
+    *run.left = a;
+    *run.right = b;
+}
+} // namespace distortion_kernel
+} // namespace

@@ -1,0 +1,10 @@
+// The distortion's resting run compiled for AVX2 (and not FMA); called only where the processor has it.
+#include "engine/fx/DistortionKernel.h"
+
+namespace distortion_avx2
+{
+void runRestingPair(const PairRun& run, float* l, float* r, int n)
+{
+    distortion_kernel::runRestingPair(run, l, r, n);
+}
+} // namespace distortion_avx2
