@@ -596,14 +596,37 @@ void Synth::payPanDebts(Synth* const* synths, int count)
     }
 }
 
+namespace
+{
+using Lanes = float __attribute__((vector_size(16)));
+
+// n steps of `vectors` lanes of pan smoothers; a count known here keeps them in registers through the chain
+// of steps instead of a round trip through memory per step.
+template <int vectors> void stepPanLanes(Lanes* state, const Lanes* drive, const Lanes* decay, int64_t n)
+{
+    Lanes s[vectors], d[vectors], a[vectors];
+    for (int v = 0; v < vectors; ++v)
+    {
+        s[v] = state[v];
+        d[v] = drive[v];
+        a[v] = decay[v];
+    }
+    for (int64_t t = 0; t < n; ++t)
+        for (int v = 0; v < vectors; ++v)
+            s[v] = d[v] - a[v] * s[v];
+    for (int v = 0; v < vectors; ++v)
+        state[v] = s[v];
+}
+} // namespace
+
 void Synth::takePanSteps(Synth* const* synths, int count, int64_t steps, bool* resting)
 {
     // Each Synth's eight smoothers step as two vectors of four, and up to panBatch Synths side by side, with
     // the scalar step's own operations (a product and a difference, never fused): every lane rounds as the
     // mix would have. A smoother's step is monotone in its state, so it settles on a fixed point where
     // further steps leave it: the lanes step together until all of them rest.
-    using Lanes = float __attribute__((vector_size(16)));
     constexpr int maxVectors = 2 * panBatch;
+    static_assert(maxVectors == 12);
     Lanes state[maxVectors], drive[maxVectors], decay[maxVectors];
     const int vectors = 2 * count;
     for (int i = 0; i < count; ++i)
@@ -629,9 +652,27 @@ void Synth::takePanSteps(Synth* const* synths, int count, int64_t steps, bool* r
     for (int64_t left = steps; left > 0;)
     {
         const int64_t n = std::min(left, stride);
-        for (int64_t t = 0; t < n; ++t)
-            for (int v = 0; v < vectors; ++v)
-                state[v] = drive[v] - decay[v] * state[v];
+        switch (vectors)
+        {
+        case 2:
+            stepPanLanes<2>(state, drive, decay, n);
+            break;
+        case 4:
+            stepPanLanes<4>(state, drive, decay, n);
+            break;
+        case 6:
+            stepPanLanes<6>(state, drive, decay, n);
+            break;
+        case 8:
+            stepPanLanes<8>(state, drive, decay, n);
+            break;
+        case 10:
+            stepPanLanes<10>(state, drive, decay, n);
+            break;
+        default:
+            stepPanLanes<2 * panBatch>(state, drive, decay, n);
+            break;
+        }
         for (int i = 0; i < count; ++i)
             synths[i]->panStepsReplayed += n;
         left -= n;
