@@ -1092,24 +1092,46 @@ void Instrument::mixAhead(int length)
     const bool series = segmentSeries;
 
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
+    {
         voicePool.getSlot(v)->mixedAhead = false;
+        voicePool.getSlot(v)->cutoffsAhead = false;
+    }
     Voice* ahead[VoicePool::maxVoices];
-    int numAhead = 0;
+    Voice* ramping[VoicePool::maxVoices];
+    int numAhead = 0, numRamping = 0;
     for (auto* v : voicePool.getActiveVoices())
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
-        // Rendered ahead in lanes, and filters that nothing moves during the segment (a modulated cutoff
-        // moves only where its slots update).
+        // Rendered ahead in lanes, and cutoffs that only their ramps and their own slots move during the
+        // segment (a parameter moves where a segment starts). A slot update ahead of its sample reads the
+        // same: a curve's or the velocity's value follows the slot's own position, unlike a step
+        // sequencer's or the key switch's crossfade, which move on with every sample.
+        auto updatesAhead = [](const MacroControl& slot)
+        {
+            const int source = slot.getSourceIndex();
+            return !slot.enabled ||
+                   (source >= 0 && source <= Modulator::velocityIndex && !slot.followKeySwitch);
+        };
         const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
-        if (!S.rendersAhead() || voice.isQuiet() || !voice.cutoffsSettled || voice.slots[2].enabled ||
-            voice.slots[3].enabled || numAhead == VoicePool::maxVoices ||
-            (cutoffModulated && voice.slotsUpdateWithin(length)))
+        const bool slotsUpdate = cutoffModulated && voice.slotsUpdateWithin(length);
+        if (!S.rendersAhead() || voice.isQuiet() || voice.slots[2].enabled || voice.slots[3].enabled ||
+            numAhead + numRamping == VoicePool::maxVoices ||
+            (slotsUpdate && !(updatesAhead(voice.slots[0]) && updatesAhead(voice.slots[1]))))
             continue;
         voice.mixedAhead = true;
-        ahead[numAhead++] = &voice;
-        // No slot of such a voice updates during the segment: the slots' control periods only count.
-        voice.advanceSlotClock(length);
+        if (voice.cutoffsSettled && !slotsUpdate)
+        {
+            ahead[numAhead++] = &voice;
+            // No slot of such a voice updates during the segment: the slots' control periods only count.
+            voice.advanceSlotClock(length);
+        }
+        else
+        {
+            // Its slots tick with its filters' samples.
+            voice.cutoffsAhead = true;
+            ramping[numRamping++] = &voice;
+        }
 
         // Pans that still glide take the per-sample mix's steps here, each sample's gains in order (steps of
         // pans at rest change nothing, so every sample steps).
@@ -1176,11 +1198,21 @@ void Instrument::mixAhead(int length)
         }
         voice.mixTerms = terms + 1;
     }
-    numMixedAhead = numAhead;
+    numMixedAhead = numAhead + numRamping;
 
     // Each filter slot for the whole segment, the first before the second (series routing feeds it).
     filterAhead(ahead, numAhead, 0, length, false);
     filterAhead(ahead, numAhead, 1, length, series);
+    if (numRamping > 0)
+    {
+        float parameterHz[2];
+        mapParameterCutoffs(parameterHz);
+        for (int i = 0; i < numRamping; ++i)
+        {
+            filterRampingAhead(*ramping[i], length, series, parameterHz);
+            ahead[numAhead++] = ramping[i];
+        }
+    }
     for (int i = 0; i < numAhead; ++i)
     {
         Voice& voice = *ahead[i];
@@ -1283,4 +1315,27 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
     for (int k = 0; k < numKinds; ++k)
         if (isWaiting[k])
             svf_pairs::process(waiting[k], waiting[k], length);
+}
+
+void Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    const auto& in = voice.filterIn;
+    auto& out = voice.filterOut;
+    for (int j = 0; j < length; ++j)
+    {
+        // The order of the per-sample mix: the slots' update, the sample, the ramp step.
+        voice.tickSlots();
+        float f1L, f1R, f2L, f2R;
+        filterPair(voice, 0, in[0][0][j], in[0][1][j], f1L, f1R);
+        if (series)
+            filterPair(voice, 1, f1L + in[1][0][j], f1R + in[1][1][j], f2L, f2R);
+        else
+            filterPair(voice, 1, in[1][0][j], in[1][1][j], f2L, f2R);
+        out[0][0][j] = f1L;
+        out[0][1][j] = f1R;
+        out[1][0][j] = f2L;
+        out[1][1][j] = f2R;
+        stepVoiceCutoffs(voice, parameterHz, rate);
+    }
 }

@@ -329,6 +329,11 @@ private:
             updateFilterCutoffs();
     }
     void updateFilterCutoffs();
+    // Each filter slot's cutoff parameter in Hz, mapped again where its units changed.
+    void mapParameterCutoffs(float* hz);
+    // One ramp step of a voice's filters towards the cutoffs it plays at (parameterHz where a slot is not
+    // modulated), as the mix takes it after each sample; returns whether they were steady already.
+    bool stepVoiceCutoffs(Voice& voice, const float* parameterHz, double rate);
     void smoothDistortionDrive();
     // n samples of it while the distortion is off.
     void followDistortionDrive(int n);
@@ -384,6 +389,9 @@ private:
     // One filter slot of the voices mixed ahead, over the segment: from their filterIn to their filterOut.
     // With series routing the second slot's input first takes the first slot's output.
     void filterAhead(Voice* const* voices, int count, int slot, int length, bool series);
+    // Both filter slots of a voice mixed ahead while its cutoffs ramp: sample by sample, each followed by
+    // the ramp step the mix would take after it.
+    void filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz);
     void designDecimators();
     // Each operator's mix as the segment found it, and its gain at each sample of the segment; whether a
     // modulation drives it; the routes and the filter routing the segment mixes with.
