@@ -1200,19 +1200,22 @@ void Instrument::mixAhead(int length)
     }
     numMixedAhead = numAhead + numRamping;
 
-    // Each filter slot for the whole segment, the first before the second (series routing feeds it).
-    filterAhead(ahead, numAhead, 0, length, false);
-    filterAhead(ahead, numAhead, 1, length, series);
+    // Voices whose cutoffs move take the segment's first samples one by one, up to where their ramps and
+    // slots rest; from there on, and for the other voices from the start, each filter slot runs over the
+    // rest of the segment, the first before the second (series routing feeds it).
+    int from[VoicePool::maxVoices] = {};
     if (numRamping > 0)
     {
         float parameterHz[2];
         mapParameterCutoffs(parameterHz);
         for (int i = 0; i < numRamping; ++i)
         {
-            filterRampingAhead(*ramping[i], length, series, parameterHz);
+            from[numAhead] = filterRampingAhead(*ramping[i], length, series, parameterHz);
             ahead[numAhead++] = ramping[i];
         }
     }
+    filterAhead(ahead, from, numAhead, 0, length, false);
+    filterAhead(ahead, from, numAhead, 1, length, series);
     for (int i = 0; i < numAhead; ++i)
     {
         Voice& voice = *ahead[i];
@@ -1258,24 +1261,30 @@ void Instrument::mixAhead(int length)
     }
 }
 
-void Instrument::filterAhead(Voice* const* voices, int count, int slot, int length, bool series)
+void Instrument::filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length,
+                             bool series)
 {
-    // A slot waits for a partner of its filters' kind to share the lanes with.
+    // A slot waits for a partner of its filters' kind, starting at the same sample, to share the lanes with.
     constexpr int numKinds = 4;
     svf_pairs::Slot waiting[numKinds] = {};
+    int waitingFrom[numKinds] = {};
     bool isWaiting[numKinds] = {};
     for (int i = 0; i < count; ++i)
     {
         Voice& voice = *voices[i];
-        float* inL = voice.filterIn[slot][0];
-        float* inR = voice.filterIn[slot][1];
-        float* outL = voice.filterOut[slot][0];
-        float* outR = voice.filterOut[slot][1];
+        const int from = starts[i];
+        const int n = length - from;
+        if (n <= 0)
+            continue;
+        float* inL = voice.filterIn[slot][0] + from;
+        float* inR = voice.filterIn[slot][1] + from;
+        float* outL = voice.filterOut[slot][0] + from;
+        float* outR = voice.filterOut[slot][1] + from;
         if (series)
-            for (int j = 0; j < length; ++j)
+            for (int j = 0; j < n; ++j)
             {
-                inL[j] = voice.filterOut[0][0][j] + inL[j];
-                inR[j] = voice.filterOut[0][1][j] + inR[j];
+                inL[j] = voice.filterOut[0][0][from + j] + inL[j];
+                inR[j] = voice.filterOut[0][1][from + j] + inR[j];
             }
 
         // A slot that holds zeros and takes only zeros gives zeros and stays as it is.
@@ -1285,13 +1294,13 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
             if (!takesZeros)
             {
                 takesZeros = true;
-                for (int j = 0; j < length && takesZeros; ++j)
+                for (int j = 0; j < n && takesZeros; ++j)
                     takesZeros = inL[j] == 0.0f && inR[j] == 0.0f;
             }
             if (takesZeros)
             {
-                std::fill(outL, outL + length, 0.0f);
-                std::fill(outR, outR + length, 0.0f);
+                std::fill(outL, outL + n, 0.0f);
+                std::fill(outR, outR + n, 0.0f);
                 continue;
             }
         }
@@ -1302,27 +1311,37 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
         {
             const int k = (int)left->kind;
             const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
+            if (isWaiting[k] && waitingFrom[k] == from)
+            {
+                svf_pairs::process(waiting[k], pair, n);
+                isWaiting[k] = false;
+                continue;
+            }
             if (isWaiting[k])
-                svf_pairs::process(waiting[k], pair, length);
-            else
-                waiting[k] = pair;
-            isWaiting[k] = !isWaiting[k];
+                svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
+            waiting[k] = pair;
+            waitingFrom[k] = from;
+            isWaiting[k] = true;
         }
         else
-            for (int j = 0; j < length; ++j)
+            for (int j = 0; j < n; ++j)
                 filterPair(voice, slot, inL[j], inR[j], outL[j], outR[j]);
     }
     for (int k = 0; k < numKinds; ++k)
         if (isWaiting[k])
-            svf_pairs::process(waiting[k], waiting[k], length);
+            svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
 }
 
-void Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
+int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
 {
     const double rate = app->sampleRate;
     const auto& in = voice.filterIn;
     auto& out = voice.filterOut;
-    for (int j = 0; j < length; ++j)
+    const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
+    int j = 0;
+    // Up to where the ramps rest and no slot update is left in the segment.
+    for (; j < length && !(voice.cutoffsSettled && !(cutoffModulated && voice.slotsUpdateWithin(length - j)));
+         ++j)
     {
         // The order of the per-sample mix: the slots' update, the sample, the ramp step.
         voice.tickSlots();
@@ -1338,4 +1357,7 @@ void Instrument::filterRampingAhead(Voice& voice, int length, bool series, const
         out[1][1][j] = f2R;
         stepVoiceCutoffs(voice, parameterHz, rate);
     }
+    // The rest of the segment's slot periods only count, and its steps would change nothing.
+    voice.advanceSlotClock(length - j);
+    return j;
 }
