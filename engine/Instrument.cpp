@@ -2,6 +2,7 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/dsp/NoiseDraw.h"
 #include "engine/filter/SvfPairs.h"
 #include "engine/voice/VelocityCurves.h"
 
@@ -932,8 +933,10 @@ void Instrument::renderOperatorLanes(int sample, int samples)
                         l < level.first || l >= level.first + level.count)
                         continue;
                     juce::Random& generator = S.getOperator(k)->noiseGenerator;
+                    int64_t seed = generator.getSeed();
                     for (int row = 0; row < n * factor; ++row)
-                        st.noiseValues[row][l] = generator.nextFloat() - 0.5f;
+                        st.noiseValues[row][l] = noise_draw::nextFloat(seed) - 0.5f;
+                    generator.setSeed(seed);
                 }
             }
             (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r, n);
@@ -1139,9 +1142,30 @@ void Instrument::mixAhead(int length)
         const bool pansMove = !S.pansResting;
         if (pansMove)
         {
-            for (int j = 0; j < length; ++j)
+            // After the first sample's steps (which take the targets) the smoothers go on in locals: stored
+            // gains could alias them, which would keep their chains of steps in memory.
+            for (int k = 0; k < 4; ++k)
+                S.stepPan(k, segmentPans[k][0][0], segmentPans[k][1][0]);
+            float state[4][2], b0[4][2], a1[4][2], target[4][2];
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const OnePoleSmoother& pan = S.pans[k][c];
+                    state[k][c] = pan.state;
+                    b0[k][c] = pan.b0;
+                    a1[k][c] = pan.a1;
+                    target[k][c] = pan.target;
+                }
+            for (int j = 1; j < length; ++j)
                 for (int k = 0; k < 4; ++k)
-                    S.stepPan(k, segmentPans[k][0][j], segmentPans[k][1][j]);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        state[k][c] = b0[k][c] * target[k][c] - a1[k][c] * state[k][c];
+                        segmentPans[k][c][j] = state[k][c];
+                    }
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 2; ++c)
+                    S.pans[k][c].state = state[k][c];
             S.pansResting = S.pansAtRest();
         }
         // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
