@@ -803,11 +803,14 @@ void Instrument::loadOperatorLanes(int factor)
     for (int level = 0; level < 4; ++level)
     {
         int count = 0;
+        bool noise = false;
         for (int i = 0; i < numOperatorVoices; ++i)
             for (int k = 0; k < 4; ++k)
             {
                 const OperatorLayout& layout = operatorVoices[i].layout;
-                count += layout.rendered[k] && layout.level[k] == level ? 1 : 0;
+                const bool here = layout.rendered[k] && layout.level[k] == level;
+                count += here ? 1 : 0;
+                noise = noise || (here && layout.noise[k]);
             }
         if (count == 0)
             continue;
@@ -827,7 +830,7 @@ void Instrument::loadOperatorLanes(int factor)
                         operatorVoices[i].synth->operatorLanes[k] = lane++;
                 }
         const int padded = (count + width - 1) / width * width;
-        laneLevels[numLaneLevels++] = {first, padded, width};
+        laneLevels[numLaneLevels++] = {first, padded, width, noise};
         lane = first + padded;
     }
     for (int i = 0; i < numOperatorVoices; ++i)
@@ -921,7 +924,7 @@ void Instrument::renderOperatorLanes(int sample, int samples)
         {
             const LaneLevel& level = laneLevels[i];
             // Noise operators draw their values in step order, as they render.
-            for (int j = 0; j < numOperatorVoices; ++j)
+            for (int j = 0; level.noise && j < numOperatorVoices; ++j)
             {
                 Synth& S = *operatorVoices[j].synth;
                 for (int k = 0; k < 4; ++k)
@@ -1025,7 +1028,15 @@ int Instrument::renderVoiceSegment(int length)
             next = juce::jmin(next, j + controlPeriod - operatorVoices[i].synth->controlCount);
         // Up to a table step run here (the segment's last sample takes its own with the mix, after the
         // control period's upkeep).
-        const bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        // A table step while nothing builds or fades changes nothing, and only a pitch change (at the top
+        // of this loop) can start a build: the lanes run on past the steps before next.
+        if (stepsTables && !templateTablesBusy())
+        {
+            stepsTables = false;
+            while (nextTableStep < next)
+                nextTableStep += 10;
+        }
         if (stepsTables)
             next = nextTableStep + 1;
         // Up to the next voice's control period.
