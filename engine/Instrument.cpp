@@ -799,19 +799,30 @@ void Instrument::loadOperatorLanes(int factor)
     OpLaneState& st = *opLanes;
     numLaneLevels = 0;
     const bool wide = laneKernel == renderAvx2;
+    // The rendered operators sorted in one pass: by level, mixed ones first (so that the ones that only
+    // modulate share vectors of their own), then operator by operator, voices in list order.
+    uint8_t sorted[4][2][4][VoicePool::maxVoices];
+    int sortedCount[4][2][4] = {};
+    bool levelNoise[4] = {};
+    for (int i = 0; i < numOperatorVoices; ++i)
+    {
+        const OperatorLayout& layout = operatorVoices[i].layout;
+        for (int k = 0; k < 4; ++k)
+            if (layout.rendered[k])
+            {
+                const int level = layout.level[k] & 3, unmixed = layout.mixed[k] ? 0 : 1;
+                sorted[level][unmixed][k][sortedCount[level][unmixed][k]++] = (uint8_t)i;
+                levelNoise[level] = levelNoise[level] || layout.noise[k];
+            }
+    }
+    int levelLanes[4] = {};
     int lane = 0;
     for (int level = 0; level < 4; ++level)
     {
         int count = 0;
-        bool noise = false;
-        for (int i = 0; i < numOperatorVoices; ++i)
+        for (int m = 0; m < 2; ++m)
             for (int k = 0; k < 4; ++k)
-            {
-                const OperatorLayout& layout = operatorVoices[i].layout;
-                const bool here = layout.rendered[k] && layout.level[k] == level;
-                count += here ? 1 : 0;
-                noise = noise || (here && layout.noise[k]);
-            }
+                count += sortedCount[level][m][k];
         if (count == 0)
             continue;
         const int width = wide && count > 4 ? 8 : 4;
@@ -819,18 +830,13 @@ void Instrument::loadOperatorLanes(int factor)
         // otherwise read across an alignment boundary.
         const int first = (lane + width - 1) / width * width;
         lane = first;
-        // Operator by operator, voices in list order; mixed operators first, so that the ones that only
-        // modulate share vectors of their own.
-        for (const bool mixed : {true, false})
+        for (int m = 0; m < 2; ++m)
             for (int k = 0; k < 4; ++k)
-                for (int i = 0; i < numOperatorVoices; ++i)
-                {
-                    const OperatorLayout& layout = operatorVoices[i].layout;
-                    if (layout.rendered[k] && layout.level[k] == level && layout.mixed[k] == mixed)
-                        operatorVoices[i].synth->operatorLanes[k] = lane++;
-                }
+                for (int n = 0; n < sortedCount[level][m][k]; ++n)
+                    operatorVoices[sorted[level][m][k][n]].synth->operatorLanes[k] = lane++;
         const int padded = (count + width - 1) / width * width;
-        laneLevels[numLaneLevels++] = {first, padded, width, noise};
+        levelLanes[numLaneLevels] = count;
+        laneLevels[numLaneLevels++] = {first, padded, width, levelNoise[level]};
         lane = first + padded;
     }
     for (int i = 0; i < numOperatorVoices; ++i)
@@ -852,16 +858,7 @@ void Instrument::loadOperatorLanes(int factor)
     for (int i = 0; i < numLaneLevels; ++i)
     {
         const LaneLevel& level = laneLevels[i];
-        int filled = level.first;
-        for (int j = 0; j < numOperatorVoices; ++j)
-            for (int k = 0; k < 4; ++k)
-            {
-                const OperatorLayout& layout = operatorVoices[j].layout;
-                if (layout.rendered[k] && operatorVoices[j].synth->operatorLanes[k] >= level.first &&
-                    operatorVoices[j].synth->operatorLanes[k] < level.first + level.count)
-                    ++filled;
-            }
-        for (int l = filled; l < level.first + level.count; ++l)
+        for (int l = level.first + levelLanes[i]; l < level.first + level.count; ++l)
             copyOperatorLane(st, level.first, l);
         used = level.first + level.count;
     }
