@@ -2,6 +2,7 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/dsp/NoiseDraw.h"
 #include "engine/filter/SvfPairs.h"
 #include "engine/voice/VelocityCurves.h"
 
@@ -180,6 +181,7 @@ void Instrument::reapply(std::initializer_list<int> indices)
 
 void Instrument::prepare()
 {
+    ++voiceFilterSettings;
     if (!app->ready)
         return;
 
@@ -931,8 +933,10 @@ void Instrument::renderOperatorLanes(int sample, int samples)
                         l < level.first || l >= level.first + level.count)
                         continue;
                     juce::Random& generator = S.getOperator(k)->noiseGenerator;
+                    int64_t seed = generator.getSeed();
                     for (int row = 0; row < n * factor; ++row)
-                        st.noiseValues[row][l] = generator.nextFloat() - 0.5f;
+                        st.noiseValues[row][l] = noise_draw::nextFloat(seed) - 0.5f;
+                    generator.setSeed(seed);
                 }
             }
             (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r, n);
