@@ -1,6 +1,7 @@
 #include "engine/voice/Synth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/Instrument.h"
@@ -535,24 +536,88 @@ int64_t Synth::panStepsOwed() const
     return panStepsOwedFrom < 0 ? 0 : instrument->mixClock - panStepsOwedFrom;
 }
 
+bool Synth::sharesPanSteps(const Synth& other) const
+{
+    // Bitwise: the same bits in give the same bits out, where equal values of other bits (0 and -0) might
+    // not.
+    for (int k = 0; k < numOperators; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            const OnePoleSmoother& a = pans[k][c];
+            const OnePoleSmoother& b = other.pans[k][c];
+            if (std::bit_cast<uint32_t>(a.state) != std::bit_cast<uint32_t>(b.state) ||
+                std::bit_cast<uint32_t>(a.b0) != std::bit_cast<uint32_t>(b.b0) ||
+                std::bit_cast<uint32_t>(a.a1) != std::bit_cast<uint32_t>(b.a1) ||
+                std::bit_cast<uint32_t>((float)panTarget[k][c]) !=
+                    std::bit_cast<uint32_t>((float)other.panTarget[k][c]))
+                return false;
+        }
+    return true;
+}
+
 void Synth::payPanDebts(Synth* const* synths, int count)
 {
     if (count <= 0)
         return;
     const int64_t owed = synths[0]->panStepsOwed();
-    bool resting[panBatch];
-    for (int first = 0; first < count; first += panBatch)
+    // Voices that were never played (or went quiet alike) glide alike: the first of each kind replays the
+    // steps and the others take its smoothers as they are after them.
+    constexpr int chunk = 32;
+    for (int start = 0; start < count; start += chunk)
     {
-        const int n = std::min(panBatch, count - first);
-        takePanSteps(synths + first, n, owed, resting);
-        // Steps past the smoothers' rest change nothing, so a voice at rest owes nothing more.
+        const int n = std::min(chunk, count - start);
+        Synth* const* group = synths + start;
+        Synth* replaying[chunk];
+        int kind[chunk];
+        int kinds = 0;
         for (int i = 0; i < n; ++i)
         {
-            Synth& s = *synths[first + i];
-            s.panStepsOwedFrom = resting[i] ? -1 : s.instrument->mixClock;
+            int j = 0;
+            while (j < kinds && !group[i]->sharesPanSteps(*replaying[j]))
+                ++j;
+            if (j == kinds)
+                replaying[kinds++] = group[i];
+            kind[i] = j;
+        }
+        bool resting[chunk];
+        for (int first = 0; first < kinds; first += panBatch)
+            takePanSteps(replaying + first, std::min(panBatch, kinds - first), owed, resting + first);
+        for (int i = 0; i < n; ++i)
+        {
+            Synth& s = *group[i];
+            const Synth& replayed = *replaying[kind[i]];
+            if (&s != &replayed)
+                for (int k = 0; k < numOperators; ++k)
+                    for (int c = 0; c < 2; ++c)
+                        s.pans[k][c] = replayed.pans[k][c];
+            // Steps past the smoothers' rest change nothing, so a voice at rest owes nothing more.
+            s.panStepsOwedFrom = resting[kind[i]] ? -1 : s.instrument->mixClock;
         }
     }
 }
+
+namespace
+{
+using Lanes = float __attribute__((vector_size(16)));
+
+// n steps of `vectors` lanes of pan smoothers; a count known here keeps them in registers through the chain
+// of steps instead of a round trip through memory per step.
+template <int vectors> void stepPanLanes(Lanes* state, const Lanes* drive, const Lanes* decay, int64_t n)
+{
+    Lanes s[vectors], d[vectors], a[vectors];
+    for (int v = 0; v < vectors; ++v)
+    {
+        s[v] = state[v];
+        d[v] = drive[v];
+        a[v] = decay[v];
+    }
+    for (int64_t t = 0; t < n; ++t)
+        for (int v = 0; v < vectors; ++v)
+            s[v] = d[v] - a[v] * s[v];
+    for (int v = 0; v < vectors; ++v)
+        state[v] = s[v];
+}
+} // namespace
 
 void Synth::takePanSteps(Synth* const* synths, int count, int64_t steps, bool* resting)
 {
@@ -560,8 +625,8 @@ void Synth::takePanSteps(Synth* const* synths, int count, int64_t steps, bool* r
     // the scalar step's own operations (a product and a difference, never fused): every lane rounds as the
     // mix would have. A smoother's step is monotone in its state, so it settles on a fixed point where
     // further steps leave it: the lanes step together until all of them rest.
-    using Lanes = float __attribute__((vector_size(16)));
     constexpr int maxVectors = 2 * panBatch;
+    static_assert(maxVectors == 12);
     Lanes state[maxVectors], drive[maxVectors], decay[maxVectors];
     const int vectors = 2 * count;
     for (int i = 0; i < count; ++i)
@@ -587,9 +652,27 @@ void Synth::takePanSteps(Synth* const* synths, int count, int64_t steps, bool* r
     for (int64_t left = steps; left > 0;)
     {
         const int64_t n = std::min(left, stride);
-        for (int64_t t = 0; t < n; ++t)
-            for (int v = 0; v < vectors; ++v)
-                state[v] = drive[v] - decay[v] * state[v];
+        switch (vectors)
+        {
+        case 2:
+            stepPanLanes<2>(state, drive, decay, n);
+            break;
+        case 4:
+            stepPanLanes<4>(state, drive, decay, n);
+            break;
+        case 6:
+            stepPanLanes<6>(state, drive, decay, n);
+            break;
+        case 8:
+            stepPanLanes<8>(state, drive, decay, n);
+            break;
+        case 10:
+            stepPanLanes<10>(state, drive, decay, n);
+            break;
+        default:
+            stepPanLanes<2 * panBatch>(state, drive, decay, n);
+            break;
+        }
         for (int i = 0; i < count; ++i)
             synths[i]->panStepsReplayed += n;
         left -= n;

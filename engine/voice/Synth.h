@@ -199,6 +199,8 @@ private:
     void designDecimators();
     // Synths whose pan smoothers step side by side.
     static constexpr int panBatch = 6;
+    // Whether this Synth's pan smoothers and targets hold the same bits as other's: their steps match.
+    bool sharesPanSteps(const Synth& other) const;
     // steps steps of the pan smoothers of count (up to panBatch) Synths, fewer once all rest; whether
     // each Synth's smoothers rest.
     static void takePanSteps(Synth* const* synths, int count, int64_t steps, bool* resting);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 #include "EngineHarness.h"
@@ -206,4 +207,65 @@ TEST(QuietVoices, QuietVoicesOweNothingOnceTheirPansRest)
     const int64_t settled = replayedPanSteps(h);
     h.render(4 * 256);
     EXPECT_EQ(replayedPanSteps(h), settled);
+}
+
+TEST(QuietVoices, VoicesGlidingAlikeReplayTheirPanStepsOnceAndEachLandsWhereItsOwnStepsWould)
+{
+    EngineHarness h;
+    const int slots = h.engine->voicePool.getSlotCount();
+    ASSERT_GE(slots, 7);
+    const float operatorPan[Synth::numOperators] = {100.0f, 0.0f, -40.0f, 35.0f};
+    for (int k = 0; k < Synth::numOperators; ++k)
+        h.engine->setOperatorPan(k, operatorPan[k]);
+
+    // Voices left as they are glide alike; these start elsewhere. Equal bits make one kind, and -0 is a kind
+    // of its own although it steps like 0.
+    struct Start
+    {
+        int voice, op, channel;
+        float state;
+    };
+    const std::vector<Start> starts{
+        {1, 2, 0, 0.25f}, {4, 2, 0, 0.25f}, {2, 1, 1, -0.0f},
+        {5, 0, 1, 2.0f},  {6, 3, 0, 0.5f},  {6, 3, 1, 0.5f},
+    };
+    constexpr int kinds = 5;
+    for (const auto& s : starts)
+        h.engine->voicePool.getSlot(s.voice)->synth->pans[s.op][s.channel].state = s.state;
+
+    std::vector<OnePoleSmoother> expected;
+    for (int v = 0; v < slots; ++v)
+        for (int k = 0; k < Synth::numOperators; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                OnePoleSmoother p = h.engine->voicePool.getSlot(v)->synth->pans[k][c];
+                float gains[2];
+                Synth::panGains(operatorPan[k], gains[0], gains[1]);
+                p.target = gains[c];
+                expected.push_back(p);
+            }
+
+    // Blocks of 256: every block's end pays what the quiet voices skipped.
+    constexpr int samples = 3000;
+    const int64_t before = replayedPanSteps(h);
+    h.render(samples);
+    ASSERT_EQ(quietVoices(h), slots);
+    EXPECT_LE(replayedPanSteps(h) - before, (int64_t)kinds * samples) << "voices alike replay once";
+
+    for (auto& p : expected)
+        for (int i = 0; i < samples; ++i)
+            p.step();
+    size_t i = 0;
+    for (int v = 0; v < slots; ++v)
+    {
+        Voice& voice = *h.engine->voicePool.getSlot(v);
+        voice.wake();
+        for (int k = 0; k < Synth::numOperators; ++k)
+            for (int c = 0; c < 2; ++c, ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "voice " << v << " operator " << k << " channel " << c);
+                EXPECT_EQ(std::bit_cast<uint32_t>(voice.synth->pans[k][c].state),
+                          std::bit_cast<uint32_t>(expected[i].state));
+            }
+    }
 }
