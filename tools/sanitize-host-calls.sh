@@ -21,7 +21,7 @@ run() {
     echo "== $name: $sanitizers"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTORVEX_SANITIZE="$sanitizers" -DTORVEX_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$build" -j "$jobs" --target torvex_plugin_tests torvex_core_tests
+    cmake --build "$build" -j "$jobs" --target torvex_plugin_tests torvex_core_tests Torvex_VST_images
     local home
     home="$(mktemp -d /tmp/torvex-sanitize-home-XXXXXX)"
     env ${preload:+LD_PRELOAD="$preload"} HOME="$home" "$build/tests/torvex_plugin_tests" \

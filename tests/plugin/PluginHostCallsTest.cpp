@@ -780,4 +780,7 @@ TEST(PluginHostCalls, AutomationChunksAndSwitchesFromOtherThreadsWhileTheAudioTh
     list.add(reinterpret_cast<vst2::VstEvent*>(&on));
     host.send(list.get());
     EXPECT_GT(host.playFor(20), 0.01f) << "the starting sound, set again, plays";
+    // Closed as hosts close it: nothing of the instance is left for the plug-in's message thread to call
+    // while the program's statics go.
+    host.dispatch(vst2::effClose);
 }
