@@ -2,6 +2,7 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/dsp/NoiseDraw.h"
 #include "engine/filter/SvfPairs.h"
 #include "engine/voice/VelocityCurves.h"
 
@@ -931,8 +932,10 @@ void Instrument::renderOperatorLanes(int sample, int samples)
                         l < level.first || l >= level.first + level.count)
                         continue;
                     juce::Random& generator = S.getOperator(k)->noiseGenerator;
+                    int64_t seed = generator.getSeed();
                     for (int row = 0; row < n * factor; ++row)
-                        st.noiseValues[row][l] = generator.nextFloat() - 0.5f;
+                        st.noiseValues[row][l] = noise_draw::nextFloat(seed) - 0.5f;
+                    generator.setSeed(seed);
                 }
             }
             (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r, n);
@@ -1092,33 +1095,76 @@ void Instrument::mixAhead(int length)
     const bool series = segmentSeries;
 
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
+    {
         voicePool.getSlot(v)->mixedAhead = false;
+        voicePool.getSlot(v)->cutoffsAhead = false;
+    }
     Voice* ahead[VoicePool::maxVoices];
-    int numAhead = 0;
+    Voice* ramping[VoicePool::maxVoices];
+    int numAhead = 0, numRamping = 0;
     for (auto* v : voicePool.getActiveVoices())
     {
         Voice& voice = *v;
         Synth& S = *voice.synth;
-        // Rendered ahead in lanes, and filters that nothing moves during the segment (a modulated cutoff
-        // moves only where its slots update).
+        // Rendered ahead in lanes, and cutoffs that only their ramps and their own slots move during the
+        // segment (a parameter moves where a segment starts). A slot update ahead of its sample reads the
+        // same: a curve's or the velocity's value follows the slot's own position, unlike a step
+        // sequencer's or the key switch's crossfade, which move on with every sample.
+        auto updatesAhead = [](const MacroControl& slot)
+        {
+            const int source = slot.getSourceIndex();
+            return !slot.enabled ||
+                   (source >= 0 && source <= Modulator::velocityIndex && !slot.followKeySwitch);
+        };
         const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
-        if (!S.rendersAhead() || voice.isQuiet() || !voice.cutoffsSettled || voice.slots[2].enabled ||
-            voice.slots[3].enabled || numAhead == VoicePool::maxVoices ||
-            (cutoffModulated && voice.slotsUpdateWithin(length)))
+        const bool slotsUpdate = cutoffModulated && voice.slotsUpdateWithin(length);
+        if (!S.rendersAhead() || voice.isQuiet() || voice.slots[2].enabled || voice.slots[3].enabled ||
+            numAhead + numRamping == VoicePool::maxVoices ||
+            (slotsUpdate && !(updatesAhead(voice.slots[0]) && updatesAhead(voice.slots[1]))))
             continue;
         voice.mixedAhead = true;
-        ahead[numAhead++] = &voice;
-        // No slot of such a voice updates during the segment: the slots' control periods only count.
-        voice.advanceSlotClock(length);
+        if (voice.cutoffsSettled && !slotsUpdate)
+        {
+            ahead[numAhead++] = &voice;
+            // No slot of such a voice updates during the segment: the slots' control periods only count.
+            voice.advanceSlotClock(length);
+        }
+        else
+        {
+            // Its slots tick with its filters' samples.
+            voice.cutoffsAhead = true;
+            ramping[numRamping++] = &voice;
+        }
 
         // Pans that still glide take the per-sample mix's steps here, each sample's gains in order (steps of
         // pans at rest change nothing, so every sample steps).
         const bool pansMove = !S.pansResting;
         if (pansMove)
         {
-            for (int j = 0; j < length; ++j)
+            // After the first sample's steps (which take the targets) the smoothers go on in locals: stored
+            // gains could alias them, which would keep their chains of steps in memory.
+            for (int k = 0; k < 4; ++k)
+                S.stepPan(k, segmentPans[k][0][0], segmentPans[k][1][0]);
+            float state[4][2], b0[4][2], a1[4][2], target[4][2];
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const OnePoleSmoother& pan = S.pans[k][c];
+                    state[k][c] = pan.state;
+                    b0[k][c] = pan.b0;
+                    a1[k][c] = pan.a1;
+                    target[k][c] = pan.target;
+                }
+            for (int j = 1; j < length; ++j)
                 for (int k = 0; k < 4; ++k)
-                    S.stepPan(k, segmentPans[k][0][j], segmentPans[k][1][j]);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        state[k][c] = b0[k][c] * target[k][c] - a1[k][c] * state[k][c];
+                        segmentPans[k][c][j] = state[k][c];
+                    }
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 2; ++c)
+                    S.pans[k][c].state = state[k][c];
             S.pansResting = S.pansAtRest();
         }
         // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
@@ -1176,11 +1222,24 @@ void Instrument::mixAhead(int length)
         }
         voice.mixTerms = terms + 1;
     }
-    numMixedAhead = numAhead;
+    numMixedAhead = numAhead + numRamping;
 
-    // Each filter slot for the whole segment, the first before the second (series routing feeds it).
-    filterAhead(ahead, numAhead, 0, length, false);
-    filterAhead(ahead, numAhead, 1, length, series);
+    // Voices whose cutoffs move take the segment's first samples one by one, up to where their ramps and
+    // slots rest; from there on, and for the other voices from the start, each filter slot runs over the
+    // rest of the segment, the first before the second (series routing feeds it).
+    int from[VoicePool::maxVoices] = {};
+    if (numRamping > 0)
+    {
+        float parameterHz[2];
+        mapParameterCutoffs(parameterHz);
+        for (int i = 0; i < numRamping; ++i)
+        {
+            from[numAhead] = filterRampingAhead(*ramping[i], length, series, parameterHz);
+            ahead[numAhead++] = ramping[i];
+        }
+    }
+    filterAhead(ahead, from, numAhead, 0, length, false);
+    filterAhead(ahead, from, numAhead, 1, length, series);
     for (int i = 0; i < numAhead; ++i)
     {
         Voice& voice = *ahead[i];
@@ -1226,24 +1285,30 @@ void Instrument::mixAhead(int length)
     }
 }
 
-void Instrument::filterAhead(Voice* const* voices, int count, int slot, int length, bool series)
+void Instrument::filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length,
+                             bool series)
 {
-    // A slot waits for a partner of its filters' kind to share the lanes with.
+    // A slot waits for a partner of its filters' kind, starting at the same sample, to share the lanes with.
     constexpr int numKinds = 4;
     svf_pairs::Slot waiting[numKinds] = {};
+    int waitingFrom[numKinds] = {};
     bool isWaiting[numKinds] = {};
     for (int i = 0; i < count; ++i)
     {
         Voice& voice = *voices[i];
-        float* inL = voice.filterIn[slot][0];
-        float* inR = voice.filterIn[slot][1];
-        float* outL = voice.filterOut[slot][0];
-        float* outR = voice.filterOut[slot][1];
+        const int from = starts[i];
+        const int n = length - from;
+        if (n <= 0)
+            continue;
+        float* inL = voice.filterIn[slot][0] + from;
+        float* inR = voice.filterIn[slot][1] + from;
+        float* outL = voice.filterOut[slot][0] + from;
+        float* outR = voice.filterOut[slot][1] + from;
         if (series)
-            for (int j = 0; j < length; ++j)
+            for (int j = 0; j < n; ++j)
             {
-                inL[j] = voice.filterOut[0][0][j] + inL[j];
-                inR[j] = voice.filterOut[0][1][j] + inR[j];
+                inL[j] = voice.filterOut[0][0][from + j] + inL[j];
+                inR[j] = voice.filterOut[0][1][from + j] + inR[j];
             }
 
         // A slot that holds zeros and takes only zeros gives zeros and stays as it is.
@@ -1253,13 +1318,13 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
             if (!takesZeros)
             {
                 takesZeros = true;
-                for (int j = 0; j < length && takesZeros; ++j)
+                for (int j = 0; j < n && takesZeros; ++j)
                     takesZeros = inL[j] == 0.0f && inR[j] == 0.0f;
             }
             if (takesZeros)
             {
-                std::fill(outL, outL + length, 0.0f);
-                std::fill(outR, outR + length, 0.0f);
+                std::fill(outL, outL + n, 0.0f);
+                std::fill(outR, outR + n, 0.0f);
                 continue;
             }
         }
@@ -1270,17 +1335,53 @@ void Instrument::filterAhead(Voice* const* voices, int count, int slot, int leng
         {
             const int k = (int)left->kind;
             const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
+            if (isWaiting[k] && waitingFrom[k] == from)
+            {
+                svf_pairs::process(waiting[k], pair, n);
+                isWaiting[k] = false;
+                continue;
+            }
             if (isWaiting[k])
-                svf_pairs::process(waiting[k], pair, length);
-            else
-                waiting[k] = pair;
-            isWaiting[k] = !isWaiting[k];
+                svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
+            waiting[k] = pair;
+            waitingFrom[k] = from;
+            isWaiting[k] = true;
         }
         else
-            for (int j = 0; j < length; ++j)
+            for (int j = 0; j < n; ++j)
                 filterPair(voice, slot, inL[j], inR[j], outL[j], outR[j]);
     }
     for (int k = 0; k < numKinds; ++k)
         if (isWaiting[k])
-            svf_pairs::process(waiting[k], waiting[k], length);
+            svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
+}
+
+int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    const auto& in = voice.filterIn;
+    auto& out = voice.filterOut;
+    const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
+    int j = 0;
+    // Up to where the ramps rest and no slot update is left in the segment.
+    for (; j < length && !(voice.cutoffsSettled && !(cutoffModulated && voice.slotsUpdateWithin(length - j)));
+         ++j)
+    {
+        // The order of the per-sample mix: the slots' update, the sample, the ramp step.
+        voice.tickSlots();
+        float f1L, f1R, f2L, f2R;
+        filterPair(voice, 0, in[0][0][j], in[0][1][j], f1L, f1R);
+        if (series)
+            filterPair(voice, 1, f1L + in[1][0][j], f1R + in[1][1][j], f2L, f2R);
+        else
+            filterPair(voice, 1, in[1][0][j], in[1][1][j], f2L, f2R);
+        out[0][0][j] = f1L;
+        out[0][1][j] = f1R;
+        out[1][0][j] = f2L;
+        out[1][1][j] = f2R;
+        stepVoiceCutoffs(voice, parameterHz, rate);
+    }
+    // The rest of the segment's slot periods only count, and its steps would change nothing.
+    voice.advanceSlotClock(length - j);
+    return j;
 }

@@ -329,6 +329,11 @@ private:
             updateFilterCutoffs();
     }
     void updateFilterCutoffs();
+    // Each filter slot's cutoff parameter in Hz, mapped again where its units changed.
+    void mapParameterCutoffs(float* hz);
+    // One ramp step of a voice's filters towards the cutoffs it plays at (parameterHz where a slot is not
+    // modulated), as the mix takes it after each sample; returns whether they were steady already.
+    bool stepVoiceCutoffs(Voice& voice, const float* parameterHz, double rate);
     void smoothDistortionDrive();
     // n samples of it while the distortion is off.
     void followDistortionDrive(int n);
@@ -381,9 +386,14 @@ private:
     void takeSegmentOutputs(int offset, bool last);
     // The mix's share of a segment for steady voices, computed ahead (see Voice::mixedAhead).
     void mixAhead(int length);
-    // One filter slot of the voices mixed ahead, over the segment: from their filterIn to their filterOut.
-    // With series routing the second slot's input first takes the first slot's output.
-    void filterAhead(Voice* const* voices, int count, int slot, int length, bool series);
+    // One filter slot of the voices mixed ahead, over the segment from each voice's start sample on: from
+    // their filterIn to their filterOut. With series routing the second slot's input first takes the first
+    // slot's output.
+    void filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length, bool series);
+    // Both filter slots of a voice mixed ahead while its cutoffs ramp or its slots update: sample by sample,
+    // each followed by the ramp step the mix would take after it, up to where neither is left in the
+    // segment; returns that sample.
+    int filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz);
     void designDecimators();
     // Each operator's mix as the segment found it, and its gain at each sample of the segment; whether a
     // modulation drives it; the routes and the filter routing the segment mixes with.

@@ -260,10 +260,8 @@ void Instrument::setFilterResonance(int slot, float value)
             voicePool.getSlot(v)->getFilter(slot, c)->setResonance(filterResonance[slot], rate);
 }
 
-void Instrument::updateFilterCutoffs()
+void Instrument::mapParameterCutoffs(float* hz)
 {
-    const double rate = app->sampleRate;
-    float parameterHz[2];
     for (int slot = 0; slot < 2; ++slot)
     {
         // Mapped once per change of the parameter, not per sample.
@@ -273,8 +271,53 @@ void Instrument::updateFilterCutoffs()
             mappedCutoffUnits[slot] = units;
             mappedCutoffHz[slot] = Voice::cutoffHz(units);
         }
-        parameterHz[slot] = mappedCutoffHz[slot];
+        hz[slot] = mappedCutoffHz[slot];
     }
+}
+
+bool Instrument::stepVoiceCutoffs(Voice& voice, const float* parameterHz, double rate)
+{
+    // A modulated slot's cutoff changes only where its slot updates, which wakes the voice.
+    float hz[2];
+    for (int slot = 0; slot < 2; ++slot)
+        hz[slot] = voice.slots[slot].enabled ? voice.modulatedCutoffHz(slot) : parameterHz[slot];
+    if (voice.cutoffsSettled && voice.settledHz[0] == hz[0] && voice.settledHz[1] == hz[1])
+        return true;
+    bool steady = true;
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        // A steady filter is left alone: setCutoff would change nothing. The right channel's filter
+        // usually matches the left one's design inputs, and then takes its new design.
+        VxFilter* left = voice.getFilter(slot, 0);
+        VxFilter* right = voice.getFilter(slot, 1);
+        if (!left->isCutoffSteadyAt(hz[slot]))
+        {
+            const bool twins = right->designsLike(*left);
+            left->setCutoff(hz[slot], rate);
+            steady = false;
+            if (twins)
+            {
+                right->setCutoffLike(*left, hz[slot], rate);
+                continue;
+            }
+        }
+        if (!right->isCutoffSteadyAt(hz[slot]))
+        {
+            right->setCutoff(hz[slot], rate);
+            steady = false;
+        }
+    }
+    voice.cutoffsSettled = steady;
+    voice.settledHz[0] = hz[0];
+    voice.settledHz[1] = hz[1];
+    return steady;
+}
+
+void Instrument::updateFilterCutoffs()
+{
+    const double rate = app->sampleRate;
+    float parameterHz[2];
+    mapParameterCutoffs(parameterHz);
     if (cutoffsSettled && settledCutoffHz[0] == parameterHz[0] && settledCutoffHz[1] == parameterHz[1])
         return;
     bool allSettled = true;
@@ -285,39 +328,13 @@ void Instrument::updateFilterCutoffs()
         // A quiet voice's filters rest at their cutoff: anything that moves it wakes the voice.
         if (voice->isQuiet())
             continue;
-        // A modulated slot's cutoff changes only where its slot updates, which wakes the voice.
-        float hz[2];
-        for (int slot = 0; slot < 2; ++slot)
-            hz[slot] = voice->slots[slot].enabled ? voice->modulatedCutoffHz(slot) : parameterHz[slot];
-        if (voice->cutoffsSettled && voice->settledHz[0] == hz[0] && voice->settledHz[1] == hz[1])
-            continue;
-        bool steady = true;
-        for (int slot = 0; slot < 2; ++slot)
+        // Its segment's steps were taken where it was mixed.
+        if (voice->cutoffsAhead)
         {
-            // A steady filter is left alone: setCutoff would change nothing. The right channel's filter
-            // usually matches the left one's design inputs, and then takes its new design.
-            VxFilter* left = voice->getFilter(slot, 0);
-            VxFilter* right = voice->getFilter(slot, 1);
-            if (!left->isCutoffSteadyAt(hz[slot]))
-            {
-                const bool twins = right->designsLike(*left);
-                left->setCutoff(hz[slot], rate);
-                steady = false;
-                if (twins)
-                {
-                    right->setCutoffLike(*left, hz[slot], rate);
-                    continue;
-                }
-            }
-            if (!right->isCutoffSteadyAt(hz[slot]))
-            {
-                right->setCutoff(hz[slot], rate);
-                steady = false;
-            }
+            allSettled = allSettled && voice->cutoffsSettled;
+            continue;
         }
-        voice->cutoffsSettled = steady;
-        voice->settledHz[0] = hz[0];
-        voice->settledHz[1] = hz[1];
+        stepVoiceCutoffs(*voice, parameterHz, rate);
         allSettled = allSettled && voice->cutoffsSettled;
     }
     cutoffsSettled = allSettled;

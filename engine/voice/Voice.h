@@ -96,6 +96,8 @@ public:
     // sample, the terms the mix adds to each side in order (routed straight out, then the filters).
     static constexpr int maxMixTerms = 5;
     bool mixedAhead = false;
+    // Mixed ahead with its cutoffs' ramp steps taken ahead too: the mix leaves its filters alone.
+    bool cutoffsAhead = false;
     int mixTerms = 0;
     float mixLeft[maxMixTerms][operator_lanes::maxSegment];
     float mixRight[maxMixTerms][operator_lanes::maxSegment];
