@@ -181,6 +181,7 @@ void Instrument::reapply(std::initializer_list<int> indices)
 
 void Instrument::prepare()
 {
+    ++voiceFilterSettings;
     if (!app->ready)
         return;
 

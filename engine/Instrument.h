@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <limits>
 
 #include "engine/PluginApp.h"
@@ -116,6 +117,9 @@ public:
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
     juce::CriticalSection engineLock;
+    // Called, when set, between a polyphony rebuild's preparation off the lock and its swap: tests step in
+    // there to show what overtakes a rebuild.
+    std::function<void()> onVoiceSetPrepared;
     // Set by the editor around a batch of random control-point x values: while it is set, an x is
     // stored as given instead of being kept apart from its neighbours.
     Relaxed<bool> bulkPointUpdate{false};
@@ -345,7 +349,14 @@ private:
     // The parameter table's defaults for the voices, so the engine plays its default sound before (and
     // without) the parameter reset.
     void applyDefaultVoiceSettings();
+    // The whole rebuild under the engine lock, on the live voice set.
     void setPolyphonyLocked(int n);
+    // Under the engine lock: the live voices stop and retire, the prepared spare set of n takes over.
+    void swapInVoiceSet(int n);
+    struct KeptVoiceSlots;
+    // The live voices stopped and every modulation slot of theirs taken off its lists.
+    void retireVoices();
+    void bindNewVoices(const KeptVoiceSlots& kept);
     // Every voice back into the mix (a setting its filters or pans follow changed).
     void wakeAllVoices();
     // Takes a slot off its source and every playing and update list, without telling its owner.
@@ -436,6 +447,12 @@ private:
     std::unique_ptr<operator_lanes::OpLaneState> opLanes{new operator_lanes::OpLaneState()};
 
     Relaxed<int> polyphonySize{8};
+    // Polyphony changes asked for and the last one that took effect, in order (under the engine lock): a
+    // rebuild prepared off the lock is dropped when a later one overtook it.
+    uint64_t polyphonyRequests = 0, polyphonyApplied = 0;
+    // Moves on whenever what a voice's filters are built from changes (type, cutoff, resonance, sample
+    // rate): a voice set prepared off the lock before that is prepared again.
+    std::atomic<uint32_t> voiceFilterSettings{0};
     // Each filter slot's cutoff in Hz for the units it was last mapped from.
     float mappedCutoffUnits[2] = {-1.0f, -1.0f};
     float mappedCutoffHz[2] = {};

@@ -91,33 +91,86 @@ void Instrument::setKeySwitchNote(int modulator, int note)
 
 void Instrument::setPolyphony(int n)
 {
-    const juce::ScopedLock sl(engineLock);
-    if (!mono)
-        polyphonySize = juce::jlimit(1, VoicePool::maxVoices, n);
-    setPolyphonyLocked(n);
+    n = juce::jlimit(1, VoicePool::maxVoices, n);
+    // Another thread building the spare set (two hosts' threads at once): this change runs whole under
+    // the lock, as the last request it is.
+    if (!voicePool.claimSpare())
+    {
+        const juce::ScopedLock sl(engineLock);
+        if (!mono)
+            polyphonySize = n;
+        const uint64_t ticket = ++polyphonyRequests;
+        setPolyphonyLocked(n);
+        polyphonyApplied = ticket;
+        return;
+    }
+
+    uint64_t ticket = 0;
+    uint32_t settings = 0;
+    int types[2] = {};
+    {
+        const juce::ScopedLock sl(engineLock);
+        if (!mono)
+            polyphonySize = n;
+        ticket = ++polyphonyRequests;
+        settings = voiceFilterSettings;
+    }
+    // The new voices' reset and filters, the bulk of a rebuild, off the lock; redone when a filter
+    // setter or a new sample rate overtook them, and done under the lock when that keeps happening.
+    for (int attempt = 0;; ++attempt)
+    {
+        for (int s = 0; s < 2; ++s)
+            types[s] = filterTypes[s];
+        voicePool.prepareSpare(n, types);
+        if (onVoiceSetPrepared)
+            onVoiceSetPrepared();
+
+        const juce::ScopedLock sl(engineLock);
+        // A later request already took effect: this one is out of date.
+        if (polyphonyApplied > ticket)
+            break;
+        if (settings != voiceFilterSettings)
+        {
+            settings = voiceFilterSettings;
+            if (attempt < 2)
+                continue;
+            for (int s = 0; s < 2; ++s)
+                types[s] = filterTypes[s];
+            voicePool.prepareSpare(n, types);
+        }
+        swapInVoiceSet(n);
+        polyphonyApplied = ticket;
+        break;
+    }
+    voicePool.releaseSpare();
 }
 
-void Instrument::setPolyphonyLocked(int n)
+// The per-voice modulations (the same in every voice), assigned again to the new voices.
+struct Instrument::KeptVoiceSlots
 {
-    n = juce::jlimit(1, VoicePool::maxVoices, n);
-
-    // The per-voice modulations (the same in every voice) are assigned again to the new voices.
-    struct Kept
+    struct Slot
     {
         bool enabled = false;
         int source = -1;
         float depth = 0.5f;
         bool follow = false;
         int sequencer = 0;
-    } kept[Voice::numSlots];
-    if (auto* first = voicePool.getSlot(0))
-        for (int i = 0; i < Voice::numSlots; ++i)
-        {
-            const MacroControl& s = first->slots[i];
-            kept[i] = {s.enabled && s.source != nullptr, s.getSourceIndex(), s.depth, s.followKeySwitch,
-                       s.sequencerIndex};
-        }
+    } slots[Voice::numSlots];
 
+    explicit KeptVoiceSlots(const Voice* first)
+    {
+        if (first != nullptr)
+            for (int i = 0; i < Voice::numSlots; ++i)
+            {
+                const MacroControl& s = first->slots[i];
+                slots[i] = {s.enabled && s.source != nullptr, s.getSourceIndex(), s.depth, s.followKeySwitch,
+                            s.sequencerIndex};
+            }
+    }
+};
+
+void Instrument::retireVoices()
+{
     voicePool.fadeOutAll();
     voicePool.resetAll();
     // No target or playing list may keep a slot of a voice that goes.
@@ -127,26 +180,46 @@ void Instrument::setPolyphonyLocked(int n)
             detachSlot(s);
             s.clear();
         }
+}
+
+void Instrument::bindNewVoices(const KeptVoiceSlots& kept)
+{
+    cutoffsSettled = false;
+    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
+    bindMacroControls();
+    // Assigned again on every new voice alike; nothing here allocates.
+    for (int i = 0; i < Voice::numSlots; ++i)
+        if (kept.slots[i].enabled)
+            assignMacroControl(kept.slots[i].source, i, true, kept.slots[i].depth, kept.slots[i].follow,
+                               kept.slots[i].sequencer);
+}
+
+void Instrument::swapInVoiceSet(int n)
+{
+    const KeptVoiceSlots kept(voicePool.getSlot(0));
+    retireVoices();
+    polyphony = n;
+    voicePool.swapInSpare(n);
+    bindNewVoices(kept);
+}
+
+void Instrument::setPolyphonyLocked(int n)
+{
+    n = juce::jlimit(1, VoicePool::maxVoices, n);
+    const KeptVoiceSlots kept(voicePool.getSlot(0));
+    retireVoices();
     voicePool.deleteVoices();
     polyphony = n;
     voicePool.createVoices();
-    voicePool.bindSynths(voiceSynths.begin(), voiceSynths.size());
-    bindMacroControls();
-
     // Each voice's filters take the type, cutoff and resonance the engine holds from the filter
-    // parameters' setters, so the parameters need no second pass through the dispatch: this runs under
-    // the engine lock, where every microsecond keeps the audio thread waiting.
+    // parameters' setters, so the parameters need no second pass through the dispatch.
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
     {
         Voice* voice = voicePool.getSlot(v);
         for (int s = 0; s < 2; ++s)
             voice->setFilterType(s, filterTypes[s]);
     }
-
-    // Assigned again on every new voice alike; nothing here allocates.
-    for (int i = 0; i < Voice::numSlots; ++i)
-        if (kept[i].enabled)
-            assignMacroControl(kept[i].source, i, true, kept[i].depth, kept[i].follow, kept[i].sequencer);
+    bindNewVoices(kept);
 }
 
 void Instrument::setVoiceMode(int mode)
@@ -228,6 +301,7 @@ void Instrument::setFilterType(int slot, int type)
         return;
     const juce::ScopedLock sl(engineLock);
     filterTypes[slot] = juce::jlimit(0, Voice::numFilterTypes - 1, type);
+    ++voiceFilterSettings;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
         voicePool.getSlot(v)->setFilterType(slot, filterTypes[slot]);
     reapply({cutoffParameter[slot], resonanceParameter[slot]});
@@ -239,6 +313,7 @@ void Instrument::setFilterCutoff(int slot, float units)
         return;
     const juce::ScopedLock sl(engineLock);
     filterCutoffUnits[slot] = units;
+    ++voiceFilterSettings;
     wakeAllVoices();
     const float hz = Voice::cutoffHz(units);
     const double rate = app->sampleRate;
@@ -253,6 +328,7 @@ void Instrument::setFilterResonance(int slot, float value)
         return;
     const juce::ScopedLock sl(engineLock);
     filterResonance[slot] = juce::jmax(minResonance, value);
+    ++voiceFilterSettings;
     wakeAllVoices();
     const double rate = app->sampleRate;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)

@@ -93,7 +93,6 @@ void Voice::resetToInitialState()
 {
     setQuiet(false);
     cutoffsSettled = false;
-    instrument->cutoffsSettled = false;
     slotHoldsZeros[0] = slotHoldsZeros[1] = false;
     legatoMark = 0;
     active = false;
@@ -332,9 +331,14 @@ void Voice::jumpFilterCutoff(int filterSlot, float hz)
 
 void Voice::setFilterType(int filterSlot, int type)
 {
+    wake();
+    installFilterType(filterSlot, type);
+}
+
+void Voice::installFilterType(int filterSlot, int type)
+{
     const int s = filterSlot & 1;
     const int t = juce::jlimit(0, numFilterTypes - 1, type);
-    wake();
     const double rate = hostRate();
     float resonance = instrument->filterResonance[s];
     if (!std::isfinite(resonance))

@@ -47,7 +47,9 @@ public:
     // The last operator stopped: the voice goes silent, or starts the note it was stolen for.
     void finish();
     // Back to the state of a newly built voice, without its Synth: a polyphony change reuses voices
-    // instead of building new ones.
+    // instead of building new ones. Writes nothing outside the voice but the awake mask it tracks (if
+    // any), so a voice the render does not reach can be reset on any thread; the engine's settled-cutoff
+    // mark is the caller's to clear.
     void resetToInitialState();
 
     void applyCutoffModulation(const MacroControl& slot, int filterSlot);
@@ -56,6 +58,8 @@ public:
     // Replaces both channel filters of a slot with fresh ones of type 0 to 8, prepared at the host rate.
     // The filters come from the voice's own set, so this allocates nothing.
     void setFilterType(int filterSlot, int type);
+    // The same without waking the voice: writes nothing outside it (a voice being built off the render).
+    void installFilterType(int filterSlot, int type);
     VxFilter* getFilter(int filterSlot, int channel) const { return filters[filterSlot & 1][channel & 1]; }
 
     // Filter cutoff in Hz for a value of a cutoff parameter in its units (the parameters' skew).

@@ -13,6 +13,7 @@ VoicePool::VoicePool(Instrument* o) : owner(o)
     {
         voices[i] = std::make_unique<Voice>(owner);
         voices[i]->trackAwakeIn(&awake, 1u << i);
+        spare[i] = std::make_unique<Voice>(owner);
     }
     createVoices();
 }
@@ -207,6 +208,35 @@ void VoicePool::createVoices()
         voices[i]->resetToInitialState();
         slots[i] = voices[i].get();
     }
+}
+
+void VoicePool::prepareSpare(int n, const int filterTypes[2])
+{
+    n = juce::jlimit(0, maxVoices, n);
+    for (int i = 0; i < n; ++i)
+    {
+        Voice& v = *spare[i];
+        v.resetToInitialState();
+        for (int s = 0; s < Voice::numFilterSlots; ++s)
+            v.installFilterType(s, filterTypes[s]);
+    }
+}
+
+void VoicePool::swapInSpare(int n)
+{
+    deleteVoices();
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        voices[i]->trackAwakeIn(nullptr, 0);
+        voices[i]->synth = nullptr;
+        std::swap(voices[i], spare[i]);
+    }
+    awake = 0;
+    for (int i = 0; i < maxVoices; ++i)
+        voices[i]->trackAwakeIn(&awake, 1u << i);
+    slotCount = juce::jlimit(0, maxVoices, n);
+    for (int i = 0; i < slotCount; ++i)
+        slots[i] = voices[i].get();
 }
 
 void VoicePool::deleteVoices()

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 #include "engine/voice/NoteEvent.h"
@@ -43,6 +44,20 @@ public:
     void deleteVoices();
     void bindSynths(Synth* const* synths, int count);
 
+    // A second set of 24 voices lets a rebuild do its work off the engine lock: the spare set is reset
+    // and given its filters on the setter's thread while the render plays the live one, then the two
+    // trade places under the lock. The render never reaches a spare voice: a retired voice keeps no
+    // Synth, no awake-mask bit and no slot in any modulation list.
+    // The first n spare voices as createVoices leaves them, with both filter slots of the given types.
+    // Only one thread at a time may prepare (see claimSpare); it needs no lock.
+    void prepareSpare(int n, const int filterTypes[2]);
+    // Under the engine lock, with the live voices stopped and their modulation slots detached: the live
+    // set retires and the prepared voices take the first n slots.
+    void swapInSpare(int n);
+    // The right to prepare the spare set; false while another thread holds it.
+    bool claimSpare() { return !spareClaimed.exchange(true); }
+    void releaseSpare() { spareClaimed.store(false); }
+
     // The unison events of one note in start order; returns how many (at most maxUnison).
     static int makeUnisonEvents(int note, int velocity, int serial, int count, int detune, int width,
                                 NoteEvent* out);
@@ -60,6 +75,8 @@ private:
 
     Instrument* owner;
     std::unique_ptr<Voice> voices[maxVoices];
+    std::unique_ptr<Voice> spare[maxVoices];
+    std::atomic<bool> spareClaimed{false};
     Voice* slots[maxVoices] = {};
     int slotCount = 0;
     uint32_t awake = 0;
