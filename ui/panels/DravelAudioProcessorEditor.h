@@ -4,6 +4,7 @@
 
 #include "core/EditorServices.h"
 #include "ui/toolkit/EmbeddedKeyboardFocus.h"
+#include "ui/toolkit/QueuedXEventsWakeUp.h"
 #include "ui/toolkit/VxControlHost.h"
 #include "ui/toolkit/VxImageFolder.h"
 
@@ -183,6 +184,8 @@ private:
     VxImageFolder imageFolder;
     juce::int64 creationTime = 0;
     bool steppingPreset = false;
+    // Clicks and keys that Xlib has queued reach the editor without waiting for more X traffic.
+    QueuedXEventsWakeUp queuedXEventsWakeUp;
     // Last, so that it stops watching before anything it watches goes.
     EmbeddedKeyboardFocus keyboardFocus{*this};
 

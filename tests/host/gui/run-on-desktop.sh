@@ -5,6 +5,7 @@
 # that need an audio device. Exits with 77, which ctest counts as skipped, when a tool is missing:
 # scripts/setup.sh installs them. With --no-window-manager first, the desktop has no window manager.
 set -euo pipefail
+source "$(dirname "$0")/own-shm.sh"
 
 windowManager=1
 if [ "${1:-}" = "--no-window-manager" ]; then

@@ -4,6 +4,7 @@
 # The server picks a free display itself (-displayfd): two runs started at once never share one,
 # which guessing a free number (xvfb-run -a) cannot promise.
 set -euo pipefail
+source "$(dirname "$0")/own-shm.sh"
 
 dir=$(mktemp -d)
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
