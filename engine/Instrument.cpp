@@ -801,16 +801,30 @@ void Instrument::loadOperatorLanes(int factor)
     OpLaneState& st = *opLanes;
     numLaneLevels = 0;
     const bool wide = laneKernel == renderAvx2;
+    // The rendered operators sorted in one pass: by level, mixed ones first (so that the ones that only
+    // modulate share vectors of their own), then operator by operator, voices in list order.
+    uint8_t sorted[4][2][4][VoicePool::maxVoices];
+    int sortedCount[4][2][4] = {};
+    bool levelNoise[4] = {};
+    for (int i = 0; i < numOperatorVoices; ++i)
+    {
+        const OperatorLayout& layout = operatorVoices[i].layout;
+        for (int k = 0; k < 4; ++k)
+            if (layout.rendered[k])
+            {
+                const int level = layout.level[k] & 3, unmixed = layout.mixed[k] ? 0 : 1;
+                sorted[level][unmixed][k][sortedCount[level][unmixed][k]++] = (uint8_t)i;
+                levelNoise[level] = levelNoise[level] || layout.noise[k];
+            }
+    }
+    int levelLanes[4] = {};
     int lane = 0;
     for (int level = 0; level < 4; ++level)
     {
         int count = 0;
-        for (int i = 0; i < numOperatorVoices; ++i)
+        for (int m = 0; m < 2; ++m)
             for (int k = 0; k < 4; ++k)
-            {
-                const OperatorLayout& layout = operatorVoices[i].layout;
-                count += layout.rendered[k] && layout.level[k] == level ? 1 : 0;
-            }
+                count += sortedCount[level][m][k];
         if (count == 0)
             continue;
         const int width = wide && count > 4 ? 8 : 4;
@@ -818,18 +832,13 @@ void Instrument::loadOperatorLanes(int factor)
         // otherwise read across an alignment boundary.
         const int first = (lane + width - 1) / width * width;
         lane = first;
-        // Operator by operator, voices in list order; mixed operators first, so that the ones that only
-        // modulate share vectors of their own.
-        for (const bool mixed : {true, false})
+        for (int m = 0; m < 2; ++m)
             for (int k = 0; k < 4; ++k)
-                for (int i = 0; i < numOperatorVoices; ++i)
-                {
-                    const OperatorLayout& layout = operatorVoices[i].layout;
-                    if (layout.rendered[k] && layout.level[k] == level && layout.mixed[k] == mixed)
-                        operatorVoices[i].synth->operatorLanes[k] = lane++;
-                }
+                for (int n = 0; n < sortedCount[level][m][k]; ++n)
+                    operatorVoices[sorted[level][m][k][n]].synth->operatorLanes[k] = lane++;
         const int padded = (count + width - 1) / width * width;
-        laneLevels[numLaneLevels++] = {first, padded, width};
+        levelLanes[numLaneLevels] = count;
+        laneLevels[numLaneLevels++] = {first, padded, width, levelNoise[level]};
         lane = first + padded;
     }
     for (int i = 0; i < numOperatorVoices; ++i)
@@ -851,16 +860,7 @@ void Instrument::loadOperatorLanes(int factor)
     for (int i = 0; i < numLaneLevels; ++i)
     {
         const LaneLevel& level = laneLevels[i];
-        int filled = level.first;
-        for (int j = 0; j < numOperatorVoices; ++j)
-            for (int k = 0; k < 4; ++k)
-            {
-                const OperatorLayout& layout = operatorVoices[j].layout;
-                if (layout.rendered[k] && operatorVoices[j].synth->operatorLanes[k] >= level.first &&
-                    operatorVoices[j].synth->operatorLanes[k] < level.first + level.count)
-                    ++filled;
-            }
-        for (int l = filled; l < level.first + level.count; ++l)
+        for (int l = level.first + levelLanes[i]; l < level.first + level.count; ++l)
             copyOperatorLane(st, level.first, l);
         used = level.first + level.count;
     }
@@ -923,7 +923,7 @@ void Instrument::renderOperatorLanes(int sample, int samples)
         {
             const LaneLevel& level = laneLevels[i];
             // Noise operators draw their values in step order, as they render.
-            for (int j = 0; j < numOperatorVoices; ++j)
+            for (int j = 0; level.noise && j < numOperatorVoices; ++j)
             {
                 Synth& S = *operatorVoices[j].synth;
                 for (int k = 0; k < 4; ++k)
@@ -1029,7 +1029,15 @@ int Instrument::renderVoiceSegment(int length)
             next = juce::jmin(next, j + controlPeriod - operatorVoices[i].synth->controlCount);
         // Up to a table step run here (the segment's last sample takes its own with the mix, after the
         // control period's upkeep).
-        const bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        // A table step while nothing builds or fades changes nothing, and only a pitch change (at the top
+        // of this loop) can start a build: the lanes run on past the steps before next.
+        if (stepsTables && !templateTablesBusy())
+        {
+            stepsTables = false;
+            while (nextTableStep < next)
+                nextTableStep += 10;
+        }
         if (stepsTables)
             next = nextTableStep + 1;
         // Up to the next voice's control period.

@@ -441,6 +441,8 @@ private:
     struct LaneLevel
     {
         int first = 0, count = 0, width = 4;
+        // Whether an operator of the level plays noise (its values are drawn before each run).
+        bool noise = false;
     };
     LaneLevel laneLevels[4];
     int numLaneLevels = 0;

@@ -103,6 +103,7 @@ CtrlPtWavetable::CtrlPtWavetable(OperatorHost* o, int index)
     {
         lastBandLimitInput = std::make_unique<float[]>(N);
         lastSpectrum = std::make_unique<float[]>(2 * N);
+        lastBandLimitOutput = std::make_unique<float[]>(N);
     }
 
     for (auto* list : {&buildPoints, &points, &basePoints, &mapPoints})
@@ -455,29 +456,49 @@ void CtrlPtWavetable::classicShape(int type)
     const float plainTerm = 0.0f * amp * 1.0f;
     const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
-    for (int i = 0; i < N; ++i)
+    // The shape first, in loops without branches, then the overlay and the limit entry by entry.
+    float* t = scratchTable;
+    if (type == sineWave)
+        for (int i = 0; i < N; ++i)
+            t[i] = sineShape[i];
+    else if (type == sawWave)
     {
-        float v = 0.0f;
-        if (type == sineWave)
-            v = sineShape[i];
-        else if (type == sawWave)
-            v = i < h ? ((float)(i + h) * sawSlope - 1.0f) * 0.75f
-                      : ((float)(i - h) * sawSlope - 1.0f) * 0.75f;
-        else if (i < q)
-            v = (float)i * triSlope * 0.75f;
-        else if (i < 3 * N / 4)
-            v = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
-        else
-            v = (float)(i - N) * triSlope * 0.75f;
-        if (overlaid && (!silentOverlay || (v == 0.0f && std::signbit(v))))
+        for (int i = 0; i < h; ++i)
+            t[i] = ((float)(i + h) * sawSlope - 1.0f) * 0.75f;
+        for (int i = h; i < N; ++i)
+            t[i] = ((float)(i - h) * sawSlope - 1.0f) * 0.75f;
+    }
+    else
+    {
+        for (int i = 0; i < q; ++i)
+            t[i] = (float)i * triSlope * 0.75f;
+        for (int i = q; i < 3 * N / 4; ++i)
+            t[i] = -((float)i - (float)N * 0.5f) * triSlope * 0.75f;
+        for (int i = 3 * N / 4; i < N; ++i)
+            t[i] = (float)(i - N) * triSlope * 0.75f;
+    }
+    if (overlaid && !silentOverlay)
+    {
+        for (int i = 0; i < N; ++i)
         {
             overlayPosition = (float)(i % q) / (float)q;
-            v = v + interpShape(overlay) * amp * interpWindow(overlay);
+            t[i] = limitUnit(t[i] + interpShape(overlay) * amp * interpWindow(overlay));
         }
-        else
-            v = v + plainTerm;
-        scratchTable[i] = limitUnit(v);
+        return;
     }
+    // A silent overlay works only on the -0 entries: the rest take the plain term, all at once.
+    float shape[N];
+    if (overlaid)
+        std::copy(t, t + N, shape);
+    for (int i = 0; i < N; ++i)
+        t[i] = limitUnit(t[i] + plainTerm);
+    if (overlaid)
+        for (int i = 0; i < N; ++i)
+            if (std::bit_cast<uint32_t>(shape[i]) == 0x80000000u)
+            {
+                overlayPosition = (float)(i % q) / (float)q;
+                t[i] = limitUnit(shape[i] + interpShape(overlay) * amp * interpWindow(overlay));
+            }
 }
 
 float CtrlPtWavetable::interpShape(int type) const
@@ -549,6 +570,12 @@ void CtrlPtWavetable::bandLimitTable(float* table, int size)
         return;
     const bool cached =
         lastSpectrumValid && std::memcmp(table, lastBandLimitInput.get(), sizeof(float) * N) == 0;
+    // The same shape cut at the same bin (a pitch that moved within one bin's width): the same table.
+    if (cached && k == lastBandLimitBin)
+    {
+        std::copy(lastBandLimitOutput.get(), lastBandLimitOutput.get() + N, table);
+        return;
+    }
     if (cached)
     {
         std::copy(lastSpectrum.get(), lastSpectrum.get() + N, spectrumRe);
@@ -573,6 +600,11 @@ void CtrlPtWavetable::bandLimitTable(float* table, int size)
         spectrumIm[i] = 0.0f;
     }
     fft.ifft(table, spectrumRe, spectrumIm);
+    if (lastSpectrumValid)
+    {
+        std::copy(table, table + N, lastBandLimitOutput.get());
+        lastBandLimitBin = k;
+    }
 }
 
 // ---- scheduled rebuild and crossfade (audio thread) ----

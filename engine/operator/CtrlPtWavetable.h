@@ -223,6 +223,9 @@ public:
     std::unique_ptr<float[]> lastBandLimitInput;
     std::unique_ptr<float[]> lastSpectrum;
     bool lastSpectrumValid = false;
+    // What that input gave, cut at lastBandLimitBin (-1: nothing kept yet).
+    std::unique_ptr<float[]> lastBandLimitOutput;
+    int lastBandLimitBin = -1;
 
     Lfo xLfos[numControlPoints];
     Lfo yLfos[numControlPoints];

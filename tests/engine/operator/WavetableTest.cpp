@@ -260,7 +260,7 @@ TEST_F(WavetableTest, BandLimitRemovesHarmonicsFromTheBinUp)
 TEST_F(WavetableTest, EachBuildIsBandLimitedFromItsOwnShape)
 {
     // Builds one after another (pitches and shapes changing, or not) give what a first build of the same
-    // shape and pitch gives.
+    // shape and pitch gives. 440 and 441 Hz cut at the same bin, 1500 Hz at another.
     struct Step
     {
         int wave;
@@ -268,10 +268,13 @@ TEST_F(WavetableTest, EachBuildIsBandLimitedFromItsOwnShape)
     };
     const Step steps[] = {
         {CtrlPtWavetable::sawWave, 441.0f},   {CtrlPtWavetable::sawWave, 441.0f},
-        {CtrlPtWavetable::sawWave, 1500.0f},  {CtrlPtWavetable::triangleWave, 1500.0f},
+        {CtrlPtWavetable::sawWave, 440.0f},   {CtrlPtWavetable::sawWave, 1500.0f},
+        {CtrlPtWavetable::sawWave, 440.0f},   {CtrlPtWavetable::triangleWave, 1500.0f},
         {CtrlPtWavetable::sawWave, 1500.0f},  {CtrlPtWavetable::sawWave, 20.0f},
         {CtrlPtWavetable::sineWave, 3000.0f}, {CtrlPtWavetable::sawWave, 441.0f},
     };
+    ASSERT_EQ(CtrlPtWavetable::bandLimitBin(440.0f, 44100.0, N),
+              CtrlPtWavetable::bandLimitBin(441.0f, 44100.0, N));
     for (const auto& step : steps)
     {
         op.setWaveType(step.wave);
