@@ -2,6 +2,7 @@
 
 #include "HostMainWindow.h"
 #include "KeyboardWindow.h"
+#include "core/XmlFiles.h"
 
 #include <sys/stat.h>
 
@@ -65,7 +66,10 @@ void MainContentComponent::writeSettings()
     {
         const auto setup = deviceManager->createStateXml();
         properties->setValue("audioSetup", setup.get());
-        properties->saveIfNeeded();
+        // JUCE syncs the new file before renaming it over the old one; the rename itself lasts through
+        // a power cut only once the folder is synced too.
+        if (properties->needsToBeSaved() && properties->save())
+            xml_files::syncFolder(properties->getFile().getParentDirectory());
     }
 }
 
@@ -105,7 +109,7 @@ juce::PropertiesFile::Options MainContentComponent::getSettingsOptions()
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
     options.doNotSave = false;
-    options.millisecondsBeforeSaving = 0;
+    options.millisecondsBeforeSaving = -1; // only writeSettings saves
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;

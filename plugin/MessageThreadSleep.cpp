@@ -21,13 +21,13 @@ namespace
 constexpr const char* pluginMessageThreadName = "JUCE Plugin Message Thread";
 
 // Wakes the waiting thread when JUCE asks it to end (the thread stops while an editor is open and
-// when the plug-in unloads). Lives as long as the system thread it was made on.
+// when the plug-in unloads). Its descriptor lives as long as the system thread it was made on; it
+// listens to the juce::Thread only while the thread waits, because JUCE counts the thread as ended (and
+// its owner may delete the juce::Thread) before the system thread's own objects go.
 struct ExitWaker final : juce::Thread::Listener
 {
-    explicit ExitWaker(juce::Thread& t) : thread(t) { thread.addListener(this); }
     ~ExitWaker() override
     {
-        thread.removeListener(this);
         if (fd >= 0)
             close(fd);
     }
@@ -42,7 +42,6 @@ struct ExitWaker final : juce::Thread::Listener
         [[maybe_unused]] const auto read = eventfd_read(fd, &value);
     }
 
-    juce::Thread& thread;
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 };
 
@@ -55,18 +54,18 @@ juce::Thread* pluginMessageThread()
 // Blocks until a message-loop descriptor is readable or the thread is told to end.
 void waitForMessages(juce::Thread& thread)
 {
-    thread_local ExitWaker waker(thread);
-    if (waker.fd < 0 || &waker.thread != &thread)
+    thread_local ExitWaker waker;
+    if (waker.fd < 0)
         return;
     std::vector<pollfd> fds;
     for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
         fds.push_back({fd, POLLIN, 0});
     fds.push_back({waker.fd, POLLIN, 0});
+    thread.addListener(&waker);
     // Checked after the waker is registered: an exit signal sent from here on writes to its descriptor.
-    if (thread.threadShouldExit())
-        return;
-    if (poll(fds.data(), (nfds_t)fds.size(), -1) > 0 && fds.back().revents != 0)
+    if (!thread.threadShouldExit() && poll(fds.data(), (nfds_t)fds.size(), -1) > 0 && fds.back().revents != 0)
         waker.drain();
+    thread.removeListener(&waker);
 }
 } // namespace
 

@@ -35,10 +35,17 @@ extern "C" vst2::AEffect* torvexJuceVstPluginMain(vst2::audioMasterCallback audi
 
 namespace
 {
-// JUCE's dispatcher and process calls: the same functions for every effect it builds.
-vst2::AEffectDispatcherProc juceDispatcher = nullptr;
-vst2::AEffectProcessProc juceProcessReplacing = nullptr;
-vst2::AEffectProcessDoubleProc juceProcessDoubleReplacing = nullptr;
+// JUCE's dispatcher and process calls: the same functions for every effect it builds. A host may make an
+// instance while another one renders, so they are set (always to the same value) and read atomically.
+std::atomic<vst2::AEffectDispatcherProc> juceDispatcherProc{nullptr};
+std::atomic<vst2::AEffectProcessProc> juceProcessReplacing{nullptr};
+std::atomic<vst2::AEffectProcessDoubleProc> juceProcessDoubleReplacing{nullptr};
+
+vst2::VstIntPtr juceDispatcher(vst2::AEffect* effect, int opcode, int index, vst2::VstIntPtr value, void* ptr,
+                               float opt)
+{
+    return juceDispatcherProc.load(std::memory_order_relaxed)(effect, opcode, index, value, ptr, opt);
+}
 
 // What the host last told an instance through effMainsChanged, and a lock its switches hold.
 struct HostSwitch
@@ -140,13 +147,14 @@ void guardedProcess(vst2::AEffect* effect, Sample** inputs, Sample** outputs, vs
 
 void guardedProcessReplacing(vst2::AEffect* effect, float** inputs, float** outputs, vst2::VstInt32 frames)
 {
-    guardedProcess(effect, inputs, outputs, frames, juceProcessReplacing);
+    guardedProcess(effect, inputs, outputs, frames, juceProcessReplacing.load(std::memory_order_relaxed));
 }
 
 void guardedProcessDoubleReplacing(vst2::AEffect* effect, double** inputs, double** outputs,
                                    vst2::VstInt32 frames)
 {
-    guardedProcess(effect, inputs, outputs, frames, juceProcessDoubleReplacing);
+    guardedProcess(effect, inputs, outputs, frames,
+                   juceProcessDoubleReplacing.load(std::memory_order_relaxed));
 }
 
 DravelAudioProcessor* processorBehind(vst2::AEffect* effect)
@@ -258,16 +266,16 @@ VSTPluginMain(vst2::audioMasterCallback audioMaster)
     vst2::AEffect* effect = torvexJuceVstPluginMain(audioMaster);
     if (effect != nullptr && effect->dispatcher != guardedDispatcher)
     {
-        juceDispatcher = effect->dispatcher;
+        juceDispatcherProc.store(effect->dispatcher, std::memory_order_relaxed);
         effect->dispatcher = guardedDispatcher;
         if (effect->processReplacing != nullptr)
         {
-            juceProcessReplacing = effect->processReplacing;
+            juceProcessReplacing.store(effect->processReplacing, std::memory_order_relaxed);
             effect->processReplacing = guardedProcessReplacing;
         }
         if (effect->processDoubleReplacing != nullptr)
         {
-            juceProcessDoubleReplacing = effect->processDoubleReplacing;
+            juceProcessDoubleReplacing.store(effect->processDoubleReplacing, std::memory_order_relaxed);
             effect->processDoubleReplacing = guardedProcessDoubleReplacing;
         }
         addHostSwitch(effect);

@@ -156,12 +156,29 @@ const juce::OwnedArray<PresetEntry>& PresetDatabase::getEntries() const
     return entries;
 }
 
+const juce::OwnedArray<PresetEntry>* PresetDatabase::getEntriesIfRead() const
+{
+    if (scanPending)
+    {
+        const auto presets = PresetLibrary::shared().presetsIfRead(pendingScan);
+        if (presets == nullptr)
+            return nullptr;
+        scanPending = false;
+        fill(*presets);
+    }
+    return &entries;
+}
+
 void PresetDatabase::fillFromLibrary() const
 {
     scanPending = false;
-    const auto presets = PresetLibrary::shared().presetsIn(pendingScan);
-    entries.ensureStorageAllocated((int)presets->size());
-    for (const auto& preset : *presets)
+    fill(*PresetLibrary::shared().presetsIn(pendingScan));
+}
+
+void PresetDatabase::fill(const std::vector<PresetEntry>& presets) const
+{
+    entries.ensureStorageAllocated((int)presets.size());
+    for (const auto& preset : presets)
     {
         auto* entry = new PresetEntry(const_cast<PresetDatabase*>(this));
         entry->takeFields(preset);

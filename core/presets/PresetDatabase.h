@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <vector>
 
 class DravelAudioProcessor;
 class PresetDatabase;
@@ -61,6 +62,10 @@ public:
     PresetEntry& getCurrentRecord() { return currentRecord; }
     // The list: filled from the process's preset library the first time it is asked for after a scan.
     const juce::OwnedArray<PresetEntry>& getEntries() const;
+    // The same list when it can be had without reading the folder's preset files on this thread (the
+    // process's library has read them already); otherwise null while the library reads them on a thread
+    // of its own: ask again later.
+    const juce::OwnedArray<PresetEntry>* getEntriesIfRead() const;
     DravelAudioProcessor* getProcessor() const { return owner; }
 
     // The preset document of the current record (what SAVE writes).
@@ -99,6 +104,7 @@ public:
 private:
     DravelAudioProcessor* const owner;
     void fillFromLibrary() const;
+    void fill(const std::vector<PresetEntry>& presets) const;
 
     // Filled on first use; the editor holds pointers to entries, so a filled list is only added to.
     mutable juce::OwnedArray<PresetEntry> entries;

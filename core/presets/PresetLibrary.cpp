@@ -18,11 +18,62 @@ PresetEntry PresetLibrary::readFile(const juce::File& file)
     return entry;
 }
 
+PresetLibrary::~PresetLibrary()
+{
+    stopping.store(true, std::memory_order_relaxed);
+    std::thread running;
+    {
+        const std::lock_guard<std::mutex> guard(readerLock);
+        running = std::move(reader);
+    }
+    if (running.joinable())
+        running.join();
+}
+
+PresetLibrary::Presets PresetLibrary::presetsIfRead(const juce::File& folder)
+{
+    {
+        const std::lock_guard<std::mutex> guard(readerLock);
+        if (readerBusy)
+            return nullptr;
+        if (folder != readFolder)
+        {
+            if (reader.joinable())
+                reader.join(); // done with an earlier folder
+            readerBusy = true;
+            reader = std::thread(
+                [this, folder]
+                {
+                    presetsIn(folder);
+                    const std::lock_guard<std::mutex> done(readerLock);
+                    readerBusy = false;
+                });
+            return nullptr;
+        }
+    }
+    return presetsIn(folder);
+}
+
 PresetLibrary::Presets PresetLibrary::presetsIn(const juce::File& folder)
 {
     const juce::ScopedLock sl(lock);
+    auto presets = read(folder);
+    if (!stopping.load(std::memory_order_relaxed))
+    {
+        const std::lock_guard<std::mutex> guard(readerLock);
+        readFolder = folder;
+    }
+    return presets;
+}
+
+PresetLibrary::Presets PresetLibrary::read(const juce::File& folder)
+{
     if (folder != cachedFolder)
     {
+        {
+            const std::lock_guard<std::mutex> guard(readerLock);
+            readFolder = juce::File();
+        }
         known.clear();
         cachedFolder = folder;
         // Once per process and folder: what saves cut off by a crash left below it.
@@ -43,6 +94,8 @@ PresetLibrary::Presets PresetLibrary::presetsIn(const juce::File& folder)
              folder, true, preset_files::pattern, juce::File::findFiles | juce::File::ignoreHiddenFiles,
              juce::File::FollowSymlinks::noCycles))
     {
+        if (stopping.load(std::memory_order_relaxed))
+            return presets; // the library is going away
         if (preset_files::isLeftoverTemporary(item.getFile()))
             continue;
         const juce::String path = item.getFile().getFullPathName();

@@ -7,15 +7,46 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace hosttest;
+
+namespace
+{
+// The path of every fsync() the program made, in order.
+std::mutex syncedMutex;
+std::vector<std::string> syncedPaths;
+
+std::vector<std::string> takeSynced()
+{
+    const std::lock_guard<std::mutex> lock(syncedMutex);
+    return std::exchange(syncedPaths, {});
+}
+} // namespace
+
+// The program's fsync() comes here first (the test binary defines it) and goes on to the C library's.
+extern "C" int fsync(int fd)
+{
+    using Sync = int (*)(int);
+    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
+    char path[PATH_MAX] = {};
+    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
+    {
+        const std::lock_guard<std::mutex> lock(syncedMutex);
+        syncedPaths.emplace_back(path, length > 0 ? (size_t)length : 0);
+    }
+    return real(fd);
+}
 
 namespace
 {
@@ -79,6 +110,38 @@ TEST_F(ContentFixture, FirstRunOpensTheDefaultDeviceAndStoresAnEmptySetupOnQuit)
     juce::String value = "not read";
     ASSERT_NE(savedValue("audioSetup", &value), nullptr);
     EXPECT_EQ(value, "");
+}
+
+// At quit the new settings file is on the disk before it replaces the old one, and the folder that
+// names it is synced after: a power cut right after the quit keeps the new settings or the old, never
+// an empty file or none. The first run makes the folder; later runs replace the file in it.
+TEST_F(ContentFixture, SavedSettingsAndTheirNameInTheFolderReachTheDiskAtQuit)
+{
+    const auto file = MainContentComponent::getSettingsFile();
+    file.getParentDirectory().deleteRecursively();
+    services.numDevices = 2;
+    for (const char* output : {"Test Output 1", "Test Output 2"})
+    {
+        SCOPED_TRACE(output);
+        auto content = makeContent();
+        auto* deviceManager = content->getDeviceManager();
+        auto setup = deviceManager->getAudioDeviceSetup();
+        setup.outputDeviceName = output;
+        ASSERT_TRUE(deviceManager->setAudioDeviceSetup(setup, true).isEmpty());
+        takeSynced();
+        content.reset();
+        const auto synced = takeSynced();
+
+        ASSERT_NE(savedValue("audioSetup"), nullptr);
+        ASSERT_GE(synced.size(), 2u);
+        const juce::File folder = file.getParentDirectory();
+        EXPECT_EQ(juce::File(synced.back()), folder) << "the folder, synced last";
+        const auto fileSync = std::find_if(synced.begin(), synced.end(),
+                                           [&](const std::string& path)
+                                           { return juce::File(path).getParentDirectory() == folder; });
+        ASSERT_NE(fileSync, synced.end()) << "the new file, synced before its rename";
+        EXPECT_LT(fileSync - synced.begin(), (long)synced.size() - 1);
+    }
 }
 
 TEST_F(ContentFixture, ChosenSetupIsStoredAndOpenedOnTheNextRun)
@@ -170,6 +233,7 @@ TEST_F(ContentFixture, SettingsFilesBeyondAnyRealSizeCountAsDamaged)
         options.storageFormat = format;
         juce::PropertiesFile writer(file, options);
         writer.setValue("audioSetup", juce::parseXML(setup)->getFirstChildElement());
+        writer.save();
         juce::MemoryBlock data;
         file.loadFileAsData(data);
         return data;

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -666,4 +668,119 @@ TEST(PluginHostCalls, APlayedPhraseOnTheAudioThreadAllocatesNothing)
 
     EXPECT_EQ(heapOperations, 0);
     EXPECT_GT(peak, 0.01f) << "the phrase sounds";
+}
+
+// A host's threads at once on one instance, as real hosts call: the audio thread renders notes; an
+// automation thread sets parameters and reads them back with their texts; the host's main thread makes
+// and closes another instance, saves and restores the state chunk (program and bank) and switches the
+// plug-in off and on. Run under the
+// thread sanitizer by scripts/sanitize.sh; here it checks that every block stays finite and that the
+// instance plays once the threads are done.
+TEST(PluginHostCalls, AutomationChunksAndSwitchesFromOtherThreadsWhileTheAudioThreadRenders)
+{
+    RawHost host;
+    host.mains(true);
+    auto* effect = host.effect;
+    void* startingData = nullptr;
+    const auto startingSize = host.dispatch(vst2::effGetChunk, 0, 0, &startingData);
+    ASSERT_TRUE(startingData != nullptr && startingSize > 0);
+    std::vector<char> startingSound(static_cast<const char*>(startingData),
+                                    static_cast<const char*>(startingData) + startingSize);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, automationRounds{0}, chunkRounds{0}, badBlocks{0};
+
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> left(blockSize), right(blockSize);
+            int note = 40;
+            while (!stop)
+            {
+                auto on = noteOn(note, blocks % blockSize);
+                auto off = midi(0x80, 40 + (note + 19) % 36, 0, (blocks * 7) % blockSize);
+                EventList list;
+                list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+                list.add(reinterpret_cast<vst2::VstEvent*>(&off));
+                host.send(list.get());
+                float* outputs[2] = {left.data(), right.data()};
+                effect->processReplacing(effect, nullptr, outputs, blockSize);
+                for (int i = 0; i < blockSize; ++i)
+                    if (!std::isfinite(left[(size_t)i]) || !std::isfinite(right[(size_t)i]))
+                    {
+                        ++badBlocks;
+                        break;
+                    }
+                note = 40 + (note - 40 + 5) % 36;
+                ++blocks;
+            }
+        });
+
+    std::thread automation(
+        [&]
+        {
+            unsigned seed = 17;
+            const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+            char text[256];
+            while (!stop)
+            {
+                for (int i = 0; i < 64; ++i)
+                {
+                    const int index = (int)(next() % (unsigned)effect->numParams);
+                    effect->setParameter(effect, index, (float)(next() % 1001) / 1000.0f);
+                    (void)effect->getParameter(effect, index);
+                    std::memset(text, 0, sizeof(text));
+                    host.dispatch(vst2::effGetParamDisplay, index, 0, text);
+                }
+                ++automationRounds;
+            }
+        });
+
+    std::thread hostMain(
+        [&]
+        {
+            {
+                // Another instance made, played and closed while the first one renders.
+                RawHost other;
+                other.mains(true);
+                other.process();
+                other.dispatch(vst2::effClose);
+            }
+            while (!stop)
+            {
+                for (const int bank : {0, 1})
+                {
+                    void* data = nullptr;
+                    const auto size = host.dispatch(vst2::effGetChunk, bank, 0, &data);
+                    if (data != nullptr && size > 0)
+                    {
+                        // The plug-in may reuse its chunk's memory at the next call: the host keeps a copy.
+                        std::vector<char> copy(static_cast<const char*>(data),
+                                               static_cast<const char*>(data) + size);
+                        host.dispatch(vst2::effSetChunk, bank, (vst2::VstIntPtr)copy.size(), copy.data());
+                    }
+                }
+                host.mains(false);
+                host.mains(true);
+                ++chunkRounds;
+            }
+        });
+
+    // However slow the machine (the sanitizers slow it a lot), every thread has done its part.
+    while (blocks < 200 || automationRounds < 20 || chunkRounds < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    audio.join();
+    automation.join();
+    hostMain.join();
+
+    EXPECT_EQ(badBlocks.load(), 0) << "blocks with a sample that is not a number";
+    host.dispatch(vst2::effSetChunk, 0, (vst2::VstIntPtr)startingSound.size(), startingSound.data());
+    auto on = noteOn(60);
+    EventList list;
+    list.add(reinterpret_cast<vst2::VstEvent*>(&on));
+    host.send(list.get());
+    EXPECT_GT(host.playFor(20), 0.01f) << "the starting sound, set again, plays";
+    // Closed as hosts close it: nothing of the instance is left for the plug-in's message thread to call
+    // while the program's statics go.
+    host.dispatch(vst2::effClose);
 }

@@ -60,14 +60,16 @@ while IFS='|' read -r ctest_outcome fuzz_status expected_exit must_hold; do
         echo "FAIL ($case_name): exit status $status"
         failures=$((failures + 1))
     fi
-    if [[ -z "$summary" ]] || printf '%s\n' "$summary" | grep -q "last line of the fuzzer"; then
+    # grep reads here-strings: fed by a pipe under pipefail, a grep -q that stops at its first match can
+    # leave the writer to die of SIGPIPE and the check to fail now and then.
+    if [[ -z "$summary" ]] || grep -q "last line of the fuzzer" <<<"$summary"; then
         echo "FAIL ($case_name): the summary does not come after the fuzzer's report:"
         printf '%s\n' "$output" | tail -n 12
         failures=$((failures + 1))
     fi
     IFS=';' read -ra lines <<<"$must_hold"
     for line in "${lines[@]}"; do
-        if ! printf '%s\n' "$summary" | grep -qF -- "$line"; then
+        if ! grep -qF -- "$line" <<<"$summary"; then
             echo "FAIL ($case_name): the summary lacks \"$line\":"
             printf '%s\n' "$summary"
             failures=$((failures + 1))

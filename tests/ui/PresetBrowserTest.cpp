@@ -68,7 +68,15 @@ protected:
         processor.presetDatabase.scan();
         auto& e = open();
         click(e.getPresetBrowserButton());
-        return *e.getPresetBrowser();
+        return listed(*e.getPresetBrowser());
+    }
+
+    // The browser once the library's thread has read the presets (at once when it had read them).
+    static DvPresetComponent& listed(DvPresetComponent& b)
+    {
+        while (!b.listPresetsIfRead())
+            juce::Thread::sleep(1);
+        return b;
     }
 
     // Typing into the search box: the box reports the change on the next message.
@@ -230,6 +238,58 @@ TEST_F(PresetBrowser, CategoriesMergeTypesByLettersTagsExactlyAndAuthorsIgnoring
     EXPECT_EQ(shownNames(b), juce::StringArray({"Cello", "Drone"}));
     selectText(b.getTypeList(), "Bass");
     EXPECT_EQ(shownNames(b), juce::StringArray({"Drone"}));
+}
+
+// The first list of a folder is read on the library's thread: the browser is built at once with empty
+// lists and says it is reading; once the files are read it lists them as a list read at once does, in the
+// same order. An editor opened later over the same folder lists them straight away.
+TEST_F(PresetBrowser, AFolderNotReadYetIsListedOnceTheLibrarysThreadHasReadIt)
+{
+    const juce::File folder = juce::File::createTempFile("presets");
+    ASSERT_TRUE(folder.createDirectory());
+    const std::vector<Meta> metas = {{"Echo", "Pad", "one", {"soft"}},
+                                     {"alpha", "Bass", "two", {"hard"}},
+                                     {"Delta", "pad", "One"},
+                                     {"Charlie"}};
+    for (const auto& m : metas)
+    {
+        const auto file = write(m);
+        ASSERT_TRUE(file.copyFileTo(folder.getChildFile(file.getFileName())));
+    }
+    processor.presetDatabase.scan(folder);
+    auto& e = open();
+    auto& b = *e.getPresetBrowser();
+    EXPECT_TRUE(b.isReadingPresets());
+    EXPECT_EQ(b.getPresetHeading()->getText(), "PRESET (reading)");
+    EXPECT_EQ(b.getPresetModel().getNumRows(), 0);
+    EXPECT_EQ(rows(b.getTypeList()), juce::StringArray{"ALL"});
+
+    click(e.getPresetBrowserButton());
+    listed(b);
+    EXPECT_FALSE(b.isReadingPresets());
+    EXPECT_EQ(rows(b.getPresetList()), juce::StringArray({"Charlie", "Delta", "Echo", "alpha"}));
+    EXPECT_EQ(b.getPresetHeading()->getText(), "PRESET (4)");
+    EXPECT_EQ(rows(b.getTypeList()), juce::StringArray({"ALL", "Bass", "pad"}));
+    EXPECT_EQ(rows(b.getAuthorList()), juce::StringArray({"ALL", "One", "two"}));
+    EXPECT_EQ(rows(b.getTagList()), juce::StringArray({"ALL", "hard", "soft"}));
+
+    // A list read at once (the library knows the folder now) shows the same.
+    DravelAudioProcessor another;
+    another.presetDatabase.scan(folder);
+    ASSERT_EQ(another.presetDatabase.getEntries().size(), 4);
+    {
+        DravelAudioProcessorEditor second(another);
+        auto& c = *second.getPresetBrowser();
+        EXPECT_FALSE(c.isReadingPresets());
+        for (auto list : {&DvPresetComponent::getPresetList, &DvPresetComponent::getTypeList,
+                          &DvPresetComponent::getAuthorList, &DvPresetComponent::getTagList})
+            EXPECT_EQ(rows((c.*list)()), rows((b.*list)()));
+    }
+    selectText(b.getTypeList(), "pad");
+    EXPECT_EQ(shownNames(b), juce::StringArray({"Delta", "Echo"}));
+    close();
+    snapshot::dispatchPendingMessages();
+    folder.deleteRecursively();
 }
 
 TEST_F(PresetBrowser, AFileThatCannotBeReadIsNotListed)

@@ -28,7 +28,6 @@ void dedupeAndSort(juce::StringArray& names)
 DvPresetListModel::DvPresetListModel(DravelAudioProcessor* processor, int k, DvPresetComponent* o)
     : kind(k), database(&processor->presetDatabase), owner(o)
 {
-    rebuildCategoryLists();
 }
 
 juce::String DvPresetListModel::normalisedType(const juce::String& type)
@@ -36,13 +35,14 @@ juce::String DvPresetListModel::normalisedType(const juce::String& type)
     return type.toLowerCase().removeCharacters(" ");
 }
 
-void DvPresetListModel::rebuildCategoryLists()
+void DvPresetListModel::rebuildCategoryLists(const juce::OwnedArray<PresetEntry>* listed)
 {
     allPresets.clearQuick();
     // A file that could not be read is an entry without a path: nothing to show or load.
-    for (auto* entry : database->getEntries())
-        if (entry->filePath.isNotEmpty())
-            allPresets.add(entry);
+    if (listed != nullptr)
+        for (auto* entry : *listed)
+            if (entry->filePath.isNotEmpty())
+                allPresets.add(entry);
     std::stable_sort(allPresets.begin(), allPresets.end(),
                      [](const PresetEntry* a, const PresetEntry* b) { return a->name.compare(b->name) < 0; });
 
@@ -258,6 +258,7 @@ DvPresetComponent::DvPresetComponent(DravelAudioProcessor* p, DravelAudioProcess
     authorModel = std::make_unique<DvPresetListModel>(processor, DvPresetListModel::authors, this);
     tagModel = std::make_unique<DvPresetListModel>(processor, DvPresetListModel::tags, this);
     presetModel = std::make_unique<DvPresetListModel>(processor, DvPresetListModel::presets, this);
+    rebuildModels();
 
     detail = new DvPresetDetailComponent(editor);
     addAndMakeVisible(detail);
@@ -323,19 +324,62 @@ void DvPresetComponent::resized()
     detail->setBounds(725, 75, 170, 385);
 }
 
+bool DvPresetComponent::rebuildModels()
+{
+    // The first list in a process may still be read from the disk: the browser says so and shows it
+    // once it is there.
+    const auto* listed = processor->presetDatabase.getEntriesIfRead();
+    for (auto* model : {typeModel.get(), authorModel.get(), tagModel.get(), presetModel.get()})
+        model->rebuildCategoryLists(listed);
+    reading = listed == nullptr;
+    if (reading)
+    {
+        presetHeading->setText(readingHeading, juce::dontSendNotification);
+        startTimer(readingPollMilliseconds);
+    }
+    else
+        stopTimer();
+    return !reading;
+}
+
+bool DvPresetComponent::listPresetsIfRead()
+{
+    if (!reading)
+        return true;
+    if (!rebuildModels())
+        return false;
+    for (auto* list : {typeList, authorList, tagList, presetList})
+        list->updateContent();
+    for (auto* list : {typeList, authorList, tagList})
+        list->selectRow(0);
+    refilter();
+    return true;
+}
+
+void DvPresetComponent::timerCallback()
+{
+    listPresetsIfRead();
+}
+
 void DvPresetComponent::visibilityChanged()
 {
-    if (!isVisible())
+    if (!isVisible() || reading)
         return;
     // Presets saved by another editor of this processor since the lists were built show up.
+    const auto* listed = processor->presetDatabase.getEntriesIfRead();
+    if (listed == nullptr)
+    {
+        rebuildModels(); // a new scan: read again, shown once it is there
+        return;
+    }
     for (auto* model : {typeModel.get(), authorModel.get(), tagModel.get()})
-        model->rebuildCategoryLists();
+        model->rebuildCategoryLists(listed);
     for (auto* list : {typeList, authorList, tagList})
     {
         list->updateContent();
         list->repaint();
     }
-    presetModel->rebuildCategoryLists();
+    presetModel->rebuildCategoryLists(listed);
 }
 
 void DvPresetComponent::refilter()
@@ -346,7 +390,8 @@ void DvPresetComponent::refilter()
     presetList->deselectAllRows();
     presetList->updateContent();
     presetList->repaint();
-    presetHeading->setText("PRESET (" + juce::String(presetModel->getShownPresets().size()) + ")",
+    presetHeading->setText(reading ? juce::String(readingHeading)
+                                   : "PRESET (" + juce::String(presetModel->getShownPresets().size()) + ")",
                            juce::dontSendNotification);
     // Stepping goes on from the current preset in the new list, not from a row of the old one.
     followCurrentPreset();
@@ -455,15 +500,15 @@ void DvPresetComponent::textEditorTextChanged(juce::TextEditor&)
 
 void DvPresetComponent::refreshAfterSave()
 {
-    for (auto* model : {typeModel.get(), authorModel.get(), tagModel.get(), presetModel.get()})
-        model->rebuildCategoryLists();
+    rebuildModels();
     for (auto* list : {typeList, authorList, tagList})
     {
         list->updateContent();
         list->selectRow(0, false, true);
     }
     // The notes never point at an entry the database no longer holds.
-    if (!processor->presetDatabase.getEntries().contains(detail->getPreset()))
+    const auto* listed = processor->presetDatabase.getEntriesIfRead();
+    if (listed == nullptr || !listed->contains(detail->getPreset()))
         detail->setPreset(nullptr);
     presetModel->applyFilter(0, 0, 0, {}, filterSelector->getSelectedItemIndex());
     presetList->deselectAllRows();

@@ -30,9 +30,9 @@ public:
     void listBoxItemClicked(int row, const juce::MouseEvent&) override;
     void selectedRowsChanged(int lastRowSelected) override;
 
-    // Reads the database's entries afresh: the presets sorted by name and the category lists, each
-    // starting with "ALL".
-    void rebuildCategoryLists();
+    // Takes the database's entries afresh (none while they are still being read): the presets sorted by
+    // name and the category lists, each starting with "ALL".
+    void rebuildCategoryLists(const juce::OwnedArray<PresetEntry>* listed);
     // The shown presets: those passing the type, tag and author rows (0 or less: any), the search text
     // (in the name, else the author, ignoring case) and the filter (0 all, 1 favourites, 2 likes,
     // 3 no dislikes).
@@ -93,7 +93,8 @@ private:
 class DvPresetComponent : public juce::Component,
                           public juce::Button::Listener,
                           public juce::ComboBox::Listener,
-                          public juce::TextEditor::Listener
+                          public juce::TextEditor::Listener,
+                          private juce::Timer
 {
 public:
     DvPresetComponent(DravelAudioProcessor* processor, DravelAudioProcessorEditor* editor);
@@ -114,6 +115,10 @@ public:
     void loadSelectedAfterKeyNavigation();
     // After a save: every list read afresh, the categories back to "ALL".
     void refreshAfterSave();
+    // While the first preset list of the process is read on another thread, the lists are empty and the
+    // heading says so; a timer asks for the list until it is there. True once the presets are listed.
+    bool listPresetsIfRead();
+    bool isReadingPresets() const { return reading; }
     // The row previous and next step from becomes that of the current preset file (-1 when the
     // shown list does not hold it).
     void followCurrentPreset();
@@ -138,12 +143,17 @@ public:
     static constexpr juce::uint32 backgroundColour = 0xc7393734;
     static constexpr juce::uint32 listBackgroundColour = 0x666f6f6f;
     static constexpr juce::uint32 headingColour = 0xffcc9f71;
+    static constexpr const char* readingHeading = "PRESET (reading)";
+    static constexpr int readingPollMilliseconds = 50;
 
     DravelAudioProcessor* const processor;
     DravelAudioProcessorEditor* const editor;
 
 private:
     int& browserRow();
+    // Every model from the database's list, when it can be had without waiting; false while it is read.
+    bool rebuildModels();
+    void timerCallback() override;
     // The row of the current preset file in the shown list, -1 when it is not shown.
     int rowOfCurrentPreset() const;
 
@@ -159,6 +169,7 @@ private:
     DvPresetDetailComponent* detail = nullptr;
     DvPresetKeyListener* keyListener = nullptr;
     bool loading = false;
+    bool reading = false;
 
     JUCE_DECLARE_NON_COPYABLE(DvPresetComponent)
 };

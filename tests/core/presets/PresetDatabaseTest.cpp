@@ -9,6 +9,7 @@
 
 #include "support/FileSizeLimit.h"
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -225,6 +226,41 @@ TEST_F(PresetFolders, InstancesShareOneReadingOfEachPresetFileAndSeeWhatOthersSa
     EXPECT_EQ(describeAll(last.presetDatabase.getEntries()), readWhole(root));
     ASSERT_NE(last.presetDatabase.findByName("Bass changed"), nullptr);
     EXPECT_EQ(library.filesRead(), readsBefore + 6);
+}
+
+// A list asked for without waiting: a folder the library has not read is read on the library's thread and
+// the answer is "not yet" until it is done; then the list is the one a reading here gives, in the same
+// order. Once the library knows the folder, a new instance's list comes at once, files changed since read
+// on the spot.
+TEST_F(PresetFolders, AListAskedForWithoutWaitingIsReadOnTheLibrarysThreadFirst)
+{
+    const juce::TemporaryFile scratch;
+    const juce::File root = scratch.getFile();
+    for (int i = 0; i < 40; ++i)
+        write(root.getChildFile("Bank " + juce::String(i % 3) + "/P" + juce::String(i) + ".tvxpreset"),
+              juce::String(bass).replace(" Bass ", "Bass " + juce::String(i)));
+    write(root.getChildFile("broken.tvxpreset"), "not xml");
+
+    PresetLibrary& library = PresetLibrary::shared();
+    const int readsBefore = library.filesRead();
+    DravelAudioProcessor first;
+    first.presetDatabase.scan(root);
+    EXPECT_EQ(first.presetDatabase.getEntriesIfRead(), nullptr);
+    const juce::OwnedArray<PresetEntry>* listed = nullptr;
+    while ((listed = first.presetDatabase.getEntriesIfRead()) == nullptr)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(listed, &first.presetDatabase.getEntries());
+    EXPECT_EQ(describeAll(*listed), readWhole(root));
+    EXPECT_EQ(library.filesRead(), readsBefore + 41);
+
+    write(root.getChildFile("Bank 1/P1.tvxpreset"), juce::String(bass).replace(" Bass ", "Changed"));
+    DravelAudioProcessor second;
+    second.presetDatabase.scan(root);
+    const auto* again = second.presetDatabase.getEntriesIfRead();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(describeAll(*again), readWhole(root));
+    EXPECT_EQ(library.filesRead(), readsBefore + 42);
+    root.deleteRecursively();
 }
 
 // Older versions saved through "NAME_temp<hex>.tvxpreset" beside the target; a save cut off left it

@@ -16,6 +16,9 @@ DvPresetComponent* showFactoryPresets(DravelAudioProcessorEditor& e, const juce:
     auto* panel = e.getPresetBrowser();
     panel->setVisible(true);
     panel->refreshAfterSave();
+    // The factory folder is read on the library's thread the first time.
+    while (!panel->listPresetsIfRead())
+        juce::Thread::sleep(2);
     if (search.isNotEmpty())
     {
         panel->getSearchBox()->setText(search);
