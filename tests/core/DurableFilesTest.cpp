@@ -4,17 +4,13 @@
 #include "core/presets/PresetDatabase.h"
 #include "core/settings/SettingsStore.h"
 
+#include "support/SyncRecorder.h"
 #include "support/TempHome.h"
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <sys/stat.h>
@@ -23,40 +19,8 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
-// What the program asked the disk to keep, in order (the file or folder each fsync() named when it ran),
-// and whether the disk refuses it the way a lost network share or a full disk with delayed allocation
-// does: only at the sync.
-std::mutex syncedMutex;
-std::vector<std::string> syncedPaths;
-std::atomic<bool> refuseSync{false};
-
-std::vector<std::string> takeSynced()
-{
-    const std::lock_guard<std::mutex> lock(syncedMutex);
-    return std::exchange(syncedPaths, {});
-}
-} // namespace
-
-// The program's fsync() comes here first (the test binary defines it) and goes on to the C library's.
-extern "C" int fsync(int fd)
-{
-    using Sync = int (*)(int);
-    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
-    char path[PATH_MAX] = {};
-    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
-    {
-        const std::lock_guard<std::mutex> lock(syncedMutex);
-        syncedPaths.emplace_back(path, length > 0 ? (size_t)length : 0);
-    }
-    if (refuseSync.load())
-    {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd);
-}
+using sync_recorder::refuseSync;
+using sync_recorder::takeSynced;
 
 namespace
 {

@@ -4,49 +4,22 @@
 #include "BPMTextEditor.h"
 #include "HostTestSupport.h"
 #include "MainContentComponent.h"
+#include "support/SyncRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace hosttest;
 
-namespace
-{
-// The path of every fsync() the program made, in order.
-std::mutex syncedMutex;
-std::vector<std::string> syncedPaths;
-
-std::vector<std::string> takeSynced()
-{
-    const std::lock_guard<std::mutex> lock(syncedMutex);
-    return std::exchange(syncedPaths, {});
-}
-} // namespace
-
-// The program's fsync() comes here first (the test binary defines it) and goes on to the C library's.
-extern "C" int fsync(int fd)
-{
-    using Sync = int (*)(int);
-    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
-    char path[PATH_MAX] = {};
-    const auto length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
-    {
-        const std::lock_guard<std::mutex> lock(syncedMutex);
-        syncedPaths.emplace_back(path, length > 0 ? (size_t)length : 0);
-    }
-    return real(fd);
-}
+using sync_recorder::takeSynced;
 
 namespace
 {
