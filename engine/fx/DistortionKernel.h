@@ -57,6 +57,20 @@ inline __attribute__((always_inline)) float sum8(v8f t)
 #endif
 }
 
+// Optimal 2x four-point third-order interpolation (z-form) at fraction f between y0 and yp1; one value or
+// eight lanes, the same operations in the same order.
+template <typename T> inline __attribute__((always_inline)) T interpolate(T ym1, T y0, T yp1, T yp2, T f)
+{
+    const T z = f - 0.5f;
+    const T even1 = yp1 + y0, odd1 = yp1 - y0;
+    const T even2 = yp2 + ym1, odd2 = yp2 - ym1;
+    const T c0 = even1 * 0.45868972f + even2 * 0.04131402f;
+    const T c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
+    const T c2 = even1 * -0.246185f + even2 * 0.24614027f;
+    const T c3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
+    return ((c3 * z + c2) * z + c1) * z + c0;
+}
+
 // The diode curve at eight stage outputs, each as FxDistortion::shape reads it: limited to +-4.5 (a NaN
 // to the upper edge), then the table's entry at a whole index or the four-point interpolation between.
 inline __attribute__((always_inline)) v8f shape8(const float* table, v8f g)
@@ -83,14 +97,7 @@ inline __attribute__((always_inline)) v8f shape8(const float* table, v8f g)
         yp2[i] = e[2];
     }
 #endif
-    const v8f z = f - 0.5f;
-    const v8f even1 = yp1 + y0, odd1 = yp1 - y0;
-    const v8f even2 = yp2 + ym1, odd2 = yp2 - ym1;
-    const v8f k0 = even1 * 0.45868972f + even2 * 0.04131402f;
-    const v8f k1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
-    const v8f k2 = even1 * -0.246185f + even2 * 0.24614027f;
-    const v8f k3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
-    const v8f curve = ((k3 * z + k2) * z + k1) * z + k0;
+    const v8f curve = interpolate(ym1, y0, yp1, yp2, f);
     return f == 0.0f ? y0 : curve;
 }
 

@@ -180,16 +180,7 @@ inline float readShape(const float* table, float c)
     const float f = t - (float)k;
     if (f == 0.0f)
         return table[k];
-    // Optimal 2x four-point third-order interpolation (z-form).
-    const float ym1 = table[k - 1], y0 = table[k], y1 = table[k + 1], y2 = table[k + 2];
-    const float z = f - 0.5f;
-    const float even1 = y1 + y0, odd1 = y1 - y0;
-    const float even2 = y2 + ym1, odd2 = y2 - ym1;
-    const float c0 = even1 * 0.45868972f + even2 * 0.04131402f;
-    const float c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
-    const float c2 = even1 * -0.246185f + even2 * 0.24614027f;
-    const float c3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
-    return ((c3 * z + c2) * z + c1) * z + c0;
+    return distortion_kernel::interpolate(table[k - 1], table[k], table[k + 1], table[k + 2], f);
 }
 
 // The gain stage over one sample's eight steps in double precision, from its coefficients in use: stage
