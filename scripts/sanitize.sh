@@ -8,6 +8,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+# shellcheck source=sanitize/options.sh
+. "$root/scripts/sanitize/options.sh"
 export CCACHE_BASEDIR="$root"
 storm_seconds="${TORVEX_STORM_SECONDS:-10}"
 jobs="${TORVEX_SANITIZE_JOBS:-$(nproc)}"
@@ -33,20 +35,15 @@ run_sanitized() {
     rm -rf "$home"
 }
 
-# Plug-in libraries stay loaded until exit, so that leaks inside them are named.
-mkdir -p "$root/build-asan"
-cc -shared -fPIC -O2 -o "$root/build-asan/keep-modules.so" "$root/scripts/sanitize/keep-modules.c"
 (
-    test_preload="$root/build-asan/keep-modules.so"
-    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:verify_asan_link_order=0:fast_unwind_on_malloc=0"
-    export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    test_preload="$(keep_modules_library)"
+    use_address_options
     run_sanitized asan "address,undefined"
     exit "$status"
 ) || status=1
 
 (
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt"
+    use_thread_options
     run_sanitized tsan "thread"
     exit "$status"
 ) || status=1

@@ -9,6 +9,8 @@
 # runs one of the two. Status 0 only when no sanitizer reported anything.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=../scripts/sanitize/options.sh
+. "$root/scripts/sanitize/options.sh"
 export CCACHE_BASEDIR="$root"
 jobs="${TORVEX_SANITIZE_JOBS:-3}"
 storm_seconds="${TORVEX_STORM_SECONDS:-10}"
@@ -32,13 +34,9 @@ run() {
 }
 
 if [ "$which" = both ] || [ "$which" = address ]; then
-    mkdir -p "$root/build-asan"
-    cc -shared -fPIC -O2 -o "$root/build-asan/keep-modules.so" "$root/scripts/sanitize/keep-modules.c"
     (
-        preload="$root/build-asan/keep-modules.so"
-        export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:verify_asan_link_order=0:fast_unwind_on_malloc=0"
-        export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        preload="$(keep_modules_library)"
+        use_address_options
         run asan "address,undefined"
         exit "$status"
     ) || status=1
@@ -47,7 +45,7 @@ fi
 if [ "$which" = both ] || [ "$which" = thread ]; then
     (
         preload=""
-        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt"
+        use_thread_options
         run tsan "thread"
         exit "$status"
     ) || status=1
