@@ -1,5 +1,7 @@
 #include "engine/fx/FxBiquad.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -119,6 +121,106 @@ double FxBiquad::magnitudeAt(double hz, double sampleRate) const
     const auto num = (double)nb0 + (double)nb1 * z1 + (double)nb2 * z2;
     const auto den = 1.0 + (double)na1 * z1 + (double)na2 * z2;
     return std::abs(num / den);
+}
+
+namespace
+{
+// Lane 0 the left section's value, lane 1 the right one's; the unused lanes run on zeros.
+inline __m128 lanes(float left, float right)
+{
+    return _mm_setr_ps(left, right, 0.0f, 0.0f);
+}
+
+template <int count> void runChains(FxBiquad* const* left, FxBiquad* const* right, float* l, float* r, int n)
+{
+    __m128 b0[count], b1[count], b2[count], a1[count], a2[count];
+    __m128 x1[count], x2[count], y1[count], y2[count];
+    for (int s = 0; s < count; ++s)
+    {
+        const FxBiquad& u = *left[s];
+        const FxBiquad& v = *right[s];
+        b0[s] = lanes(u.nb0, v.nb0);
+        b1[s] = lanes(u.nb1, v.nb1);
+        b2[s] = lanes(u.nb2, v.nb2);
+        a1[s] = lanes(u.na1, v.na1);
+        a2[s] = lanes(u.na2, v.na2);
+        x1[s] = lanes(u.x1, v.x1);
+        x2[s] = lanes(u.x2, v.x2);
+        y1[s] = lanes(u.y1, v.y1);
+        y2[s] = lanes(u.y2, v.y2);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 x = _mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i));
+        for (int s = 0; s < count; ++s)
+        {
+            // nb0 x + nb1 x1 + nb2 x2 - na1 y1 - na2 y2, left to right, every step rounded as in process.
+            __m128 y = _mm_add_ps(_mm_mul_ps(b0[s], x), _mm_mul_ps(b1[s], x1[s]));
+            y = _mm_add_ps(y, _mm_mul_ps(b2[s], x2[s]));
+            y = _mm_sub_ps(y, _mm_mul_ps(a1[s], y1[s]));
+            y = _mm_sub_ps(y, _mm_mul_ps(a2[s], y2[s]));
+            x2[s] = x1[s];
+            x1[s] = x;
+            y2[s] = y1[s];
+            y1[s] = y;
+            x = y;
+        }
+        _mm_store_ss(l + i, x);
+        _mm_store_ss(r + i, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    for (int s = 0; s < count; ++s)
+    {
+        alignas(16) float v[4][4];
+        _mm_store_ps(v[0], x1[s]);
+        _mm_store_ps(v[1], x2[s]);
+        _mm_store_ps(v[2], y1[s]);
+        _mm_store_ps(v[3], y2[s]);
+        FxBiquad* const sides[2] = {left[s], right[s]};
+        for (int side = 0; side < 2; ++side)
+        {
+            sides[side]->x1 = v[0][side];
+            sides[side]->x2 = v[1][side];
+            sides[side]->y1 = v[2][side];
+            sides[side]->y2 = v[3][side];
+        }
+    }
+}
+} // namespace
+
+void FxBiquad::processChains(FxBiquad* const* left, FxBiquad* const* right, int count, float* l, float* r,
+                             int n)
+{
+    if (n <= 0)
+        return;
+    switch (count)
+    {
+    case 1:
+        runChains<1>(left, right, l, r, n);
+        break;
+    case 2:
+        runChains<2>(left, right, l, r, n);
+        break;
+    case 3:
+        runChains<3>(left, right, l, r, n);
+        break;
+    default:
+        break;
+    }
+}
+
+void FxEq::processBlock(float* l, float* r, int n)
+{
+    const int from = std::max(first, 0), to = std::min(last, numBands - 1);
+    if (to < from)
+        return;
+    FxBiquad* ls[numBands];
+    FxBiquad* rs[numBands];
+    for (int band = from; band <= to; ++band)
+    {
+        ls[band - from] = &left[band];
+        rs[band - from] = &right[band];
+    }
+    FxBiquad::processChains(ls, rs, to - from + 1, l, r, n);
 }
 
 void FxEq::design(int band, int type, double freq, double sampleRate, double width, double gainDb,

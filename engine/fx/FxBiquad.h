@@ -52,6 +52,14 @@ struct FxBiquad
 
     // Magnitude of the current design at hz (for tests and displays).
     double magnitudeAt(double hz, double sampleRate) const;
+
+    // count sections in series on each channel over n samples, the left chain left[0], left[1], ... and
+    // the right chain alike, both channels side by side in one vector. Each lane takes process's
+    // operations in process's order, so the output is the same to the bit. count is 1 to maxChain;
+    // another count changes nothing.
+    static constexpr int maxChain = 3;
+    static void processChains(FxBiquad* const* left, FxBiquad* const* right, int count, float* l, float* r,
+                              int n);
 };
 
 // Three sections per channel in series: the engine's equaliser and the reverb's wet-signal equaliser.
@@ -76,4 +84,6 @@ struct FxEq
             r = right[band].process(r);
         }
     }
+    // process over n samples.
+    void processBlock(float* l, float* r, int n);
 };

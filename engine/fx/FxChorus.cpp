@@ -2,6 +2,8 @@
 
 #include "engine/operator/TableRead.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -120,11 +122,64 @@ void FxChorus::processBlock(float* left, float* right, int n)
 
 void FxPhaser::processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, int n)
 {
+    const bool alike = left.lfoPhase == right.lfoPhase && left.lfoIncrement == right.lfoIncrement &&
+                       left.dmin == right.dmin && left.dmax == right.dmax;
+    if (!alike)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = left.process(l[i]);
+            r[i] = right.process(r[i]);
+        }
+        return;
+    }
+    if (n <= 0)
+        return;
+    // Both sides sweep alike, so the sweep's sine and coefficient are taken once per sample, and the two
+    // chains run side by side (left in lane 0, right in lane 1) with process's operations in its order.
+    const auto lanes = [](float a, float b) { return _mm_setr_ps(a, b, 0.0f, 0.0f); };
+    __m128 state[6];
+    for (int k = 0; k < 6; ++k)
+        state[k] = lanes(left.sections[k].zm1, right.sections[k].zm1);
+    __m128 loop = lanes(left.zm1, right.zm1);
+    const __m128 feedback = lanes(left.feedback, right.feedback);
+    const __m128 depth = lanes(left.depth, right.depth);
+    float phase = left.lfoPhase, a = 0.0f;
+    const float increment = left.lfoIncrement, dmin = left.dmin, dmax = left.dmax;
     for (int i = 0; i < n; ++i)
     {
-        l[i] = left.process(l[i]);
-        r[i] = right.process(r[i]);
+        const float s = std::sin(phase);
+        phase += increment;
+        if (phase >= twoPi)
+            phase -= twoPi;
+        const float delay = dmin + (dmax - dmin) * (s + 1.0f) / 2.0f;
+        a = (1.0f - delay) / (1.0f + delay);
+        const __m128 coefficient = _mm_set1_ps(a), negated = _mm_set1_ps(-a);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i));
+        __m128 v = _mm_add_ps(x, _mm_mul_ps(loop, feedback));
+        for (int k = 5; k >= 0; --k)
+        {
+            const __m128 y = _mm_add_ps(_mm_mul_ps(negated, v), state[k]);
+            state[k] = _mm_add_ps(_mm_mul_ps(coefficient, y), v);
+            v = y;
+        }
+        loop = v;
+        const __m128 out = _mm_add_ps(x, _mm_mul_ps(v, depth));
+        _mm_store_ss(l + i, out);
+        _mm_store_ss(r + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
+    alignas(16) float values[4];
+    for (int k = 0; k < 6; ++k)
+    {
+        _mm_store_ps(values, state[k]);
+        left.sections[k].zm1 = values[0];
+        right.sections[k].zm1 = values[1];
+        left.sections[k].a1 = right.sections[k].a1 = a;
+    }
+    _mm_store_ps(values, loop);
+    left.zm1 = values[0];
+    right.zm1 = values[1];
+    left.lfoPhase = right.lfoPhase = phase;
 }
 
 float FxPhaser::process(float x)

@@ -59,3 +59,60 @@ void FxDelay::clear()
     for (auto* section : {&loCutLeft, &loCutRight, &hiCutLeft, &hiCutRight})
         section->clear();
 }
+
+void FxDelay::processBlock(float* left, float* right, int n)
+{
+    if (n <= 0)
+        return;
+    if (!hasLines())
+    {
+        if (n > 0)
+        {
+            outLeft = left[n - 1];
+            outRight = right[n - 1];
+        }
+        return;
+    }
+    // The echo feeds back before its filters, so the lines run ahead over runs in which neither wraps,
+    // then both sides' filters take the run side by side.
+    constexpr int maxRun = 64;
+    float wetLeft[maxRun], wetRight[maxRun];
+    FxBiquad* const filtersLeft[2] = {&hiCutLeft, &loCutLeft};
+    FxBiquad* const filtersRight[2] = {&hiCutRight, &loCutRight};
+    int done = 0;
+    while (done < n)
+    {
+        const int run =
+            std::max(1, std::min({n - done, maxRun, lengthLeft - posLeft, lengthRight - posRight}));
+        float* const l = left + done;
+        float* const r = right + done;
+        float* const lineL = lineLeft.get() + posLeft;
+        float* const lineR = lineRight.get() + posRight;
+        for (int t = 0; t < run; ++t)
+        {
+            wetLeft[t] = lineL[t];
+            lineL[t] = wetLeft[t] * feedback + l[t];
+        }
+        for (int t = 0; t < run; ++t)
+        {
+            wetRight[t] = lineR[t];
+            lineR[t] = wetRight[t] * feedback + r[t];
+        }
+        posLeft += run;
+        posRight += run;
+        if (posLeft >= lengthLeft)
+            posLeft = 0;
+        if (posRight >= lengthRight)
+            posRight = 0;
+        FxBiquad::processChains(filtersLeft, filtersRight, 2, wetLeft, wetRight, run);
+        for (int t = 0; t < run; ++t)
+        {
+            const float m = mix.next();
+            l[t] = (1.0f - m) * l[t] + m * wetLeft[t];
+            r[t] = (1.0f - m) * r[t] + m * wetRight[t];
+        }
+        done += run;
+    }
+    outLeft = left[n - 1];
+    outRight = right[n - 1];
+}

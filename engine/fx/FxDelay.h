@@ -65,6 +65,9 @@ struct FxDelay
             posRight = 0;
     }
 
+    // process over n samples, in place.
+    void processBlock(float* left, float* right, int n);
+
 private:
     static bool lengthFor(float seconds, float sampleRate, int32_t& length);
 };

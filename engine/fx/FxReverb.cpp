@@ -259,16 +259,21 @@ void FxReverb::processBlock(float* left, float* right, int n)
             }
         }
 
+        // The wet equaliser takes the run's both channels side by side.
+        alignas(16) float dry[maxRun], wetLeft[maxRun], wetRight[maxRun];
         for (int t = 0; t < run; ++t)
         {
-            const float dry = dryGain.next();
+            dry[t] = dryGain.next();
             const float w1 = wetGain1.next();
             const float w2 = wetGain2.next();
-            float wetL = w1 * sum[0][t] + w2 * sum[1][t];
-            float wetR = w1 * sum[1][t] + w2 * sum[0][t];
-            wetEq.process(wetL, wetR);
-            l[t] = dry * l[t] + wetL;
-            r[t] = dry * r[t] + wetR;
+            wetLeft[t] = w1 * sum[0][t] + w2 * sum[1][t];
+            wetRight[t] = w1 * sum[1][t] + w2 * sum[0][t];
+        }
+        wetEq.processBlock(wetLeft, wetRight, run);
+        for (int t = 0; t < run; ++t)
+        {
+            l[t] = dry[t] * l[t] + wetLeft[t];
+            r[t] = dry[t] * r[t] + wetRight[t];
         }
         done += run;
     }

@@ -280,8 +280,7 @@ void Instrument::applyEffects(float& L, float& R, bool stereo)
 void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
 {
     if (effectSwitches[fxEqualiser])
-        for (int i = 0; i < n; ++i)
-            equaliser.process(L[i], R[i]);
+        equaliser.processBlock(L, R, n);
     // The drive follows its smoothed parameter (or its modulation) after every sample; while nothing
     // moves, a step would change nothing, and the distortion runs over the segment in one go.
     const bool distortion = effectSwitches[fxDistortion];
@@ -310,12 +309,7 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
     if (effectSwitches[fxPhaser])
         FxPhaser::processPair(phaserLeft, phaserRight, L, R, n);
     if (effectSwitches[fxDelay])
-        for (int i = 0; i < n; ++i)
-        {
-            delay.process(L[i], R[i]);
-            L[i] = delay.outLeft;
-            R[i] = delay.outRight;
-        }
+        delay.processBlock(L, R, n);
     if (effectSwitches[fxReverb])
         reverb.processBlock(L, R, n);
 }

@@ -137,3 +137,85 @@ TEST(FxBiquad, RedesignKeepsTheStateAndBadArgumentsChangeNothing)
     EXPECT_EQ(s.nb0, fresh.nb0);
     EXPECT_EQ(s.na2, fresh.na2);
 }
+
+TEST(FxBiquad, ChainsSideBySideRenderWhatEachSectionRendersAlone)
+{
+    // Left and right chains of different designs, in calls of many lengths: every sample and the state
+    // left behind as process leaves them, to the bit.
+    struct Design
+    {
+        int type;
+        double freq, width, gainDb;
+        bool bandwidth;
+    };
+    const Design designs[2][FxBiquad::maxChain] = {{{FxBiquad::lowShelf, 120.0, 0.7071, 9.0, false},
+                                                    {FxBiquad::peaking, 4000.0, 1.2, -7.5, true},
+                                                    {FxBiquad::highShelf, 12000.0, 0.7071, 4.0, false}},
+                                                   {{FxBiquad::highPass, 300.0, 0.9, 0.0, false},
+                                                    {FxBiquad::bandPass, 900.0, 2.0, 0.0, true},
+                                                    {FxBiquad::lowPass, 5000.0, 3.0, 0.0, false}}};
+    const auto left = randomSignal(3000, 21);
+    const auto right = randomSignal(3000, 22);
+    const int lengths[] = {1, 0, 5, 64, 300, 2, 777};
+    for (int count = 1; count <= FxBiquad::maxChain; ++count)
+    {
+        FxBiquad chains[2][FxBiquad::maxChain], alone[2][FxBiquad::maxChain];
+        FxBiquad* leftChain[FxBiquad::maxChain];
+        FxBiquad* rightChain[FxBiquad::maxChain];
+        for (int s = 0; s < count; ++s)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                const Design& d = designs[side][s];
+                chains[side][s].design(d.type, d.freq, rate, d.width, d.gainDb, d.bandwidth);
+                alone[side][s] = chains[side][s];
+            }
+            leftChain[s] = &chains[0][s];
+            rightChain[s] = &chains[1][s];
+        }
+        size_t start = 0;
+        for (int k = 0; start < left.size(); ++k)
+        {
+            const size_t n = std::min((size_t)lengths[k % 7], left.size() - start);
+            std::vector<float> l(left.begin() + (long)start, left.begin() + (long)(start + n));
+            std::vector<float> r(right.begin() + (long)start, right.begin() + (long)(start + n));
+            FxBiquad::processChains(leftChain, rightChain, count, l.data(), r.data(), (int)n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                float x = left[start + i], y = right[start + i];
+                for (int s = 0; s < count; ++s)
+                {
+                    x = alone[0][s].process(x);
+                    y = alone[1][s].process(y);
+                }
+                ASSERT_EQ(l[i], x) << count << " sections, sample " << start + i;
+                ASSERT_EQ(r[i], y) << count << " sections, sample " << start + i;
+            }
+            start += n;
+        }
+        for (int side = 0; side < 2; ++side)
+            for (int s = 0; s < count; ++s)
+            {
+                const FxBiquad &a = chains[side][s], &b = alone[side][s];
+                EXPECT_EQ(a.x1, b.x1);
+                EXPECT_EQ(a.x2, b.x2);
+                EXPECT_EQ(a.y1, b.y1);
+                EXPECT_EQ(a.y2, b.y2);
+            }
+    }
+
+    // Chains of no section or of more than the longest change nothing.
+    FxBiquad a, b;
+    a.design(FxBiquad::lowPass, 1000.0, rate, 0.7, 0.0, false);
+    b = a;
+    FxBiquad* const sides[4] = {&a, &a, &a, &a};
+    FxBiquad* const others[4] = {&b, &b, &b, &b};
+    for (int count : {0, -1, FxBiquad::maxChain + 1})
+    {
+        float l[3] = {1.0f, 2.0f, 3.0f}, r[3] = {4.0f, 5.0f, 6.0f};
+        FxBiquad::processChains(sides, others, count, l, r, 3);
+        EXPECT_EQ(l[2], 3.0f);
+        EXPECT_EQ(r[0], 4.0f);
+        EXPECT_EQ(a.y1, 0.0f);
+    }
+}

@@ -118,3 +118,51 @@ TEST(FxPhaser, DepthZeroPassesAndTheSweepMovesTheNotch)
     EXPECT_GT(loudest, 1.8f);
     EXPECT_LT(quietest, 0.5f);
 }
+
+TEST(FxPhaser, PairRendersWhatEachSideRendersAlone)
+{
+    // Sides sweeping alike (as the engine keeps them) and sides out of step, with feedback and depth of
+    // their own, in calls of many lengths: every sample and the state left behind as process leaves them.
+    const auto left = randomSignal(5000, 41);
+    const auto right = randomSignal(5000, 42);
+    const int lengths[] = {1, 64, 0, 7, 512, 3};
+    for (const bool alike : {true, false})
+    {
+        FxPhaser pair[2], alone[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            FxPhaser& p = pair[side];
+            p.setRange(44100.0);
+            p.setRate(3.0f, 44100.0);
+            p.feedback = side == 0 ? 0.6f : -0.4f;
+            p.depth = side == 0 ? 1.0f : 0.7f;
+            if (!alike && side == 1)
+                p.lfoPhase = 1.0f;
+            alone[side] = p;
+        }
+        size_t start = 0;
+        for (int k = 0; start < left.size(); ++k)
+        {
+            const size_t n = std::min((size_t)lengths[k % 6], left.size() - start);
+            std::vector<float> l(left.begin() + (long)start, left.begin() + (long)(start + n));
+            std::vector<float> r(right.begin() + (long)start, right.begin() + (long)(start + n));
+            FxPhaser::processPair(pair[0], pair[1], l.data(), r.data(), (int)n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(l[i], alone[0].process(left[start + i])) << alike << ", sample " << start + i;
+                ASSERT_EQ(r[i], alone[1].process(right[start + i])) << alike << ", sample " << start + i;
+            }
+            start += n;
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            EXPECT_EQ(pair[side].lfoPhase, alone[side].lfoPhase);
+            EXPECT_EQ(pair[side].zm1, alone[side].zm1);
+            for (int s = 0; s < 6; ++s)
+            {
+                EXPECT_EQ(pair[side].sections[s].zm1, alone[side].sections[s].zm1);
+                EXPECT_EQ(pair[side].sections[s].a1, alone[side].sections[s].a1);
+            }
+        }
+    }
+}

@@ -168,3 +168,73 @@ TEST(FxDelay, ClearSilencesLinesFiltersAndPositions)
         ASSERT_EQ(d.outRight, 0.0f) << i;
     }
 }
+
+TEST(FxDelay, BlocksRenderWhatSampleBySampleRenders)
+{
+    // Lines of many lengths (none, one sample, shorter and longer than a call), times shortened behind
+    // the write position, the mix fading in and moving, feedback, echo filters of their own per side,
+    // in calls of many lengths: every sample as process renders it, to the bit.
+    struct Case
+    {
+        const char* what;
+        float leftSeconds, rightSeconds, laterLeft, laterRight;
+    };
+    const Case cases[] = {{"long lines", 0.05f, 0.031f, 0.05f, 0.031f},
+                          {"no line and one sample", 0.0f, 1.0f / 44100.0f, 0.0f, 1.0f / 44100.0f},
+                          {"short lines", 7.0f / 44100.0f, 3.0f / 44100.0f, 7.0f / 44100.0f, 2.0f / 44100.0f},
+                          {"shortened behind the position", 0.04f, 0.02f, 0.001f, 0.0f}};
+    const auto left = randomSignal(6000, 31);
+    const auto right = randomSignal(6000, 32);
+    const int lengths[] = {1, 64, 5, 0, 511, 3, 200};
+    for (const Case& c : cases)
+    {
+        FxDelay blocks, samples;
+        for (FxDelay* d : {&blocks, &samples})
+        {
+            d->allocateLines();
+            d->setTimeLeft(c.leftSeconds, 44100.0f);
+            d->setTimeRight(c.rightSeconds, 44100.0f);
+            d->setFeedback(0.7f);
+            d->hiCutLeft.design(FxBiquad::lowPass, 3000.0, 44100.0, 0.7071, 0.0, false);
+            d->hiCutRight.design(FxBiquad::lowPass, 9000.0, 44100.0, 0.7071, 0.0, false);
+            d->loCutLeft.design(FxBiquad::highPass, 200.0, 44100.0, 0.7071, 0.0, false);
+            d->loCutRight.design(FxBiquad::highPass, 90.0, 44100.0, 0.7071, 0.0, false);
+        }
+        size_t start = 0;
+        for (int k = 0; start < left.size(); ++k)
+        {
+            if (k == 12)
+                for (FxDelay* d : {&blocks, &samples})
+                {
+                    d->setTimeLeft(c.laterLeft, 44100.0f);
+                    d->setTimeRight(c.laterRight, 44100.0f);
+                    d->setMix(0.4f);
+                }
+            const size_t n = std::min((size_t)lengths[k % 7], left.size() - start);
+            std::vector<float> l(left.begin() + (long)start, left.begin() + (long)(start + n));
+            std::vector<float> r(right.begin() + (long)start, right.begin() + (long)(start + n));
+            blocks.processBlock(l.data(), r.data(), (int)n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                samples.process(left[start + i], right[start + i]);
+                ASSERT_EQ(l[i], samples.outLeft) << c.what << ", sample " << start + i;
+                ASSERT_EQ(r[i], samples.outRight) << c.what << ", sample " << start + i;
+            }
+            if (n > 0)
+            {
+                EXPECT_EQ(blocks.outLeft, samples.outLeft);
+                EXPECT_EQ(blocks.outRight, samples.outRight);
+            }
+            start += n;
+        }
+        EXPECT_EQ(blocks.posLeft, samples.posLeft) << c.what;
+        EXPECT_EQ(blocks.posRight, samples.posRight) << c.what;
+    }
+
+    // Without lines the input passes.
+    FxDelay none;
+    float l[2] = {0.5f, -0.25f}, r[2] = {0.125f, 1.0f};
+    none.processBlock(l, r, 2);
+    EXPECT_EQ(l[1], -0.25f);
+    EXPECT_EQ(r[0], 0.125f);
+}
