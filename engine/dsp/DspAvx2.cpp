@@ -46,6 +46,37 @@ void multiplyAddManySpectraAvx2(float* accRe, float* accIm, const float* const* 
                                 const float* const* bRe, const float* const* bIm, size_t terms, size_t count)
 {
     size_t i = 0;
+    // Four vectors of bins at a time, so each term's four pointers are loaded once for 32 bins.
+    for (; i + 32 <= count; i += 32)
+    {
+        __m256 sumRe[4], sumIm[4];
+        for (int u = 0; u < 4; ++u)
+        {
+            sumRe[u] = _mm256_loadu_ps(accRe + i + 8 * u);
+            sumIm[u] = _mm256_loadu_ps(accIm + i + 8 * u);
+        }
+        for (size_t t = 0; t < terms; ++t)
+        {
+            const float* const pr = aRe[t] + i;
+            const float* const pi = aIm[t] + i;
+            const float* const qr = bRe[t] + i;
+            const float* const qi = bIm[t] + i;
+            for (int u = 0; u < 4; ++u)
+            {
+                const __m256 ar = _mm256_loadu_ps(pr + 8 * u), ai = _mm256_loadu_ps(pi + 8 * u);
+                const __m256 br = _mm256_loadu_ps(qr + 8 * u), bi = _mm256_loadu_ps(qi + 8 * u);
+                sumRe[u] =
+                    _mm256_add_ps(sumRe[u], _mm256_sub_ps(_mm256_mul_ps(ar, br), _mm256_mul_ps(ai, bi)));
+                sumIm[u] =
+                    _mm256_add_ps(sumIm[u], _mm256_add_ps(_mm256_mul_ps(ai, br), _mm256_mul_ps(ar, bi)));
+            }
+        }
+        for (int u = 0; u < 4; ++u)
+        {
+            _mm256_storeu_ps(accRe + i + 8 * u, sumRe[u]);
+            _mm256_storeu_ps(accIm + i + 8 * u, sumIm[u]);
+        }
+    }
     for (; i + 8 <= count; i += 8)
     {
         __m256 sumRe = _mm256_loadu_ps(accRe + i), sumIm = _mm256_loadu_ps(accIm + i);
@@ -65,6 +96,157 @@ void multiplyAddManySpectraAvx2(float* accRe, float* accIm, const float* const* 
             accRe[i] += aRe[t][i] * bRe[t][i] - aIm[t][i] * bIm[t][i];
             accIm[i] += aIm[t][i] * bRe[t][i] + aRe[t][i] * bIm[t][i];
         }
+}
+
+namespace
+{
+// Four doubles in reverse order.
+inline __m256d reversed(__m256d v)
+{
+    return _mm256_permute4x64_pd(v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+inline __m128 reversed(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// Rows in, columns out: v[k] lane g becomes v[g] lane k.
+inline void transpose(__m256d v[4])
+{
+    const __m256d t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Sixteen points at a time, as four groups of four side by side: load(base, k, re, im) gives the k-th
+// point of each group (lane g: position base + 4g + k). Each lane then takes the plain passes of
+// half-length 1 and 2 with their operations in their order.
+template <bool inverse, typename Load>
+inline void firstPasses(double* zr, double* zi, size_t n, const double* wr, const double* wi, Load load)
+{
+    const __m256d c0 = _mm256_set1_pd(wr[2]), c1 = _mm256_set1_pd(wr[3]);
+    const __m256d s0 = _mm256_set1_pd(inverse ? wi[2] : -wi[2]);
+    const __m256d s1 = _mm256_set1_pd(inverse ? wi[3] : -wi[3]);
+    for (size_t base = 0; base < n; base += 16)
+    {
+        __m256d x[4], y[4];
+        for (int k = 0; k < 4; ++k)
+            load(base, k, x[k], y[k]);
+        const __m256d p0r = _mm256_add_pd(x[0], x[1]), p0i = _mm256_add_pd(y[0], y[1]);
+        const __m256d p1r = _mm256_sub_pd(x[0], x[1]), p1i = _mm256_sub_pd(y[0], y[1]);
+        const __m256d p2r = _mm256_add_pd(x[2], x[3]), p2i = _mm256_add_pd(y[2], y[3]);
+        const __m256d p3r = _mm256_sub_pd(x[2], x[3]), p3i = _mm256_sub_pd(y[2], y[3]);
+        const __m256d v0r = _mm256_sub_pd(_mm256_mul_pd(p2r, c0), _mm256_mul_pd(p2i, s0));
+        const __m256d v0i = _mm256_add_pd(_mm256_mul_pd(p2r, s0), _mm256_mul_pd(p2i, c0));
+        const __m256d v1r = _mm256_sub_pd(_mm256_mul_pd(p3r, c1), _mm256_mul_pd(p3i, s1));
+        const __m256d v1i = _mm256_add_pd(_mm256_mul_pd(p3r, s1), _mm256_mul_pd(p3i, c1));
+        __m256d outRe[4] = {_mm256_add_pd(p0r, v0r), _mm256_add_pd(p1r, v1r), _mm256_sub_pd(p0r, v0r),
+                            _mm256_sub_pd(p1r, v1r)};
+        __m256d outIm[4] = {_mm256_add_pd(p0i, v0i), _mm256_add_pd(p1i, v1i), _mm256_sub_pd(p0i, v0i),
+                            _mm256_sub_pd(p1i, v1i)};
+        transpose(outRe);
+        transpose(outIm);
+        for (int g = 0; g < 4; ++g)
+        {
+            _mm256_storeu_pd(zr + base + 4 * g, outRe[g]);
+            _mm256_storeu_pd(zi + base + 4 * g, outIm[g]);
+        }
+    }
+}
+} // namespace
+
+void fftFirstPassesAvx2(double* zr, double* zi, size_t n, const float* data, const size_t* rev,
+                        const double* twiddleRe, const double* twiddleIm)
+{
+    // zr[rev[i]] = data[2i] is zr[j] = data[2 rev[j]]: bit reversal undoes itself. A point's real and
+    // imaginary parts sit side by side in data, so each is one 8-byte load.
+    const auto load = [data, rev](size_t base, int k, __m256d& re, __m256d& im)
+    {
+        const size_t* const r = rev + base + k;
+        __m128 low = _mm_castpd_ps(_mm_load_sd((const double*)(data + 2 * r[0])));
+        low = _mm_loadh_pi(low, (const __m64*)(data + 2 * r[4]));
+        __m128 high = _mm_castpd_ps(_mm_load_sd((const double*)(data + 2 * r[8])));
+        high = _mm_loadh_pi(high, (const __m64*)(data + 2 * r[12]));
+        re = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        im = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    firstPasses<false>(zr, zi, n, twiddleRe, twiddleIm, load);
+}
+
+void ifftFirstPassesAvx2(double* zr, double* zi, size_t n, const double* spreadRe, const double* spreadIm,
+                         const size_t* rev, const double* twiddleRe, const double* twiddleIm)
+{
+    const auto load = [spreadRe, spreadIm, rev](size_t base, int k, __m256d& re, __m256d& im)
+    {
+        const size_t* const r = rev + base + k;
+        re = _mm256_setr_pd(spreadRe[r[0]], spreadRe[r[4]], spreadRe[r[8]], spreadRe[r[12]]);
+        im = _mm256_setr_pd(spreadIm[r[0]], spreadIm[r[4]], spreadIm[r[8]], spreadIm[r[12]]);
+    };
+    firstPasses<true>(zr, zi, n, twiddleRe, twiddleIm, load);
+}
+
+void fftSplitAvx2(const double* zr, const double* zi, size_t n, const double* splitCos,
+                  const double* splitSin, float* re, float* im)
+{
+    // Bins k to k + 3 and their mirrors n - k to n - k - 3 (read and written reversed). Only the last
+    // group's k + 3 = n/2 is its own mirror; its mirror store comes second, as in the plain loop.
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5);
+    for (size_t k = 1; k + 3 <= n / 2; k += 4)
+    {
+        const __m256d ar = _mm256_loadu_pd(zr + k), ai = _mm256_loadu_pd(zi + k);
+        const __m256d mr = reversed(_mm256_loadu_pd(zr + n - k - 3));
+        const __m256d mi = reversed(_mm256_loadu_pd(zi + n - k - 3));
+        const __m256d er = _mm256_mul_pd(half, _mm256_add_pd(ar, mr));
+        const __m256d ei = _mm256_mul_pd(half, _mm256_sub_pd(ai, mi));
+        const __m256d orr = _mm256_mul_pd(half, _mm256_add_pd(ai, mi));
+        const __m256d oi = _mm256_mul_pd(minusHalf, _mm256_sub_pd(ar, mr));
+        const __m256d c = _mm256_loadu_pd(splitCos + k), s = _mm256_loadu_pd(splitSin + k);
+        const __m256d tr = _mm256_add_pd(_mm256_mul_pd(c, orr), _mm256_mul_pd(s, oi));
+        const __m256d ti = _mm256_sub_pd(_mm256_mul_pd(c, oi), _mm256_mul_pd(s, orr));
+        _mm_storeu_ps(re + k, _mm256_cvtpd_ps(_mm256_add_pd(er, tr)));
+        _mm_storeu_ps(im + k, _mm256_cvtpd_ps(_mm256_add_pd(ei, ti)));
+        _mm_storeu_ps(re + n - k - 3, reversed(_mm256_cvtpd_ps(_mm256_sub_pd(er, tr))));
+        _mm_storeu_ps(im + n - k - 3, reversed(_mm256_cvtpd_ps(_mm256_sub_pd(ti, ei))));
+    }
+}
+
+void ifftSplitAvx2(const float* re, const float* im, size_t n, const double* splitCos, const double* splitSin,
+                   double* spreadRe, double* spreadIm)
+{
+    const __m256d half = _mm256_set1_pd(0.5);
+    for (size_t k = 1; k + 3 <= n / 2; k += 4)
+    {
+        const __m256d xr = _mm256_cvtps_pd(_mm_loadu_ps(re + k)), xi = _mm256_cvtps_pd(_mm_loadu_ps(im + k));
+        const __m256d mr = _mm256_cvtps_pd(reversed(_mm_loadu_ps(re + n - k - 3)));
+        const __m256d mi = _mm256_cvtps_pd(reversed(_mm_loadu_ps(im + n - k - 3)));
+        const __m256d er = _mm256_mul_pd(half, _mm256_add_pd(xr, mr));
+        const __m256d ei = _mm256_mul_pd(half, _mm256_sub_pd(xi, mi));
+        const __m256d dr = _mm256_mul_pd(half, _mm256_sub_pd(xr, mr));
+        const __m256d di = _mm256_mul_pd(half, _mm256_add_pd(xi, mi));
+        const __m256d c = _mm256_loadu_pd(splitCos + k), s = _mm256_loadu_pd(splitSin + k);
+        const __m256d orr = _mm256_sub_pd(_mm256_mul_pd(dr, c), _mm256_mul_pd(di, s));
+        const __m256d oi = _mm256_add_pd(_mm256_mul_pd(dr, s), _mm256_mul_pd(di, c));
+        _mm256_storeu_pd(spreadRe + k, _mm256_sub_pd(er, oi));
+        _mm256_storeu_pd(spreadIm + k, _mm256_add_pd(ei, orr));
+        _mm256_storeu_pd(spreadRe + n - k - 3, reversed(_mm256_add_pd(er, oi)));
+        _mm256_storeu_pd(spreadIm + n - k - 3, reversed(_mm256_sub_pd(orr, ei)));
+    }
+}
+
+void ifftOutputAvx2(const double* zr, const double* zi, size_t n, double scale, float* data)
+{
+    const __m256d factor = _mm256_set1_pd(scale);
+    for (size_t i = 0; i + 4 <= n; i += 4)
+    {
+        const __m128 re = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(zr + i), factor));
+        const __m128 im = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(zi + i), factor));
+        _mm_storeu_ps(data + 2 * i, _mm_unpacklo_ps(re, im));
+        _mm_storeu_ps(data + 2 * i + 4, _mm_unpackhi_ps(re, im));
+    }
 }
 
 void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, const double* twiddleIm,

@@ -37,6 +37,7 @@ void R4Fft::init(size_t newSize)
     splitCos.clear();
     splitSin.clear();
     buffer.clear();
+    spread.clear();
     if (newSize < 2 || !isPowerOfTwo(newSize))
         return;
 
@@ -73,6 +74,7 @@ void R4Fft::init(size_t newSize)
     }
 
     buffer.assign(newSize, 0.0);
+    spread.assign(newSize, 0.0);
     size = newSize;
 }
 
@@ -93,7 +95,6 @@ template <bool inverse> void R4Fft::complexPasses()
         }
 
     // The longer passes four butterflies at a time where the processor has AVX2.
-    static const bool wide = dsp_avx2::available();
     const size_t lastPlain = wide ? 4 : n;
     for (size_t h = 2; h < n && h < lastPlain; h <<= 1)
     {
@@ -129,6 +130,20 @@ void R4Fft::fft(const float* data, float* re, float* im)
     const size_t n = size / 2;
     double* zr = buffer.data();
     double* zi = zr + n;
+
+    // Where the processor has AVX2, the load with the first two passes and the split run four or
+    // sixteen points at a time with the same operations per point.
+    if (wide && n >= 16)
+    {
+        dsp_avx2::fftFirstPassesAvx2(zr, zi, n, data, bitReversed.data(), twiddleRe.data(), twiddleIm.data());
+        dsp_avx2::fftPassesAvx2(zr, zi, n, twiddleRe.data(), twiddleIm.data(), false);
+        re[0] = (float)(zr[0] + zi[0]);
+        im[0] = 0.0f;
+        re[n] = (float)(zr[0] - zi[0]);
+        im[n] = 0.0f;
+        dsp_avx2::fftSplitAvx2(zr, zi, n, splitCos.data(), splitSin.data(), re, im);
+        return;
+    }
 
     // Even samples as real parts, odd ones as imaginary parts, loaded in bit-reversed order.
     for (size_t i = 0; i < n; ++i)
@@ -166,6 +181,20 @@ void R4Fft::ifft(float* data, const float* re, const float* im)
     double* zr = buffer.data();
     double* zi = zr + n;
     const size_t* rev = bitReversed.data();
+
+    if (wide && n >= 16)
+    {
+        // The rebuilt points in natural order first; the first passes then read them bit-reversed.
+        double* sr = spread.data();
+        double* si = sr + n;
+        sr[0] = 0.5 * ((double)re[0] + (double)re[n]);
+        si[0] = 0.5 * ((double)re[0] - (double)re[n]);
+        dsp_avx2::ifftSplitAvx2(re, im, n, splitCos.data(), splitSin.data(), sr, si);
+        dsp_avx2::ifftFirstPassesAvx2(zr, zi, n, sr, si, rev, twiddleRe.data(), twiddleIm.data());
+        dsp_avx2::fftPassesAvx2(zr, zi, n, twiddleRe.data(), twiddleIm.data(), true);
+        dsp_avx2::ifftOutputAvx2(zr, zi, n, 2.0 / (double)size, data);
+        return;
+    }
 
     // Rebuild the transforms of the even (real part) and odd (imaginary part) samples, stored in
     // bit-reversed order for the passes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/DspAvx2.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -36,6 +38,8 @@ public:
     void ifft(float* data, const float* re, const float* im) override;
 
     size_t getSize() const { return size; }
+    // The plain loops only, also where the processor has AVX2 (for tests: both give the same bits).
+    void usePlainLoops() { wide = false; }
 
 private:
     // In-place complex DFT of size/2 points held as separate real and imaginary halves of buffer, already
@@ -43,11 +47,13 @@ private:
     template <bool inverse> void complexPasses();
 
     size_t size = 0;
+    bool wide = dsp_avx2::available();
     std::vector<size_t> bitReversed; // size/2 entries: the bit-reversed index of each position
     std::vector<double> twiddleRe;   // per pass of half-length h: cos(pi j / h) at h + j, j < h
     std::vector<double> twiddleIm;   // sin(pi j / h) at h + j
     std::vector<double> splitCos;    // cos(2 pi k / size), k <= size/4: real-spectrum split
     std::vector<double> splitSin;    // sin(2 pi k / size), k <= size/4
     std::vector<double> buffer;      // size doubles: size/2 real parts, then size/2 imaginary parts
+    std::vector<double> spread;      // as buffer: the inverse's rebuilt points before bit reversal
 };
 } // namespace audiofft

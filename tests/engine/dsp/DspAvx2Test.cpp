@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "engine/dsp/DspAvx2.h"
+#include "support/Signals.h"
+
+#include <vector>
+
+TEST(DspAvx2, ManyTermsMultiplyAddAsTheTermByTermSumToTheBit)
+{
+    if (!dsp_avx2::available())
+        GTEST_SKIP() << "no AVX2 here";
+    // Bin counts around the wide loops' widths (8 and 32 bins) and a cabinet's 129; each bin's sum taken
+    // term by term in order, as the plain loop takes it.
+    for (const size_t count : {1, 7, 8, 31, 32, 33, 64, 129, 200})
+        for (const size_t terms : {1, 3, 33})
+        {
+            std::vector<std::vector<float>> a, b, c, d;
+            std::vector<const float*> aRe, aIm, bRe, bIm;
+            for (size_t t = 0; t < terms; ++t)
+            {
+                a.push_back(randomSignal(count, (unsigned)(4 * t + 1)));
+                b.push_back(randomSignal(count, (unsigned)(4 * t + 2)));
+                c.push_back(randomSignal(count, (unsigned)(4 * t + 3)));
+                d.push_back(randomSignal(count, (unsigned)(4 * t + 4)));
+            }
+            for (size_t t = 0; t < terms; ++t)
+            {
+                aRe.push_back(a[t].data());
+                aIm.push_back(b[t].data());
+                bRe.push_back(c[t].data());
+                bIm.push_back(d[t].data());
+            }
+            auto accRe = randomSignal(count, 91), accIm = randomSignal(count, 92);
+            auto expectRe = accRe, expectIm = accIm;
+            for (size_t i = 0; i < count; ++i)
+                for (size_t t = 0; t < terms; ++t)
+                {
+                    expectRe[i] += aRe[t][i] * bRe[t][i] - aIm[t][i] * bIm[t][i];
+                    expectIm[i] += aIm[t][i] * bRe[t][i] + aRe[t][i] * bIm[t][i];
+                }
+            dsp_avx2::multiplyAddManySpectraAvx2(accRe.data(), accIm.data(), aRe.data(), aIm.data(),
+                                                 bRe.data(), bIm.data(), terms, count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                ASSERT_EQ(accRe[i], expectRe[i]) << count << " bins, " << terms << " terms, bin " << i;
+                ASSERT_EQ(accIm[i], expectIm[i]) << count << " bins, " << terms << " terms, bin " << i;
+            }
+        }
+}
