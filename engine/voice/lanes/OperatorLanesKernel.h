@@ -326,6 +326,75 @@ template <typename V>
     t1 = V::select(V::castf(isLast), firstEntries, t1);
 }
 
+// The envelope coefficients of a vector of lanes.
+template <typename V> struct EnvelopeLanes
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    F attackC, decayC, followC, sustainL, releaseC, releaseS, releaseRuns;
+    I holdSamples;
+
+    EnvelopeLanes(const OpLaneState& st, int o)
+        : attackC(V::load(&st.attackCoefficient[o])), decayC(V::load(&st.decayCoefficient[o])),
+          followC(V::load(&st.followCoefficient[o])), sustainL(V::load(&st.sustainLevel[o])),
+          releaseC(V::load(&st.releaseCoefficient[o])), releaseS(V::load(&st.releaseStart[o])),
+          releaseRuns(V::castf(V::loadi(&st.releaseRuns[o]))), holdSamples(V::loadi(&st.holdSamples[o]))
+    {
+    }
+};
+
+// One envelope tick of every lane: every stage's step, then each lane keeps its own stage's. Returns the
+// new value and moves stage and holdCount on.
+template <typename V>
+[[gnu::always_inline]] inline typename V::F envelopeTick(const EnvelopeLanes<V>& c, typename V::F v,
+                                                         typename V::I& stage, typename V::I& holdCount)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    const F zero = V::set1(0.0f);
+    const F one = V::set1(1.0f);
+    const F isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
+    const F isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
+    const F isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
+    const F isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
+    const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
+    F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), c.attackC));
+    const F attackDone = V::gt(vA, one);
+    vA = V::select(attackDone, one, vA);
+    const I holdDone = V::noti(V::gti(c.holdSamples, holdCount)); // holdCount >= holdSamples
+    const F vD = V::add(v, V::mul(V::sub(c.sustainL, v), c.decayC));
+    const F decayDone = V::eq(vD, c.sustainL);
+    const F vS = V::select(V::neq(v, c.sustainL), V::add(v, V::mul(V::sub(c.sustainL, v), c.followC)), v);
+    const F vR = V::select(
+        V::andf(c.releaseRuns, V::gt(v, zero)),
+        V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), c.releaseC), c.releaseS)), v);
+    const F e = V::select(isAttack, vA,
+                          V::select(isDecay, vD, V::select(isSustain, vS, V::select(isRelease, vR, v))));
+    I nextStage = stage;
+    nextStage = V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(holdStage), nextStage);
+    nextStage = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decayStage), nextStage);
+    nextStage = V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustainStage), nextStage);
+    holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
+    stage = nextStage;
+    return e;
+}
+
+// True when a tick changes no lane's envelope (its value to the bit, its stage, its hold count): every
+// later tick then changes nothing either. A value the rounding keeps one step short of its level stays
+// there for good.
+template <typename V> bool envelopesRest(const OpLaneState& st, int o)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    const F v = V::load(&st.envValue[o]);
+    const I stage = V::loadi(&st.envStage[o]);
+    const I holdCount = V::loadi(&st.holdCount[o]);
+    I nextStage = stage, nextHold = holdCount;
+    const F e = envelopeTick<V>(EnvelopeLanes<V>(st, o), v, nextStage, nextHold);
+    return V::movemaski(V::andi(V::andi(V::eqi(V::casti(e), V::casti(v)), V::eqi(nextStage, stage)),
+                                V::eqi(nextHold, holdCount))) == V::allLanes;
+}
+
 template <typename V, bool decimate, bool withFm, bool withMap, bool generalEnvelope>
 void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 {
@@ -340,16 +409,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const F glideTarget = V::load(&st.glideTarget[o]);
     F last = V::load(&st.lastOutput[o]);
     F env = V::load(&st.envValue[o]);
-    const F attackC = V::load(&st.attackCoefficient[o]);
-    const F decayC = V::load(&st.decayCoefficient[o]);
-    const F followC = V::load(&st.followCoefficient[o]);
-    const F sustainL = V::load(&st.sustainLevel[o]);
-    const F releaseC = V::load(&st.releaseCoefficient[o]);
-    const F releaseS = V::load(&st.releaseStart[o]);
-    const F releaseRuns = V::castf(V::loadi(&st.releaseRuns[o]));
+    const EnvelopeLanes<V> envelope(st, o);
     I stage = V::loadi(&st.envStage[o]);
     I holdCount = V::loadi(&st.holdCount[o]);
-    const I holdSamples = V::loadi(&st.holdSamples[o]);
     F depthCur = V::load(&st.depthCurrent[o]);
     const F depthTarget = V::load(&st.depthTarget[o]);
     const F depthStep = V::load(&st.depthStep[o]);
@@ -463,34 +525,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             F e = env;
             if constexpr (generalEnvelope)
             {
-                // Every stage's step, then each lane keeps its own stage's.
-                const F v = env;
-                const F isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
-                const F isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
-                const F isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
-                const F isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
-                const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
-                F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), attackC));
-                const F attackDone = V::gt(vA, one);
-                vA = V::select(attackDone, one, vA);
-                const I holdDone = V::noti(V::gti(holdSamples, holdCount)); // holdCount >= holdSamples
-                const F vD = V::add(v, V::mul(V::sub(sustainL, v), decayC));
-                const F decayDone = V::eq(vD, sustainL);
-                const F vS =
-                    V::select(V::neq(v, sustainL), V::add(v, V::mul(V::sub(sustainL, v), followC)), v);
-                const F vR = V::select(
-                    V::andf(releaseRuns, V::gt(v, zero)),
-                    V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), releaseC), releaseS)), v);
-                e = V::select(isAttack, vA,
-                              V::select(isDecay, vD, V::select(isSustain, vS, V::select(isRelease, vR, v))));
-                I nextStage = stage;
-                nextStage =
-                    V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(holdStage), nextStage);
-                nextStage = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decayStage), nextStage);
-                nextStage =
-                    V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustainStage), nextStage);
-                holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
-                stage = nextStage;
+                e = envelopeTick<V>(envelope, env, stage, holdCount);
                 env = e;
             }
             last = V::mul(s, V::mul(e, levelV));
@@ -613,10 +648,7 @@ template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int cou
         const F movesOrReads = V::orf(V::castf(V::gti(V::loadi(&st.depthRemaining[o]), V::set1i(0))),
                                       V::neq(V::load(&st.depthTarget[o]), V::set1(0.0f)));
         const bool withMap = V::movemask(V::andf(movesOrReads, V::castf(notNoise))) != 0;
-        // Every lane's envelope sustains at its level: a tick changes nothing.
-        const bool general =
-            V::movemaski(V::eqi(V::loadi(&st.envStage[o]), V::set1i(sustainStage))) != V::allLanes ||
-            V::movemask(V::eq(V::load(&st.envValue[o]), V::load(&st.sustainLevel[o]))) != V::allLanes;
+        const bool general = !envelopesRest<V>(st, o);
         const bool decimate = st.factor >= 2 && V::movemaski(V::loadi(&st.mixed[o])) != 0;
         if (decimate)
         {
