@@ -395,6 +395,63 @@ template <typename V> bool envelopesRest(const OpLaneState& st, int o)
                                 V::eqi(nextHold, holdCount))) == V::allLanes;
 }
 
+// The general envelope of a vector of lanes, with what each lane's stage asks of a tick worked out when a
+// stage changes (rarely) rather than every tick: attack, decay and sustain take the same step towards a
+// target of their own with a coefficient of their own, hold and release only where a lane holds or
+// releases. Each lane computes what envelopeTick computes, operation for operation.
+template <typename V> struct EnvelopeStages
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    F target, coefficient, isAttack, isDecay, stepping, isSustain, isHold, runsRelease;
+    bool anyHold = false, anyRelease = false;
+
+    void plan(const EnvelopeLanes<V>& c, typename V::I stage)
+    {
+        isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
+        isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
+        isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
+        isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
+        const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
+        stepping = V::orf(isAttack, isDecay);
+        target = V::select(isAttack, V::set1(attackTarget), c.sustainL);
+        coefficient = V::select(isAttack, c.attackC, V::select(isDecay, c.decayC, c.followC));
+        runsRelease = V::andf(isRelease, c.releaseRuns);
+        anyHold = V::movemask(isHold) != 0;
+        anyRelease = V::movemask(runsRelease) != 0;
+    }
+
+    [[gnu::always_inline]] F tick(const EnvelopeLanes<V>& c, F v, I& stage, I& holdCount)
+    {
+        const F one = V::set1(1.0f);
+        const F step = V::add(v, V::mul(V::sub(target, v), coefficient));
+        const F attackDone = V::andf(isAttack, V::gt(step, one));
+        const F decayDone = V::andf(isDecay, V::eq(step, c.sustainL));
+        F e = V::select(V::orf(stepping, V::andf(isSustain, V::neq(v, c.sustainL))), step, v);
+        e = V::select(attackDone, one, e);
+        if (anyRelease)
+            e = V::select(
+                V::andf(runsRelease, V::gt(v, V::set1(0.0f))),
+                V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), c.releaseC), c.releaseS)), e);
+        F changes = V::orf(attackDone, decayDone);
+        F holdDone = V::set1(0.0f);
+        if (anyHold)
+        {
+            holdDone = V::andf(isHold, V::castf(V::noti(V::gti(c.holdSamples, holdCount))));
+            holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
+            changes = V::orf(changes, holdDone);
+        }
+        if (V::movemask(changes) != 0)
+        {
+            stage = V::selecti(V::casti(attackDone), V::set1i(holdStage), stage);
+            stage = V::selecti(V::casti(holdDone), V::set1i(decayStage), stage);
+            stage = V::selecti(V::casti(decayDone), V::set1i(sustainStage), stage);
+            plan(c, stage);
+        }
+        return e;
+    }
+};
+
 template <typename V, bool decimate, bool withFm, bool withMap, bool generalEnvelope>
 void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 {
@@ -412,6 +469,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const EnvelopeLanes<V> envelope(st, o);
     I stage = V::loadi(&st.envStage[o]);
     I holdCount = V::loadi(&st.holdCount[o]);
+    EnvelopeStages<V> stages;
+    if constexpr (generalEnvelope)
+        stages.plan(envelope, stage);
     F depthCur = V::load(&st.depthCurrent[o]);
     const F depthTarget = V::load(&st.depthTarget[o]);
     const F depthStep = V::load(&st.depthStep[o]);
@@ -437,18 +497,6 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             inputUsed[i] = V::movemask(fmEnabled[i]) != 0;
             inputFromOthers[i] = V::movemask(V::andf(fmEnabled[i], V::notf(fmSelf[i]))) != 0;
         }
-
-    F dx0 = V::load(&st.decX[0][o]), dx1 = V::load(&st.decX[1][o]), dx2 = V::load(&st.decX[2][o]),
-      dx3 = V::load(&st.decX[3][o]);
-    F dy0 = V::load(&st.decY[0][o]), dy1 = V::load(&st.decY[1][o]), dy2 = V::load(&st.decY[2][o]),
-      dy3 = V::load(&st.decY[3][o]);
-    const F b0 = V::set1(st.decB[0]), b1 = V::set1(st.decB[1]), b2 = V::set1(st.decB[2]),
-            b3 = V::set1(st.decB[3]), b4 = V::set1(st.decB[4]);
-    const F a1 = V::set1(st.decA[1]), a2 = V::set1(st.decA[2]), a3 = V::set1(st.decA[3]),
-            a4 = V::set1(st.decA[4]);
-    // Lanes that only modulate others keep their decimators as they are.
-    const F mixed = V::castf(V::loadi(&st.mixed[o]));
-    const bool partlyMixed = V::movemask(mixed) != V::allLanes;
 
     bool uniform = true;
     alignas(32) float first[V::width];
@@ -525,7 +573,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             F e = env;
             if constexpr (generalEnvelope)
             {
-                e = envelopeTick<V>(envelope, env, stage, holdCount);
+                e = stages.tick(envelope, env, stage, holdCount);
                 env = e;
             }
             last = V::mul(s, V::mul(e, levelV));
@@ -555,44 +603,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             }
             phase = wrap<V>(V::add(phase, increment));
 
-            F x = V::andf(audible, last);
-            if constexpr (decimate)
-            {
-                const F y =
-                    V::sub(V::sub(V::sub(V::sub(V::add(V::add(V::add(V::add(V::mul(b0, x), V::mul(b1, dx0)),
-                                                                     V::mul(b2, dx1)),
-                                                              V::mul(b3, dx2)),
-                                                       V::mul(b4, dx3)),
-                                                V::mul(a1, dy0)),
-                                         V::mul(a2, dy1)),
-                                  V::mul(a3, dy2)),
-                           V::mul(a4, dy3));
-                if (partlyMixed)
-                {
-                    dx3 = V::select(mixed, dx2, dx3);
-                    dx2 = V::select(mixed, dx1, dx2);
-                    dx1 = V::select(mixed, dx0, dx1);
-                    dx0 = V::select(mixed, x, dx0);
-                    dy3 = V::select(mixed, dy2, dy3);
-                    dy2 = V::select(mixed, dy1, dy2);
-                    dy1 = V::select(mixed, dy0, dy1);
-                    dy0 = V::select(mixed, y, dy0);
-                }
-                else
-                {
-                    dx3 = dx2;
-                    dx2 = dx1;
-                    dx1 = dx0;
-                    dx0 = x;
-                    dy3 = dy2;
-                    dy2 = dy1;
-                    dy1 = dy0;
-                    dy0 = y;
-                }
-                x = y;
-            }
-            if (step == factor - 1)
-                V::store(&st.out[sample + j][o], x);
+            // The decimators run over the whole run afterwards, from fmBuffer.
+            if (!decimate && step == factor - 1)
+                V::store(&st.out[sample + j][o], V::andf(audible, last));
         }
     }
 
@@ -608,6 +621,66 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     if constexpr (withFm)
         for (int i = 0; i < K; ++i)
             V::store(&st.fmState[i][o], fmS[i]);
+}
+
+// The decimators of a vector of lanes over a run: every step's output (in fmBuffer) through the lowpass,
+// each engine sample's last to out. Apart from the operators' loop, its state stays in registers.
+template <typename V, int fixedFactor, bool partlyMixed>
+void decimateLanes(OpLaneState& st, int o, int sample, int samples)
+{
+    using F = typename V::F;
+    const int factor = fixedFactor > 0 ? fixedFactor : st.factor;
+    const F audible = V::castf(V::loadi(&st.audible[o]));
+    // Lanes that only modulate others keep their decimators as they are.
+    const F mixed = V::castf(V::loadi(&st.mixed[o]));
+    F dx0 = V::load(&st.decX[0][o]), dx1 = V::load(&st.decX[1][o]), dx2 = V::load(&st.decX[2][o]),
+      dx3 = V::load(&st.decX[3][o]);
+    F dy0 = V::load(&st.decY[0][o]), dy1 = V::load(&st.decY[1][o]), dy2 = V::load(&st.decY[2][o]),
+      dy3 = V::load(&st.decY[3][o]);
+    const F b0 = V::set1(st.decB[0]), b1 = V::set1(st.decB[1]), b2 = V::set1(st.decB[2]),
+            b3 = V::set1(st.decB[3]), b4 = V::set1(st.decB[4]);
+    const F a1 = V::set1(st.decA[1]), a2 = V::set1(st.decA[2]), a3 = V::set1(st.decA[3]),
+            a4 = V::set1(st.decA[4]);
+    int row = 0;
+    for (int j = 0; j < samples; ++j)
+    {
+        F y = V::set1(0.0f);
+        for (int step = 0; step < factor; ++step, ++row)
+        {
+            const F x = V::andf(audible, V::load(&st.fmBuffer[row][o]));
+            y = V::sub(V::sub(V::sub(V::sub(V::add(V::add(V::add(V::add(V::mul(b0, x), V::mul(b1, dx0)),
+                                                                 V::mul(b2, dx1)),
+                                                          V::mul(b3, dx2)),
+                                                   V::mul(b4, dx3)),
+                                            V::mul(a1, dy0)),
+                                     V::mul(a2, dy1)),
+                              V::mul(a3, dy2)),
+                       V::mul(a4, dy3));
+            if constexpr (partlyMixed)
+            {
+                dx3 = V::select(mixed, dx2, dx3);
+                dx2 = V::select(mixed, dx1, dx2);
+                dx1 = V::select(mixed, dx0, dx1);
+                dx0 = V::select(mixed, x, dx0);
+                dy3 = V::select(mixed, dy2, dy3);
+                dy2 = V::select(mixed, dy1, dy2);
+                dy1 = V::select(mixed, dy0, dy1);
+                dy0 = V::select(mixed, y, dy0);
+            }
+            else
+            {
+                dx3 = dx2;
+                dx2 = dx1;
+                dx1 = dx0;
+                dx0 = x;
+                dy3 = dy2;
+                dy2 = dy1;
+                dy1 = dy0;
+                dy0 = y;
+            }
+        }
+        V::store(&st.out[sample + j][o], y);
+    }
     V::store(&st.decX[0][o], dx0);
     V::store(&st.decX[1][o], dx1);
     V::store(&st.decX[2][o], dx2);
@@ -616,6 +689,16 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     V::store(&st.decY[1][o], dy1);
     V::store(&st.decY[2][o], dy2);
     V::store(&st.decY[3][o], dy3);
+}
+
+template <typename V, bool partlyMixed> void decimateLanesAt(OpLaneState& st, int o, int sample, int samples)
+{
+    if (st.factor == 2)
+        decimateLanes<V, 2, partlyMixed>(st, o, sample, samples);
+    else if (st.factor == 4)
+        decimateLanes<V, 4, partlyMixed>(st, o, sample, samples);
+    else
+        decimateLanes<V, 0, partlyMixed>(st, o, sample, samples);
 }
 
 template <typename V, bool decimate, bool withFm>
@@ -656,6 +739,10 @@ template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int cou
                 renderOpVectorAs<V, true, true>(st, o, sample, samples, withMap, general);
             else
                 renderOpVectorAs<V, true, false>(st, o, sample, samples, withMap, general);
+            if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
+                decimateLanesAt<V, true>(st, o, sample, samples);
+            else
+                decimateLanesAt<V, false>(st, o, sample, samples);
         }
         else if (withFm)
             renderOpVectorAs<V, false, true>(st, o, sample, samples, withMap, general);
