@@ -514,6 +514,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const F zero = V::set1(0.0f);
     const F one = V::set1(1.0f);
     bool gliding = V::movemask(V::neq(glideRatio, glideTarget)) != 0;
+    // Without modulation a step reads its phase wrapped: the step before left it so, and the wrap changes
+    // nothing inside the table. Only the phase as loaded may lie outside.
+    [[maybe_unused]] F wrappedPhase = wrap<V>(phase);
     // Every step works the increment out again from the same values: while nothing glides, once is enough.
     F increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
 
@@ -542,7 +545,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                 p = wrap<V>(V::add(phase, fm));
             }
             else
-                p = wrap<V>(phase);
+                p = wrappedPhase;
 
             F q = p;
             if constexpr (withMap)
@@ -602,6 +605,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                 increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
             }
             phase = wrap<V>(V::add(phase, increment));
+            wrappedPhase = phase;
 
             // The decimators run over the whole run afterwards, from fmBuffer.
             if (!decimate && step == factor - 1)
