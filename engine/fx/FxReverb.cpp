@@ -22,6 +22,18 @@ inline __m128 flushed(__m128 v)
     return _mm_sub_ps(_mm_add_ps(v, _mm_set1_ps(0.1f)), _mm_set1_ps(0.1f));
 }
 
+// The ramp's next n values; at rest every one is its target, without a test per sample.
+void steps(LinearRamp& ramp, float* out, int n)
+{
+    if (ramp.remaining <= 0)
+    {
+        std::fill(out, out + n, ramp.target);
+        return;
+    }
+    for (int t = 0; t < n; ++t)
+        out[t] = ramp.next();
+}
+
 // One comb step, as processStereoSample takes it: returns what the line held.
 inline float combStep(ReverbComb& c, float* line, float input, float d, float f)
 {
@@ -165,12 +177,12 @@ void FxReverb::processBlock(float* left, float* right, int n)
         }
         float* const l = left + done;
         float* const r = right + done;
+        steps(damping, damp, run);
+        steps(feedback, fb, run);
         for (int t = 0; t < run; ++t)
         {
             input[t] = (l[t] + r[t]) * gain;
-            damp[t] = damping.next();
             keep[t] = 1.0f - damp[t];
-            fb[t] = feedback.next();
         }
 
         // The four groups of four combs (two per channel) side by side: each group's damping low-pass is
@@ -260,14 +272,14 @@ void FxReverb::processBlock(float* left, float* right, int n)
         }
 
         // The wet equaliser takes the run's both channels side by side.
-        alignas(16) float dry[maxRun], wetLeft[maxRun], wetRight[maxRun];
+        alignas(16) float dry[maxRun], w1[maxRun], w2[maxRun], wetLeft[maxRun], wetRight[maxRun];
+        steps(dryGain, dry, run);
+        steps(wetGain1, w1, run);
+        steps(wetGain2, w2, run);
         for (int t = 0; t < run; ++t)
         {
-            dry[t] = dryGain.next();
-            const float w1 = wetGain1.next();
-            const float w2 = wetGain2.next();
-            wetLeft[t] = w1 * sum[0][t] + w2 * sum[1][t];
-            wetRight[t] = w1 * sum[1][t] + w2 * sum[0][t];
+            wetLeft[t] = w1[t] * sum[0][t] + w2[t] * sum[1][t];
+            wetRight[t] = w1[t] * sum[1][t] + w2[t] * sum[0][t];
         }
         wetEq.processBlock(wetLeft, wetRight, run);
         for (int t = 0; t < run; ++t)
