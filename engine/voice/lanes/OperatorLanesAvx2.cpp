@@ -15,6 +15,7 @@ struct Avx2
     using I = __m256i;
 
     static F load(const float* p) { return _mm256_load_ps(p); }
+    static F loadu(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, F v) { _mm256_store_ps(p, v); }
     static I loadi(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
     static void storei(int32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }

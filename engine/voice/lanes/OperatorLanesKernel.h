@@ -483,7 +483,8 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 
     F fmS[K], fmAmount[K], fmB0[K], fmA1[K], fmEnabled[K], fmSelf[K];
     I fmSource[K];
-    bool inputUsed[K] = {}, inputFromOthers[K] = {};
+    bool inputUsed[K] = {}, inputFromOthers[K] = {}, anySelf[K] = {}, inRow[K] = {};
+    int rowStart[K] = {};
     if constexpr (withFm)
         for (int i = 0; i < K; ++i)
         {
@@ -496,6 +497,14 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             fmA1[i] = V::load(&st.fmA1[i][o]);
             inputUsed[i] = V::movemask(fmEnabled[i]) != 0;
             inputFromOthers[i] = V::movemask(V::andf(fmEnabled[i], V::notf(fmSelf[i]))) != 0;
+            anySelf[i] = V::movemask(fmSelf[i]) != 0;
+            // Sources side by side in the row (the same operator of voices in the same order): one load.
+            alignas(32) int32_t source[V::width];
+            V::storei(source, fmSource[i]);
+            rowStart[i] = source[0];
+            inRow[i] = true;
+            for (int l = 1; l < V::width; ++l)
+                inRow[i] = inRow[i] && source[l] == source[0] + l;
         }
 
     bool uniform = true;
@@ -536,7 +545,11 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                         continue;
                     F source = last;
                     if (inputFromOthers[i])
-                        source = V::select(fmSelf[i], last, V::gatherRow(st.fmBuffer[row], fmSource[i]));
+                    {
+                        const F others = inRow[i] ? V::loadu(&st.fmBuffer[row][rowStart[i]])
+                                                  : V::gatherRow(st.fmBuffer[row], fmSource[i]);
+                        source = anySelf[i] ? V::select(fmSelf[i], last, others) : others;
+                    }
                     const F stepped = V::sub(V::mul(fmB0[i], fmAmount[i]), V::mul(fmA1[i], fmS[i]));
                     fmS[i] = V::select(fmEnabled[i], stepped, fmS[i]);
                     fm = V::select(fmEnabled[i], V::add(fm, V::mul(V::mul(fmS[i], V::set1(fmDepth)), source)),

@@ -14,6 +14,7 @@ struct Sse2
     using I = __m128i;
 
     static F load(const float* p) { return _mm_load_ps(p); }
+    static F loadu(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, F v) { _mm_store_ps(p, v); }
     static I loadi(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
     static void storei(int32_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
