@@ -188,6 +188,8 @@ public:
     const float* readTable = nullptr;
     // Written under the table lock; the render reads it first without one.
     Relaxed<int32_t> tableCrossfadeCount{0};
+    // The last build drew noise alone for an operator that plays noise: its crossfade only counts its steps.
+    bool noiseOnlyTable = false;
     float displayTable[N] = {};
     float scratchTable[N] = {};
     // The cosine shape's weights at each entry, and the place (first entry, length) of each segment they
