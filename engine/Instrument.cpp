@@ -944,6 +944,18 @@ void Instrument::renderOperatorLanes(int sample, int samples)
     }
 }
 
+namespace
+{
+// Table steps of the template that change nothing the voices read, as far as the template knows now.
+int quietTemplateSteps(const Synth& templateSynth)
+{
+    int quiet = CtrlPtWavetable::quietForever;
+    for (int k = 0; k < Synth::numOperators; ++k)
+        quiet = juce::jmin(quiet, templateSynth.getOperator(k)->quietTableSteps(false));
+    return quiet;
+}
+} // namespace
+
 int Instrument::renderVoiceSegment(int length)
 {
     using namespace operator_lanes;
@@ -1030,16 +1042,22 @@ int Instrument::renderVoiceSegment(int length)
         // Up to a table step run here (the segment's last sample takes its own with the mix, after the
         // control period's upkeep).
         bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
-        // A table step while nothing builds or fades changes nothing, and only a pitch change (at the top
-        // of this loop) can start a build: the lanes run on past the steps before next.
-        if (stepsTables && !templateTablesBusy())
-        {
-            stepsTables = false;
-            while (nextTableStep < next)
-                nextTableStep += 10;
-        }
         if (stepsTables)
-            next = nextTableStep + 1;
+        {
+            const int quiet = quietTemplateSteps(templateSynth);
+            // A table step while nothing builds or fades changes nothing, and only a pitch change (at the
+            // top of this loop) can start a build: the lanes run on past the steps before next.
+            if (quiet == CtrlPtWavetable::quietForever)
+            {
+                stepsTables = false;
+                while (nextTableStep < next)
+                    nextTableStep += 10;
+            }
+            // Steps of a crossfade that changes nothing run after the lanes' run; it ends at the first
+            // step that may change a table.
+            else if (nextTableStep + 10 * quiet < next)
+                next = nextTableStep + 10 * quiet + 1;
+        }
         // Up to the next voice's control period.
         for (int g = 0; g < numLaneGroups; ++g)
             for (int l = 0; l < laneCounts[g]; ++l)
@@ -1051,11 +1069,8 @@ int Instrument::renderVoiceSegment(int length)
             laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
         if (numOperatorVoices > 0)
             renderOperatorLanes(j, next - j);
-        if (stepsTables)
-        {
+        for (; stepsTables && nextTableStep < next && nextTableStep < length - 1; nextTableStep += 10)
             templateSynth.tableStep();
-            nextTableStep += 10;
-        }
         j = next;
     }
 
