@@ -3,7 +3,9 @@
 // polyphony, oversampling, sequencer and morph motion). Two phrases: 8 held notes, and keys started one
 // after another (8 a second, each held for a second and then let go, so that about 8 are down at a time
 // and released ones ring out). A profile of one case: --benchmark_filter='Space Ameba/phrase'.
-// Counters: real-time factor and nanoseconds per output sample.
+// Counters: real-time factor, nanoseconds per output sample, the voices sounding (the pool's active
+// voices, mean over the timed blocks) and nanoseconds per voice-sample: a phrase whose releases ring
+// out keeps more voices busy than the keys down, and a mono sound plays one.
 
 #include <benchmark/benchmark.h>
 
@@ -90,10 +92,14 @@ void playPreset(benchmark::State& state, const factory_presets::Design* design, 
     for (int b = 0; b < 2 * blocksPerRun; ++b)
         renderBlock();
 
+    double voiceBlocks = 0.0;
     for (auto _ : state)
     {
         for (int b = 0; b < blocksPerRun; ++b)
+        {
             renderBlock();
+            voiceBlocks += processor.instrument.voicePool.getActiveVoices().size();
+        }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
@@ -103,6 +109,11 @@ void playPreset(benchmark::State& state, const factory_presets::Design* design, 
     state.counters["realtime_factor"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
     state.counters["ns_per_sample"] =
         benchmark::Counter(samples / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double voices = voiceBlocks / ((double)state.iterations() * blocksPerRun);
+    state.counters["voices"] = voices;
+    if (voices > 0.0)
+        state.counters["ns_per_voice_sample"] = benchmark::Counter(
+            samples * voices / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 

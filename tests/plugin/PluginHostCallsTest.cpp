@@ -103,9 +103,9 @@ vst2::VstMidiSysexEvent sysex(char* data, vst2::VstIntPtr size)
 class RawHost
 {
 public:
-    RawHost()
+    explicit RawHost(const juce::File& binary = torvexPlugin)
     {
-        library = dlopen(torvexPlugin.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             std::_Exit(10);
         using Entry = vst2::AEffect* (*)(vst2::audioMasterCallback);
@@ -597,6 +597,34 @@ TEST(PluginHostCalls, TheXServerIsReachedOnlyForAnEditor)
             << "exit 3: silent, 4: X library loaded, 5: connected without an editor, 6: no connection "
                "for the editor, 7: no port for the stand-in";
     }
+}
+
+// A copy of the binary installed without its images (a broken installation) opens its editor with
+// an error message for the user. When the display it names cannot be reached, the message goes to the
+// error stream instead of to an alert window that has no display to open on.
+TEST(PluginHostCalls, AnEditorWithoutItsImagesOrADisplayReportsTheFaultWithoutACrash)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const auto lonelyCopy = folder.getFile().getChildFile(torvexPlugin.getFileName());
+    ASSERT_TRUE(torvexPlugin.copyFileTo(lonelyCopy));
+    EXPECT_EXIT(
+        {
+            CountingDisplay standIn;
+            if (!standIn.ok())
+                std::_Exit(noStandIn);
+            setenv("DISPLAY", standIn.name().c_str(), 1);
+            RawHost host(lonelyCopy);
+            vst2::ERect* rect = nullptr;
+            host.dispatch(vst2::effEditGetRect, 0, 0, &rect);
+            // Whatever the editor queued for the message thread runs before the plug-in goes.
+            host.dispatch(vst2::effEditIdle);
+            host.dispatch(vst2::effClose);
+            std::_Exit(standIn.connections() > 0 ? rendered : noConnectionForEditor);
+        },
+        ::testing::ExitedWithCode(rendered), "Resource folder unfound");
+    folder.getFile().deleteRecursively();
 }
 
 namespace

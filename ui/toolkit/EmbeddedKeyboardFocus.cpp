@@ -1,13 +1,86 @@
+// X's own headers come with JUCE's when this is set; JUCE's display lives in its XWindowSystem.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "ui/toolkit/EmbeddedKeyboardFocus.h"
+
+namespace
+{
+using WindowFocus = EmbeddedKeyboardFocus::WindowFocus;
+
+class XFocusProbe : public EmbeddedKeyboardFocus::FocusProbe
+{
+public:
+    WindowFocus where(juce::Component& editor) override
+    {
+        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windows != nullptr ? windows->getDisplay() : nullptr;
+        auto* peer = editor.getPeer();
+        if (display == nullptr || peer == nullptr)
+            return WindowFocus::unknown;
+        const auto editorWindow = (::Window)peer->getNativeHandle();
+        auto* x = juce::X11Symbols::getInstance();
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        ::Window focus = 0;
+        int revert = 0;
+        x->xGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return WindowFocus::otherWindow;
+
+        // The focus window's ancestors, up to the root: the editor's window among them means the
+        // editor has it; the editor's top-level window among them means the host has it.
+        const auto topLevel = topLevelOf(display, editorWindow);
+        for (auto w = focus; w != 0;)
+        {
+            if (w == editorWindow)
+                return WindowFocus::editorWindow;
+            if (w == topLevel)
+                return WindowFocus::hostWindow;
+            w = parentOf(display, w);
+        }
+        return WindowFocus::otherWindow;
+    }
+
+private:
+    static ::Window parentOf(::Display* display, ::Window w)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+        if (juce::X11Symbols::getInstance()->xQueryTree(display, w, &root, &parent, &children,
+                                                        &numChildren) == 0)
+            return 0;
+        if (children != nullptr)
+            juce::X11Symbols::getInstance()->xFree(children);
+        return parent == root ? 0 : parent;
+    }
+
+    // The ancestor just below the root (a window manager's frame when one runs).
+    static ::Window topLevelOf(::Display* display, ::Window w)
+    {
+        for (auto parent = parentOf(display, w); parent != 0; parent = parentOf(display, w))
+            w = parent;
+        return w;
+    }
+};
+} // namespace
+
+EmbeddedKeyboardFocus::FocusProbe& EmbeddedKeyboardFocus::FocusProbe::get()
+{
+    static XFocusProbe product;
+    return Seam<FocusProbe>::installedOr(product);
+}
 
 EmbeddedKeyboardFocus::EmbeddedKeyboardFocus(juce::Component& editorToWatch) : editor(editorToWatch)
 {
     editor.addMouseListener(this, true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 EmbeddedKeyboardFocus::~EmbeddedKeyboardFocus()
 {
     stopKeeping();
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     editor.removeMouseListener(this);
 }
 
@@ -24,6 +97,33 @@ juce::Component* EmbeddedKeyboardFocus::focusTargetOfClick(juce::Component& clic
     return nullptr;
 }
 
+EmbeddedKeyboardFocus::Action EmbeddedKeyboardFocus::decide(const Observation& o)
+{
+    if (!o.keptShowing)
+        return Action::letGo;
+    if (o.keptHasKeyboard)
+        return Action::keep;
+    switch (o.inputFocus)
+    {
+    case WindowFocus::editorWindow:
+        // The keyboard moved inside the editor: on by a key (Tab) the user's move, otherwise the
+        // window's focus-in handing it back to an earlier holder.
+        return o.otherInEditorHasKeyboard && o.typedInto ? Action::letGo : Action::grab;
+    case WindowFocus::otherWindow:
+        // Another window has it once the click's own focus change has been seen: the user has gone
+        // there. Before, it is the click's focus change still on its way.
+        return o.heldSinceClick || !o.pointerOverEditor ? Action::letGo : Action::grab;
+    case WindowFocus::hostWindow:
+    case WindowFocus::unknown:
+        break;
+    }
+    if (o.otherInEditorHasKeyboard && o.typedInto)
+        return Action::letGo;
+    // The host's window has it: the manager's answer to the click, unless the pointer has left the
+    // editor, when a click elsewhere in the host took it.
+    return o.pointerOverEditor ? Action::grab : Action::letGo;
+}
+
 void EmbeddedKeyboardFocus::mouseDown(const juce::MouseEvent& e)
 {
     stopKeeping();
@@ -32,18 +132,21 @@ void EmbeddedKeyboardFocus::mouseDown(const juce::MouseEvent& e)
         return;
     kept = target;
     target->addKeyListener(this);
-    keptSince = juce::Time::getMillisecondCounter();
     // Listeners hear the press after the clicked component has asked for the keyboard.
     checkFocus();
-    if (kept != nullptr)
-        startTimer(checkIntervalMs);
 }
 
 bool EmbeddedKeyboardFocus::keyPressed(const juce::KeyPress&, juce::Component*)
 {
-    // The keyboard has reached the component: from here on it goes wherever the user sends it.
-    stopKeeping();
+    // A key that moves the keyboard on (Tab) reaches the component before it moves.
+    typedInto = true;
     return false;
+}
+
+void EmbeddedKeyboardFocus::globalFocusChanged(juce::Component*)
+{
+    if (kept != nullptr)
+        checkFocus();
 }
 
 void EmbeddedKeyboardFocus::stopKeeping()
@@ -52,18 +155,47 @@ void EmbeddedKeyboardFocus::stopKeeping()
     if (auto* component = kept.getComponent())
         component->removeKeyListener(this);
     kept = nullptr;
+    heldSinceClick = typedInto = false;
 }
 
 void EmbeddedKeyboardFocus::checkFocus()
 {
     auto* component = kept.getComponent();
-    if (component == nullptr || !component->isShowing() ||
-        juce::Time::getMillisecondCounter() - keptSince > (juce::uint32)keepMs)
+    if (component == nullptr)
     {
         stopKeeping();
         return;
     }
-    // A click elsewhere on the desktop takes the pointer away first: the keyboard goes with it then.
-    if (!component->hasKeyboardFocus(false) && editor.isMouseOver(true))
+    Observation o;
+    o.keptShowing = component->isShowing();
+    o.keptHasKeyboard = component->hasKeyboardFocus(true);
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    o.otherInEditorHasKeyboard = !o.keptHasKeyboard && focused != nullptr && editor.isParentOf(focused);
+    heldSinceClick = heldSinceClick || o.keptHasKeyboard;
+    o.heldSinceClick = heldSinceClick;
+    o.typedInto = typedInto;
+    o.pointerOverEditor = editor.isMouseOver(true);
+    if (o.keptShowing && !o.keptHasKeyboard)
+        o.inputFocus = FocusProbe::get().where(editor);
+
+    switch (decide(o))
+    {
+    case Action::letGo:
+        stopKeeping();
+        return;
+    case Action::keep:
+        stopTimer();
+        return;
+    case Action::grab:
         component->grabKeyboardFocus();
+        break;
+    }
+    // A request the window system turned down is made again until the component has the keyboard.
+    if (kept != nullptr && kept->hasKeyboardFocus(true))
+    {
+        heldSinceClick = true;
+        stopTimer();
+    }
+    else if (kept != nullptr && !isTimerRunning())
+        startTimer(checkIntervalMs);
 }

@@ -1,5 +1,7 @@
 #include "ui/toolkit/VxAlertRunner.h"
 
+#include <iostream>
+
 namespace
 {
 class AsyncAlertRunner : public VxAlertRunner
@@ -7,6 +9,19 @@ class AsyncAlertRunner : public VxAlertRunner
 public:
     void show(const Alert& alert, Callback onClose) override
     {
+        // JUCE's alert windows need a display: without one (no X server, or one that refused the
+        // connection) the message goes to the error stream, and the box counts as dismissed the way
+        // Escape dismisses it, with the last button, as it would be on screen.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::cerr << (alert.title.isNotEmpty() ? alert.title + ": " : juce::String()) << alert.message
+                      << std::endl;
+            const int numButtons = juce::jlimit(1, 3, alert.buttons.size());
+            if (onClose)
+                juce::MessageManager::callAsync([numButtons, onClose = std::move(onClose)]
+                                                { onClose(numButtons - 1); });
+            return;
+        }
         auto options = juce::MessageBoxOptions()
                            .withIconType(alert.icon)
                            .withTitle(alert.title)

@@ -15,9 +15,12 @@ struct Avx2
     using I = __m256i;
 
     static F load(const float* p) { return _mm256_load_ps(p); }
+    static F loadu(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, F v) { _mm256_store_ps(p, v); }
     static I loadi(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
     static void storei(int32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+    // Table and lane indices are never negative: unsigned, they address memory without a sign extension.
+    static void storeIndices(uint32_t* p, I v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
     static F set1(float v) { return _mm256_set1_ps(v); }
     static I set1i(int32_t v) { return _mm256_set1_epi32(v); }
     static F add(F a, F b) { return _mm256_add_ps(a, b); }
@@ -50,16 +53,16 @@ struct Avx2
     // bases[l][i] of every lane l.
     static F gatherLanes(const float* const* bases, I index)
     {
-        alignas(32) int32_t i[8];
-        storei(i, index);
+        alignas(32) uint32_t i[8];
+        storeIndices(i, index);
         return _mm256_setr_ps(bases[0][i[0]], bases[1][i[1]], bases[2][i[2]], bases[3][i[3]], bases[4][i[4]],
                               bases[5][i[5]], bases[6][i[6]], bases[7][i[7]]);
     }
     // bases[l][i] and bases[l][i + 1] of every lane l, from one 64-bit load each.
     static void gatherPairLanes(const float* const* bases, I index, F& first, F& second)
     {
-        alignas(32) int32_t i[8];
-        storei(i, index);
+        alignas(32) uint32_t i[8];
+        storeIndices(i, index);
         auto pair = [bases, &i](int l)
         { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bases[l] + i[l]))); };
         const __m128 a = _mm_movelh_ps(pair(0), pair(1));
@@ -74,9 +77,9 @@ struct Avx2
     // base[i] and base[i + 1] of every lane, from one 64-bit load each.
     static void gatherPair(const float* base, I index, F& first, F& second)
     {
-        alignas(32) int32_t i[8];
-        storei(i, index);
-        auto pair = [base](int32_t at)
+        alignas(32) uint32_t i[8];
+        storeIndices(i, index);
+        auto pair = [base](uint32_t at)
         { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at))); };
         const __m128 a = _mm_movelh_ps(pair(i[0]), pair(i[1]));
         const __m128 b = _mm_movelh_ps(pair(i[2]), pair(i[3]));

@@ -326,6 +326,132 @@ template <typename V>
     t1 = V::select(V::castf(isLast), firstEntries, t1);
 }
 
+// The envelope coefficients of a vector of lanes.
+template <typename V> struct EnvelopeLanes
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    F attackC, decayC, followC, sustainL, releaseC, releaseS, releaseRuns;
+    I holdSamples;
+
+    EnvelopeLanes(const OpLaneState& st, int o)
+        : attackC(V::load(&st.attackCoefficient[o])), decayC(V::load(&st.decayCoefficient[o])),
+          followC(V::load(&st.followCoefficient[o])), sustainL(V::load(&st.sustainLevel[o])),
+          releaseC(V::load(&st.releaseCoefficient[o])), releaseS(V::load(&st.releaseStart[o])),
+          releaseRuns(V::castf(V::loadi(&st.releaseRuns[o]))), holdSamples(V::loadi(&st.holdSamples[o]))
+    {
+    }
+};
+
+// One envelope tick of every lane: every stage's step, then each lane keeps its own stage's. Returns the
+// new value and moves stage and holdCount on.
+template <typename V>
+[[gnu::always_inline]] inline typename V::F envelopeTick(const EnvelopeLanes<V>& c, typename V::F v,
+                                                         typename V::I& stage, typename V::I& holdCount)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    const F zero = V::set1(0.0f);
+    const F one = V::set1(1.0f);
+    const F isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
+    const F isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
+    const F isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
+    const F isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
+    const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
+    F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), c.attackC));
+    const F attackDone = V::gt(vA, one);
+    vA = V::select(attackDone, one, vA);
+    const I holdDone = V::noti(V::gti(c.holdSamples, holdCount)); // holdCount >= holdSamples
+    const F vD = V::add(v, V::mul(V::sub(c.sustainL, v), c.decayC));
+    const F decayDone = V::eq(vD, c.sustainL);
+    const F vS = V::select(V::neq(v, c.sustainL), V::add(v, V::mul(V::sub(c.sustainL, v), c.followC)), v);
+    const F vR = V::select(
+        V::andf(c.releaseRuns, V::gt(v, zero)),
+        V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), c.releaseC), c.releaseS)), v);
+    const F e = V::select(isAttack, vA,
+                          V::select(isDecay, vD, V::select(isSustain, vS, V::select(isRelease, vR, v))));
+    I nextStage = stage;
+    nextStage = V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(holdStage), nextStage);
+    nextStage = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decayStage), nextStage);
+    nextStage = V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustainStage), nextStage);
+    holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
+    stage = nextStage;
+    return e;
+}
+
+// True when a tick changes no lane's envelope (its value to the bit, its stage, its hold count): every
+// later tick then changes nothing either. A value the rounding keeps one step short of its level stays
+// there for good.
+template <typename V> bool envelopesRest(const OpLaneState& st, int o)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    const F v = V::load(&st.envValue[o]);
+    const I stage = V::loadi(&st.envStage[o]);
+    const I holdCount = V::loadi(&st.holdCount[o]);
+    I nextStage = stage, nextHold = holdCount;
+    const F e = envelopeTick<V>(EnvelopeLanes<V>(st, o), v, nextStage, nextHold);
+    return V::movemaski(V::andi(V::andi(V::eqi(V::casti(e), V::casti(v)), V::eqi(nextStage, stage)),
+                                V::eqi(nextHold, holdCount))) == V::allLanes;
+}
+
+// The general envelope of a vector of lanes, with what each lane's stage asks of a tick worked out when a
+// stage changes (rarely) rather than every tick: attack, decay and sustain take the same step towards a
+// target of their own with a coefficient of their own, hold and release only where a lane holds or
+// releases. Each lane computes what envelopeTick computes, operation for operation.
+template <typename V> struct EnvelopeStages
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    F target, coefficient, isAttack, isDecay, stepping, isSustain, isHold, runsRelease;
+    bool anyHold = false, anyRelease = false;
+
+    void plan(const EnvelopeLanes<V>& c, typename V::I stage)
+    {
+        isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
+        isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
+        isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
+        isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
+        const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
+        stepping = V::orf(isAttack, isDecay);
+        target = V::select(isAttack, V::set1(attackTarget), c.sustainL);
+        coefficient = V::select(isAttack, c.attackC, V::select(isDecay, c.decayC, c.followC));
+        runsRelease = V::andf(isRelease, c.releaseRuns);
+        anyHold = V::movemask(isHold) != 0;
+        anyRelease = V::movemask(runsRelease) != 0;
+    }
+
+    [[gnu::always_inline]] F tick(const EnvelopeLanes<V>& c, F v, I& stage, I& holdCount)
+    {
+        const F one = V::set1(1.0f);
+        const F step = V::add(v, V::mul(V::sub(target, v), coefficient));
+        const F attackDone = V::andf(isAttack, V::gt(step, one));
+        const F decayDone = V::andf(isDecay, V::eq(step, c.sustainL));
+        F e = V::select(V::orf(stepping, V::andf(isSustain, V::neq(v, c.sustainL))), step, v);
+        e = V::select(attackDone, one, e);
+        if (anyRelease)
+            e = V::select(
+                V::andf(runsRelease, V::gt(v, V::set1(0.0f))),
+                V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), c.releaseC), c.releaseS)), e);
+        F changes = V::orf(attackDone, decayDone);
+        F holdDone = V::set1(0.0f);
+        if (anyHold)
+        {
+            holdDone = V::andf(isHold, V::castf(V::noti(V::gti(c.holdSamples, holdCount))));
+            holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
+            changes = V::orf(changes, holdDone);
+        }
+        if (V::movemask(changes) != 0)
+        {
+            stage = V::selecti(V::casti(attackDone), V::set1i(holdStage), stage);
+            stage = V::selecti(V::casti(holdDone), V::set1i(decayStage), stage);
+            stage = V::selecti(V::casti(decayDone), V::set1i(sustainStage), stage);
+            plan(c, stage);
+        }
+        return e;
+    }
+};
+
 template <typename V, bool decimate, bool withFm, bool withMap, bool generalEnvelope>
 void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 {
@@ -340,16 +466,12 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const F glideTarget = V::load(&st.glideTarget[o]);
     F last = V::load(&st.lastOutput[o]);
     F env = V::load(&st.envValue[o]);
-    const F attackC = V::load(&st.attackCoefficient[o]);
-    const F decayC = V::load(&st.decayCoefficient[o]);
-    const F followC = V::load(&st.followCoefficient[o]);
-    const F sustainL = V::load(&st.sustainLevel[o]);
-    const F releaseC = V::load(&st.releaseCoefficient[o]);
-    const F releaseS = V::load(&st.releaseStart[o]);
-    const F releaseRuns = V::castf(V::loadi(&st.releaseRuns[o]));
+    const EnvelopeLanes<V> envelope(st, o);
     I stage = V::loadi(&st.envStage[o]);
     I holdCount = V::loadi(&st.holdCount[o]);
-    const I holdSamples = V::loadi(&st.holdSamples[o]);
+    EnvelopeStages<V> stages;
+    if constexpr (generalEnvelope)
+        stages.plan(envelope, stage);
     F depthCur = V::load(&st.depthCurrent[o]);
     const F depthTarget = V::load(&st.depthTarget[o]);
     const F depthStep = V::load(&st.depthStep[o]);
@@ -361,7 +483,8 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 
     F fmS[K], fmAmount[K], fmB0[K], fmA1[K], fmEnabled[K], fmSelf[K];
     I fmSource[K];
-    bool inputUsed[K] = {}, inputFromOthers[K] = {};
+    bool inputUsed[K] = {}, inputFromOthers[K] = {}, anySelf[K] = {}, inRow[K] = {};
+    int rowStart[K] = {};
     if constexpr (withFm)
         for (int i = 0; i < K; ++i)
         {
@@ -374,19 +497,15 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             fmA1[i] = V::load(&st.fmA1[i][o]);
             inputUsed[i] = V::movemask(fmEnabled[i]) != 0;
             inputFromOthers[i] = V::movemask(V::andf(fmEnabled[i], V::notf(fmSelf[i]))) != 0;
+            anySelf[i] = V::movemask(fmSelf[i]) != 0;
+            // Sources side by side in the row (the same operator of voices in the same order): one load.
+            alignas(32) int32_t source[V::width];
+            V::storei(source, fmSource[i]);
+            rowStart[i] = source[0];
+            inRow[i] = true;
+            for (int l = 1; l < V::width; ++l)
+                inRow[i] = inRow[i] && source[l] == source[0] + l;
         }
-
-    F dx0 = V::load(&st.decX[0][o]), dx1 = V::load(&st.decX[1][o]), dx2 = V::load(&st.decX[2][o]),
-      dx3 = V::load(&st.decX[3][o]);
-    F dy0 = V::load(&st.decY[0][o]), dy1 = V::load(&st.decY[1][o]), dy2 = V::load(&st.decY[2][o]),
-      dy3 = V::load(&st.decY[3][o]);
-    const F b0 = V::set1(st.decB[0]), b1 = V::set1(st.decB[1]), b2 = V::set1(st.decB[2]),
-            b3 = V::set1(st.decB[3]), b4 = V::set1(st.decB[4]);
-    const F a1 = V::set1(st.decA[1]), a2 = V::set1(st.decA[2]), a3 = V::set1(st.decA[3]),
-            a4 = V::set1(st.decA[4]);
-    // Lanes that only modulate others keep their decimators as they are.
-    const F mixed = V::castf(V::loadi(&st.mixed[o]));
-    const bool partlyMixed = V::movemask(mixed) != V::allLanes;
 
     bool uniform = true;
     alignas(32) float first[V::width];
@@ -404,6 +523,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const F zero = V::set1(0.0f);
     const F one = V::set1(1.0f);
     bool gliding = V::movemask(V::neq(glideRatio, glideTarget)) != 0;
+    // Without modulation a step reads its phase wrapped: the step before left it so, and the wrap changes
+    // nothing inside the table. Only the phase as loaded may lie outside.
+    [[maybe_unused]] F wrappedPhase = wrap<V>(phase);
     // Every step works the increment out again from the same values: while nothing glides, once is enough.
     F increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
 
@@ -423,7 +545,11 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                         continue;
                     F source = last;
                     if (inputFromOthers[i])
-                        source = V::select(fmSelf[i], last, V::gatherRow(st.fmBuffer[row], fmSource[i]));
+                    {
+                        const F others = inRow[i] ? V::loadu(&st.fmBuffer[row][rowStart[i]])
+                                                  : V::gatherRow(st.fmBuffer[row], fmSource[i]);
+                        source = anySelf[i] ? V::select(fmSelf[i], last, others) : others;
+                    }
                     const F stepped = V::sub(V::mul(fmB0[i], fmAmount[i]), V::mul(fmA1[i], fmS[i]));
                     fmS[i] = V::select(fmEnabled[i], stepped, fmS[i]);
                     fm = V::select(fmEnabled[i], V::add(fm, V::mul(V::mul(fmS[i], V::set1(fmDepth)), source)),
@@ -432,7 +558,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                 p = wrap<V>(V::add(phase, fm));
             }
             else
-                p = wrap<V>(phase);
+                p = wrappedPhase;
 
             F q = p;
             if constexpr (withMap)
@@ -463,34 +589,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             F e = env;
             if constexpr (generalEnvelope)
             {
-                // Every stage's step, then each lane keeps its own stage's.
-                const F v = env;
-                const F isAttack = V::castf(V::eqi(stage, V::set1i(attackStage)));
-                const F isHold = V::castf(V::eqi(stage, V::set1i(holdStage)));
-                const F isDecay = V::castf(V::eqi(stage, V::set1i(decayStage)));
-                const F isSustain = V::castf(V::eqi(stage, V::set1i(sustainStage)));
-                const F isRelease = V::castf(V::eqi(stage, V::set1i(releaseStage)));
-                F vA = V::add(v, V::mul(V::sub(V::set1(attackTarget), v), attackC));
-                const F attackDone = V::gt(vA, one);
-                vA = V::select(attackDone, one, vA);
-                const I holdDone = V::noti(V::gti(holdSamples, holdCount)); // holdCount >= holdSamples
-                const F vD = V::add(v, V::mul(V::sub(sustainL, v), decayC));
-                const F decayDone = V::eq(vD, sustainL);
-                const F vS =
-                    V::select(V::neq(v, sustainL), V::add(v, V::mul(V::sub(sustainL, v), followC)), v);
-                const F vR = V::select(
-                    V::andf(releaseRuns, V::gt(v, zero)),
-                    V::sub(v, V::mul(V::mul(V::add(v, V::set1(releaseUndershoot)), releaseC), releaseS)), v);
-                e = V::select(isAttack, vA,
-                              V::select(isDecay, vD, V::select(isSustain, vS, V::select(isRelease, vR, v))));
-                I nextStage = stage;
-                nextStage =
-                    V::selecti(V::casti(V::andf(isAttack, attackDone)), V::set1i(holdStage), nextStage);
-                nextStage = V::selecti(V::andi(V::casti(isHold), holdDone), V::set1i(decayStage), nextStage);
-                nextStage =
-                    V::selecti(V::casti(V::andf(isDecay, decayDone)), V::set1i(sustainStage), nextStage);
-                holdCount = V::selecti(V::casti(isHold), V::addi(holdCount, V::set1i(1)), holdCount);
-                stage = nextStage;
+                e = stages.tick(envelope, env, stage, holdCount);
                 env = e;
             }
             last = V::mul(s, V::mul(e, levelV));
@@ -519,45 +618,11 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                 increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
             }
             phase = wrap<V>(V::add(phase, increment));
+            wrappedPhase = phase;
 
-            F x = V::andf(audible, last);
-            if constexpr (decimate)
-            {
-                const F y =
-                    V::sub(V::sub(V::sub(V::sub(V::add(V::add(V::add(V::add(V::mul(b0, x), V::mul(b1, dx0)),
-                                                                     V::mul(b2, dx1)),
-                                                              V::mul(b3, dx2)),
-                                                       V::mul(b4, dx3)),
-                                                V::mul(a1, dy0)),
-                                         V::mul(a2, dy1)),
-                                  V::mul(a3, dy2)),
-                           V::mul(a4, dy3));
-                if (partlyMixed)
-                {
-                    dx3 = V::select(mixed, dx2, dx3);
-                    dx2 = V::select(mixed, dx1, dx2);
-                    dx1 = V::select(mixed, dx0, dx1);
-                    dx0 = V::select(mixed, x, dx0);
-                    dy3 = V::select(mixed, dy2, dy3);
-                    dy2 = V::select(mixed, dy1, dy2);
-                    dy1 = V::select(mixed, dy0, dy1);
-                    dy0 = V::select(mixed, y, dy0);
-                }
-                else
-                {
-                    dx3 = dx2;
-                    dx2 = dx1;
-                    dx1 = dx0;
-                    dx0 = x;
-                    dy3 = dy2;
-                    dy2 = dy1;
-                    dy1 = dy0;
-                    dy0 = y;
-                }
-                x = y;
-            }
-            if (step == factor - 1)
-                V::store(&st.out[sample + j][o], x);
+            // The decimators run over the whole run afterwards, from fmBuffer.
+            if (!decimate && step == factor - 1)
+                V::store(&st.out[sample + j][o], V::andf(audible, last));
         }
     }
 
@@ -573,6 +638,66 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     if constexpr (withFm)
         for (int i = 0; i < K; ++i)
             V::store(&st.fmState[i][o], fmS[i]);
+}
+
+// The decimators of a vector of lanes over a run: every step's output (in fmBuffer) through the lowpass,
+// each engine sample's last to out. Apart from the operators' loop, its state stays in registers.
+template <typename V, int fixedFactor, bool partlyMixed>
+void decimateLanes(OpLaneState& st, int o, int sample, int samples)
+{
+    using F = typename V::F;
+    const int factor = fixedFactor > 0 ? fixedFactor : st.factor;
+    const F audible = V::castf(V::loadi(&st.audible[o]));
+    // Lanes that only modulate others keep their decimators as they are.
+    const F mixed = V::castf(V::loadi(&st.mixed[o]));
+    F dx0 = V::load(&st.decX[0][o]), dx1 = V::load(&st.decX[1][o]), dx2 = V::load(&st.decX[2][o]),
+      dx3 = V::load(&st.decX[3][o]);
+    F dy0 = V::load(&st.decY[0][o]), dy1 = V::load(&st.decY[1][o]), dy2 = V::load(&st.decY[2][o]),
+      dy3 = V::load(&st.decY[3][o]);
+    const F b0 = V::set1(st.decB[0]), b1 = V::set1(st.decB[1]), b2 = V::set1(st.decB[2]),
+            b3 = V::set1(st.decB[3]), b4 = V::set1(st.decB[4]);
+    const F a1 = V::set1(st.decA[1]), a2 = V::set1(st.decA[2]), a3 = V::set1(st.decA[3]),
+            a4 = V::set1(st.decA[4]);
+    int row = 0;
+    for (int j = 0; j < samples; ++j)
+    {
+        F y = V::set1(0.0f);
+        for (int step = 0; step < factor; ++step, ++row)
+        {
+            const F x = V::andf(audible, V::load(&st.fmBuffer[row][o]));
+            y = V::sub(V::sub(V::sub(V::sub(V::add(V::add(V::add(V::add(V::mul(b0, x), V::mul(b1, dx0)),
+                                                                 V::mul(b2, dx1)),
+                                                          V::mul(b3, dx2)),
+                                                   V::mul(b4, dx3)),
+                                            V::mul(a1, dy0)),
+                                     V::mul(a2, dy1)),
+                              V::mul(a3, dy2)),
+                       V::mul(a4, dy3));
+            if constexpr (partlyMixed)
+            {
+                dx3 = V::select(mixed, dx2, dx3);
+                dx2 = V::select(mixed, dx1, dx2);
+                dx1 = V::select(mixed, dx0, dx1);
+                dx0 = V::select(mixed, x, dx0);
+                dy3 = V::select(mixed, dy2, dy3);
+                dy2 = V::select(mixed, dy1, dy2);
+                dy1 = V::select(mixed, dy0, dy1);
+                dy0 = V::select(mixed, y, dy0);
+            }
+            else
+            {
+                dx3 = dx2;
+                dx2 = dx1;
+                dx1 = dx0;
+                dx0 = x;
+                dy3 = dy2;
+                dy2 = dy1;
+                dy1 = dy0;
+                dy0 = y;
+            }
+        }
+        V::store(&st.out[sample + j][o], y);
+    }
     V::store(&st.decX[0][o], dx0);
     V::store(&st.decX[1][o], dx1);
     V::store(&st.decX[2][o], dx2);
@@ -581,6 +706,16 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     V::store(&st.decY[1][o], dy1);
     V::store(&st.decY[2][o], dy2);
     V::store(&st.decY[3][o], dy3);
+}
+
+template <typename V, bool partlyMixed> void decimateLanesAt(OpLaneState& st, int o, int sample, int samples)
+{
+    if (st.factor == 2)
+        decimateLanes<V, 2, partlyMixed>(st, o, sample, samples);
+    else if (st.factor == 4)
+        decimateLanes<V, 4, partlyMixed>(st, o, sample, samples);
+    else
+        decimateLanes<V, 0, partlyMixed>(st, o, sample, samples);
 }
 
 template <typename V, bool decimate, bool withFm>
@@ -613,10 +748,7 @@ template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int cou
         const F movesOrReads = V::orf(V::castf(V::gti(V::loadi(&st.depthRemaining[o]), V::set1i(0))),
                                       V::neq(V::load(&st.depthTarget[o]), V::set1(0.0f)));
         const bool withMap = V::movemask(V::andf(movesOrReads, V::castf(notNoise))) != 0;
-        // Every lane's envelope sustains at its level: a tick changes nothing.
-        const bool general =
-            V::movemaski(V::eqi(V::loadi(&st.envStage[o]), V::set1i(sustainStage))) != V::allLanes ||
-            V::movemask(V::eq(V::load(&st.envValue[o]), V::load(&st.sustainLevel[o]))) != V::allLanes;
+        const bool general = !envelopesRest<V>(st, o);
         const bool decimate = st.factor >= 2 && V::movemaski(V::loadi(&st.mixed[o])) != 0;
         if (decimate)
         {
@@ -624,6 +756,10 @@ template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int cou
                 renderOpVectorAs<V, true, true>(st, o, sample, samples, withMap, general);
             else
                 renderOpVectorAs<V, true, false>(st, o, sample, samples, withMap, general);
+            if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
+                decimateLanesAt<V, true>(st, o, sample, samples);
+            else
+                decimateLanesAt<V, false>(st, o, sample, samples);
         }
         else if (withFm)
             renderOpVectorAs<V, false, true>(st, o, sample, samples, withMap, general);

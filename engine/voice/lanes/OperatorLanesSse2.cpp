@@ -14,9 +14,12 @@ struct Sse2
     using I = __m128i;
 
     static F load(const float* p) { return _mm_load_ps(p); }
+    static F loadu(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, F v) { _mm_store_ps(p, v); }
     static I loadi(const int32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
     static void storei(int32_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+    // Table and lane indices are never negative: unsigned, they address memory without a sign extension.
+    static void storeIndices(uint32_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
     static F set1(float v) { return _mm_set1_ps(v); }
     static I set1i(int32_t v) { return _mm_set1_epi32(v); }
     static F add(F a, F b) { return _mm_add_ps(a, b); }
@@ -47,9 +50,9 @@ struct Sse2
     // base[i] and base[i + 1] of every lane, from one 64-bit load each.
     static void gatherPair(const float* base, I index, F& first, F& second)
     {
-        alignas(16) int32_t i[4];
-        storei(i, index);
-        auto pair = [base](int32_t at)
+        alignas(16) uint32_t i[4];
+        storeIndices(i, index);
+        auto pair = [base](uint32_t at)
         { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + at))); };
         const F low = _mm_movelh_ps(pair(i[0]), pair(i[1]));
         const F high = _mm_movelh_ps(pair(i[2]), pair(i[3]));
@@ -58,23 +61,23 @@ struct Sse2
     }
     static F gather(const float* base, I index)
     {
-        alignas(16) int32_t i[4];
-        storei(i, index);
+        alignas(16) uint32_t i[4];
+        storeIndices(i, index);
         return _mm_setr_ps(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
     }
     static F gatherRow(const float* row, I index) { return gather(row, index); }
     // bases[l][i] of every lane l.
     static F gatherLanes(const float* const* bases, I index)
     {
-        alignas(16) int32_t i[4];
-        storei(i, index);
+        alignas(16) uint32_t i[4];
+        storeIndices(i, index);
         return _mm_setr_ps(bases[0][i[0]], bases[1][i[1]], bases[2][i[2]], bases[3][i[3]]);
     }
     // bases[l][i] and bases[l][i + 1] of every lane l, from one 64-bit load each.
     static void gatherPairLanes(const float* const* bases, I index, F& first, F& second)
     {
-        alignas(16) int32_t i[4];
-        storei(i, index);
+        alignas(16) uint32_t i[4];
+        storeIndices(i, index);
         auto pair = [bases, &i](int l)
         { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bases[l] + i[l]))); };
         const F low = _mm_movelh_ps(pair(0), pair(1));

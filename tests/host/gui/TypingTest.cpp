@@ -160,9 +160,22 @@ std::optional<unsigned long> editorIn(xtest::Connection& x, unsigned long host)
     return std::nullopt;
 }
 
+// Whether the window with the keyboard focus is the editor's window or one inside it.
+bool editorHasInputFocus(xtest::Connection& x, unsigned long editorWindow)
+{
+    const auto focus = x.focusWindow();
+    if (focus == editorWindow)
+        return true;
+    const auto inside = x.descendants(editorWindow);
+    return focus != 0 &&
+           std::any_of(inside.begin(), inside.end(), [&](const auto& w) { return w.id == focus; });
+}
+
 // Clicks into the editor's text fields and types, as a user naming and finding presets would: the
-// preset browser's search, then the save panel's name and description.
-void typeIntoTheFields(xtest::Connection& x, unsigned long editorWindow)
+// preset browser's search, then the save panel's name and description. In the description, the
+// window manager's answer to the click comes late, after the first keys: the focus goes to the host's
+// window then, as a busy desktop's manager gives it, and the rest of the typing still reaches the field.
+void typeIntoTheFields(xtest::Connection& x, unsigned long hostWindow, unsigned long editorWindow)
 {
     Editor editor(x, editorWindow);
 
@@ -191,9 +204,22 @@ void typeIntoTheFields(xtest::Connection& x, unsigned long editorWindow)
         ASSERT_TRUE(editor.click(*field));
         ASSERT_TRUE(waitFor(reactLimit, [&] { return editor.showsFocus(*field); }))
             << "the save panel's field takes the keyboard when clicked";
-        ASSERT_TRUE(editor.type("Typed here"));
+        if (field == &nameField)
+        {
+            ASSERT_TRUE(editor.type("Typed here"));
+            EXPECT_TRUE(waitFor(reactLimit, [&] { return editor.inkColumns(*field) >= 30; }))
+                << "the typed text shows in the field";
+            continue;
+        }
+        ASSERT_TRUE(editor.type("T"));
+        ASSERT_TRUE(waitFor(reactLimit, [&] { return editor.inkColumns(*field) >= 5; }))
+            << "the first key shows in the field";
+        x.focus(hostWindow);
+        ASSERT_TRUE(waitFor(reactLimit, [&] { return editorHasInputFocus(x, editorWindow); }))
+            << "the editor takes the keyboard back from a late answer to the click";
+        ASSERT_TRUE(editor.type("yped here"));
         EXPECT_TRUE(waitFor(reactLimit, [&] { return editor.inkColumns(*field) >= 30; }))
-            << "the typed text shows in the field";
+            << "the rest of the text shows in the field";
     }
 }
 
@@ -256,7 +282,7 @@ TEST_F(TypingFixture, TorvexHostsEditorTakesWhatIsTyped)
     const auto tempoAtRest = x->pixels(*hostWindow, tempoBox.x, tempoBox.y, tempoBox.width, tempoBox.height);
     ASSERT_TRUE(tempoAtRest);
 
-    typeIntoTheFields(*x, editorWindow);
+    typeIntoTheFields(*x, *hostWindow, editorWindow);
     if (HasFatalFailure())
         return;
 
@@ -280,8 +306,10 @@ TEST_F(TypingFixture, AnotherHostsEditorTakesWhatIsTyped)
     ASSERT_TRUE(host.started());
     const auto editorWindow = waitForEditor(host, "Torvex plain host");
     ASSERT_NE(editorWindow, 0u) << "the plain host shows the editor";
+    const auto hostWindow = findWindow(*x, "Torvex plain host");
+    ASSERT_TRUE(hostWindow);
 
-    typeIntoTheFields(*x, editorWindow);
+    typeIntoTheFields(*x, *hostWindow, editorWindow);
     close(host, "Torvex plain host");
     EXPECT_TRUE(host.exitedCleanly());
 }

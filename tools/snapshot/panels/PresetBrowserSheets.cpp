@@ -39,6 +39,20 @@ void addPresetBrowserSheets(Registry& r)
                   panel->getPresetList()->selectRow(1);
                   return panel;
               }));
+    r.add("preset-browser-reading", "the preset browser open while the first preset list is still being read",
+          900, 470,
+          inEditor(
+              [](DravelAudioProcessorEditor& e) -> juce::Component*
+              {
+                  // A folder the library has not read: the browser opens before its list is there.
+                  const auto unread = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                          .getNonexistentChildFile("torvex-unread-presets", {});
+                  e.pluginProcessor->presetDatabase.scan(unread);
+                  auto* panel = e.getPresetBrowser();
+                  panel->setVisible(true);
+                  panel->refreshAfterSave();
+                  return panel;
+              }));
     r.add("preset-browser-search", "the preset browser searching \"s\", with the first type picked", 900, 470,
           inEditor(
               [](DravelAudioProcessorEditor& e) -> juce::Component*
