@@ -259,6 +259,18 @@ bool DravelAudioProcessor::parameterSmootherRests(int index, float& value)
     return p->smootherRests();
 }
 
+OnePoleSmoother DravelAudioProcessor::getParameterSmoother(int index)
+{
+    const auto* p = getDvParameter(index);
+    return p != nullptr ? p->getSmoother() : PluginApp::getParameterSmoother(index);
+}
+
+void DravelAudioProcessor::setParameterSmootherState(int index, float state)
+{
+    if (auto* p = getDvParameter(index))
+        p->setSmootherState(state);
+}
+
 // A host may restore a state on its own thread while the editor reads the path: the state lock
 // guards it.
 void DravelAudioProcessor::setPresetFilePath(const juce::String& path)

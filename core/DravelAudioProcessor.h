@@ -101,6 +101,8 @@ public:
     EngineParameter* getEngineParameter(int index) override { return getDvParameter(index); }
     float stepParameterSmoother(int index) override;
     bool parameterSmootherRests(int index, float& value) override;
+    OnePoleSmoother getParameterSmoother(int index) override;
+    void setParameterSmootherState(int index, float state) override;
 
     // Whether the host has stopped asking for blocks: none rendered yet, processing suspended, or none
     // for a quarter of a second. Message thread.

@@ -138,6 +138,12 @@ public:
     FxChorus chorus;
     FxReverb reverb;
     FxDistortion distortionLeft, distortionRight;
+    // Takes the drive steps the distortion owes from segments it spent switched off, as they would have
+    // fallen; the render does so before the distortion plays again, the drive's setter before it moves.
+    void settleDistortionDrive();
+    // Off, the distortion owes its drive steps until it is heard or what they follow changes; false takes
+    // them as they fall (the two give the same bits).
+    bool distortionOwesDriveSteps = true;
 
     enum EffectSwitch
     {
@@ -341,6 +347,8 @@ private:
     void smoothDistortionDrive();
     // n samples of it while the distortion is off.
     void followDistortionDrive(int n);
+    // The same n samples owed: settled at once only where what the steps follow has changed.
+    void oweDistortionDrive(int n);
     // Whether smoothDistortionDrive would change nothing (nothing moves the drive, the tone is steady).
     bool distortionDriveRests();
     // The effects' share of the sample-rate set-up.
@@ -462,6 +470,16 @@ private:
     // The distortion amount for the drive value it was last mapped from.
     float mappedDriveInput = std::numeric_limits<float>::quiet_NaN();
     float mappedDriveAmount = 0.0f;
+    // The owed drive steps and what they follow: the smoother as it stood before the first of them, the
+    // modulation of the drive, the host rate.
+    struct DriveDebt
+    {
+        int64_t steps = 0;
+        OnePoleSmoother smoother;
+        bool modulated = false;
+        float modulation = 0.0f;
+        double rate = 0.0;
+    } driveDebt;
     Relaxed<int> filterTypes[2] = {0, 0};
 
     JUCE_DECLARE_NON_COPYABLE(Instrument)

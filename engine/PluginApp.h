@@ -4,6 +4,7 @@
 
 #include "engine/EngineMath.h"
 #include "engine/Relaxed.h"
+#include "engine/Smoothing.h"
 
 namespace juce
 {
@@ -58,6 +59,15 @@ public:
         value = getParameterUnits(index);
         return true;
     }
+    // That smoother as it stands, for steps the engine takes on a copy; a parameter without one steps to
+    // its value at once.
+    virtual OnePoleSmoother getParameterSmoother(int index)
+    {
+        const float units = getParameterUnits(index);
+        return {units, 1.0f, 0.0f, units};
+    }
+    // Puts the state of steps taken on a copy back.
+    virtual void setParameterSmootherState(int index, float state) {}
     // Asks the open editor's control of parameter index to show its value, asynchronously.
     virtual void refreshParameterControl(int index) {}
 

@@ -7,28 +7,20 @@
 
 #include "XEventWakeUp.h"
 
+#include "platform/XQueuedEvents.h"
+
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
 namespace
 {
 
-using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
-
-// Xlib converts every event it reads through a table of one function per event code; each slot of
-// ours does the conversion the slot did before and, if that queued an event, signals the descriptor.
-constexpr int firstEventCode = 2; // 0 and 1 are errors and replies
-constexpr int numEventCodes = 128;
-
-std::array<WireToEvent, numEventCodes> previousConversions{};
-std::atomic<int> wakeDescriptor{-1};
 Display* watchedDisplay = nullptr;
 
 // The window whose closing from outside is reported, the key code of F4 on this display, and whether
@@ -56,23 +48,11 @@ bool closesWatchedWindow(const XEvent& event, unsigned long watched)
 }
 
 // Runs inside Xlib with the display locked, on whichever thread reads the connection: no X calls.
-Bool convertAndWake(Display* display, XEvent* event, xEvent* wire)
+void noteWatchedWindowClosing(const XEvent& event)
 {
-    const auto previous = previousConversions[(size_t)(wire->u.u.type & 0x7f)];
-    const Bool queued = previous != nullptr ? previous(display, event, wire) : False;
-    if (queued)
-    {
-        const auto watched = windowToWatch.load(std::memory_order_relaxed);
-        if (watched != 0 && closesWatchedWindow(*event, watched))
-            watchedWindowClosed.store(true, std::memory_order_relaxed);
-    }
-    const int descriptor = wakeDescriptor.load(std::memory_order_relaxed);
-    if (queued && descriptor >= 0)
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(descriptor, &one, sizeof(one));
-    }
-    return queued;
+    const auto watched = windowToWatch.load(std::memory_order_relaxed);
+    if (watched != 0 && closesWatchedWindow(event, watched))
+        watchedWindowClosed.store(true, std::memory_order_relaxed);
 }
 
 void handOverQueuedEvents(int descriptor)
@@ -128,12 +108,16 @@ XEventWakeUp::XEventWakeUp()
     if (descriptor < 0)
         return;
 
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (!x_queued_events::install(display, XESetWireToEvent, descriptor, noteWatchedWindowClosing))
+        {
+            ::close(descriptor);
+            return;
+        }
+    }
     watchedDisplay = display;
-    wakeDescriptor.store(descriptor, std::memory_order_relaxed);
     juce::LinuxEventLoop::registerFdCallback(descriptor, handOverQueuedEvents);
-
-    for (int code = firstEventCode; code < numEventCodes; ++code)
-        previousConversions[(size_t)code] = XESetWireToEvent(display, code, convertAndWake);
     active = true;
 }
 
@@ -163,15 +147,11 @@ XEventWakeUp::~XEventWakeUp()
     JUCE_ASSERT_MESSAGE_THREAD
     callWhenClosedFromOutside(0, {});
 
-    // An extension set up since may have put its own conversion into a slot: leave that one.
-    for (int code = firstEventCode; code < numEventCodes; ++code)
+    int descriptor = -1;
     {
-        const auto current = XESetWireToEvent(watchedDisplay, code, previousConversions[(size_t)code]);
-        if (current != convertAndWake)
-            XESetWireToEvent(watchedDisplay, code, current);
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        descriptor = x_queued_events::remove(watchedDisplay, XESetWireToEvent);
     }
-
-    const int descriptor = wakeDescriptor.exchange(-1, std::memory_order_relaxed);
     juce::LinuxEventLoop::unregisterFdCallback(descriptor);
     ::close(descriptor);
     watchedDisplay = nullptr;

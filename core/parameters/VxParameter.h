@@ -4,6 +4,7 @@
 
 #include "core/parameters/BoundParameterControl.h"
 #include "engine/Relaxed.h"
+#include "engine/Smoothing.h"
 #include "engine/modulation/EngineParameter.h"
 
 class PluginApp;
@@ -79,6 +80,11 @@ public:
     }
     void setSmootherCoefficient(float a);
     float getSmoothedValue() const { return smoother.state; }
+    OnePoleSmoother getSmoother() const
+    {
+        return {smoother.state.get(), smoother.b0.get(), smoother.a1.get(), smoother.target.get()};
+    }
+    void setSmootherState(float s) { smoother.state = s; }
 
     const juce::String id;
     const float minValue, maxValue, defaultValue;

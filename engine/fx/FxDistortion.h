@@ -106,6 +106,23 @@ public:
     {
         return amount.remaining == 0 && amount.target == a && appliedAmount == a && a0 != 0.0f;
     }
+    // Whether followTone would move this unit's tone as it moves other's, and the tone other's moved to:
+    // the two channels' tones take the same calls, so one can follow for both.
+    bool followsToneAs(const FxDistortion& other) const
+    {
+        return amount.current == other.amount.current && amount.target == other.amount.target &&
+               amount.step == other.amount.step && amount.remaining == other.amount.remaining &&
+               amount.length == other.amount.length && appliedAmount == other.appliedAmount &&
+               sampleRate == other.sampleRate && designOwed == other.designOwed &&
+               (a0 != 0.0f) == (other.a0 != 0.0f);
+    }
+    void takeToneOf(const FxDistortion& other)
+    {
+        amount = other.amount;
+        appliedAmount = other.appliedAmount;
+        sampleRate = other.sampleRate;
+        designOwed = other.designOwed;
+    }
     void setDrive(float d) { drive.setTarget(d); }
     void setMix(float m) { mix.setTarget(m); }
     // Designs the gain stage and the low-pass for a new host rate; clears the gain stage. A rate that is

@@ -42,6 +42,7 @@ float unit(float v)
 
 void Instrument::prepareEffects(double sr)
 {
+    settleDistortionDrive();
     const auto tenMs = (int32_t)std::floor(sr * 0.01);
 
     // Bands keep what they were last set to; a new engine starts them flat at their default places.
@@ -168,6 +169,7 @@ void Instrument::setEffectParameter(float value, int index)
     case 0:
     {
         const float amount = parameter_ranges::fxDist(value);
+        settleDistortionDrive();
         distortionLeft.setTone(amount, sr);
         distortionRight.setTone(amount, sr);
         break;
@@ -253,6 +255,7 @@ void Instrument::applyEffects(float& L, float& R, bool stereo)
         equaliser.process(L, R);
     if (effectSwitches[fxDistortion])
     {
+        settleDistortionDrive();
         distortionLeft.designIfOwed();
         distortionRight.designIfOwed();
         if (stereo)
@@ -287,6 +290,7 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
     const bool distortion = effectSwitches[fxDistortion];
     if (distortion)
     {
+        settleDistortionDrive();
         distortionLeft.designIfOwed();
         distortionRight.designIfOwed();
     }
@@ -303,8 +307,8 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
             smoothDistortionDrive();
         }
     }
-    else if (!distortionDriveRests())
-        followDistortionDrive(n);
+    else
+        oweDistortionDrive(n);
     if (effectSwitches[fxChorus])
         chorus.processBlock(L, R, n);
     if (effectSwitches[fxPhaser])
@@ -365,6 +369,74 @@ void Instrument::followDistortionDrive(int n)
         distortionLeft.followTone(mappedDriveAmount, sr);
         distortionRight.followTone(mappedDriveAmount, sr);
     }
+}
+
+void Instrument::oweDistortionDrive(int n)
+{
+    if (driveDebt.steps == 0 && distortionDriveRests())
+        return;
+    if (!distortionOwesDriveSteps)
+    {
+        followDistortionDrive(n);
+        return;
+    }
+    // Off, nobody hears the tone ramps: the steps wait for the distortion to play again, or for a change
+    // of what they follow (a new target or smoothing of the drive, its modulation, the rate), which the
+    // render meets only where a segment starts.
+    const OnePoleSmoother smoother = app->getParameterSmoother(fxDist);
+    const MacroControl* modulation = getGlobalSlot(distDestination);
+    const double sr = app->sampleRate;
+    DriveDebt& d = driveDebt;
+    const bool settled =
+        d.steps > 0 &&
+        (smoother.state != d.smoother.state || smoother.b0 != d.smoother.b0 || smoother.a1 != d.smoother.a1 ||
+         smoother.target != d.smoother.target || modulation->enabled != d.modulated ||
+         (d.modulated && modulation->realValue != d.modulation) || sr != d.rate);
+    if (settled)
+        settleDistortionDrive();
+    if (d.steps == 0)
+    {
+        // Settling moved the smoother's state on.
+        d.smoother = settled ? app->getParameterSmoother(fxDist) : smoother;
+        d.modulated = modulation->enabled;
+        d.modulation = modulation->realValue;
+        d.rate = sr;
+    }
+    d.steps += n;
+}
+
+void Instrument::settleDistortionDrive()
+{
+    DriveDebt& d = driveDebt;
+    if (d.steps == 0)
+        return;
+    // The steps followDistortionDrive would have taken, on a copy of the smoother and on the left unit's
+    // tone alone where the right's is the same. Once a step changes nothing, none after it would: the work
+    // is bounded by the drive's glide, however long the distortion stayed off.
+    OnePoleSmoother smoother = d.smoother;
+    const bool alike = distortionRight.followsToneAs(distortionLeft);
+    for (int64_t i = 0; i < d.steps; ++i)
+    {
+        smoother.step();
+        const float input = d.modulated ? d.modulation : smoother.state;
+        if (input != mappedDriveInput)
+        {
+            mappedDriveInput = input;
+            mappedDriveAmount = parameter_ranges::fxDist(input);
+        }
+        distortionLeft.followTone(mappedDriveAmount, d.rate);
+        if (!alike)
+            distortionRight.followTone(mappedDriveAmount, d.rate);
+        if (smoother.rests() && distortionLeft.isToneSteadyAt(mappedDriveAmount) &&
+            (alike || distortionRight.isToneSteadyAt(mappedDriveAmount)))
+            break;
+    }
+    if (alike)
+        distortionRight.takeToneOf(distortionLeft);
+    // A state set since the first owed step (a reset of the smoothing) came after them all and stays.
+    if (app->getParameterSmoother(fxDist).state == d.smoother.state)
+        app->setParameterSmootherState(fxDist, smoother.state);
+    d.steps = 0;
 }
 
 void Instrument::smoothDistortionDrive()

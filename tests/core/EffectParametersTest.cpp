@@ -6,7 +6,10 @@
 #include "engine/ParameterRanges.h"
 #include "support/ProcessorUnits.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -159,10 +162,121 @@ TEST(EffectParameters, TheDistortionsToneFollowsItsDriveWhileSwitchedOff)
     {
         render(off, samples);
         render(on, samples);
+        off.instrument.settleDistortionDrive(); // the steps it owes while nobody hears them
         EXPECT_NE(off.instrument.distortionLeft.getAppliedAmount(), before);
         EXPECT_EQ(off.instrument.distortionLeft.getAppliedAmount(),
                   on.instrument.distortionLeft.getAppliedAmount());
         EXPECT_EQ(off.instrument.distortionRight.getAppliedAmount(),
                   on.instrument.distortionRight.getAppliedAmount());
+    }
+}
+
+TEST(EffectParameters, DriveStepsOwedWhileTheDistortionIsOffPlayAsIfTakenOneByOne)
+{
+    // Off, the distortion owes its drive steps and takes them when it plays again (or when what they
+    // follow changes); switched on at any sample, with a note sounding through it, it must give the bits
+    // of the steps taken as they fell. Events fall at sample positions counted from activation.
+    enum Action
+    {
+        switchOn,
+        switchOff,
+        setDrive,
+        prepareAt,
+        modulate,       // the first modulator, free running, on the drive (value 1) or off it (0)
+        resetParameters // as a state load starts: defaults, and the drive's smoother back to 0
+    };
+    struct Event
+    {
+        int at;
+        Action action;
+        float value;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Event> events;
+    };
+    std::vector<Case> cases;
+    // Switched on during the smoother's glide from 0 (mapped to the bottom of the range, then beyond it),
+    // at a block's edge and inside blocks, and long after it rests.
+    for (int at : {0, 1, 300, 441, 512, 777, 4000, 4100, 9000, 26000, 50000})
+        cases.push_back({"switch on", {{at, switchOn, 1.0f}}});
+    cases.push_back(
+        {"new drive while off", {{700, setDrive, 0.05f}, {3000, setDrive, 0.9f}, {3100, switchOn, 1}}});
+    cases.push_back({"drive moved then off again",
+                     {{200, switchOn, 1},
+                      {900, setDrive, 0.2f},
+                      {1000, switchOff, 0},
+                      {1700, setDrive, 0.8f},
+                      {6000, switchOn, 1}}});
+    cases.push_back({"modulated drive while off", {{100, modulate, 1}, {5000, switchOn, 1}}});
+    cases.push_back(
+        {"modulation ends while off", {{100, modulate, 1}, {3000, modulate, 0}, {8000, switchOn, 1}}});
+    cases.push_back({"parameters reset while off",
+                     {{600, setDrive, 0.3f}, {2000, resetParameters, 0}, {2600, switchOn, 1}}});
+    cases.push_back({"new host rate while off", {{2000, prepareAt, 48000.0f}, {2500, switchOn, 1}}});
+
+    constexpr int tail = 1500;
+    for (const Case& c : cases)
+    {
+        DravelAudioProcessor owing, stepping;
+        stepping.instrument.distortionOwesDriveSteps = false;
+        std::vector<float> out[2][2];
+        int k = 0;
+        for (DravelAudioProcessor* p : {&owing, &stepping})
+        {
+            p->prepareToPlay(44100.0, 512);
+            const int end = c.events.back().at + tail;
+            int done = 0;
+            size_t next = 0;
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 48, (juce::uint8)100), 0);
+            while (done < end)
+            {
+                while (next < c.events.size() && c.events[next].at == done)
+                {
+                    const Event& e = c.events[next++];
+                    if (e.action == prepareAt)
+                        p->prepareToPlay((double)e.value, 512);
+                    else if (e.action == resetParameters)
+                        p->resetParameters(false);
+                    else if (e.action == modulate)
+                    {
+                        p->instrument.setModulatorFreeRun(0, true);
+                        p->instrument.assignMacroControl(0, 4, e.value > 0.0f, 0.7f, false, 0);
+                    }
+                    else
+                        p->getParameters()[e.action == setDrive ? 305 : 299]->setValueNotifyingHost(e.value);
+                }
+                int n = std::min(512, end - done);
+                if (next < c.events.size())
+                    n = std::min(n, c.events[next].at - done);
+                juce::AudioBuffer<float> buffer(2, n);
+                buffer.clear();
+                p->processBlock(buffer, midi);
+                midi.clear();
+                for (int ch = 0; ch < 2; ++ch)
+                    out[k][ch].insert(out[k][ch].end(), buffer.getReadPointer(ch),
+                                      buffer.getReadPointer(ch) + n);
+                done += n;
+            }
+            ++k;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ(out[0][ch].size(), out[1][ch].size()) << c.name;
+            int firstDifference = -1;
+            for (size_t i = 0; i < out[0][ch].size() && firstDifference < 0; ++i)
+                if (std::memcmp(&out[0][ch][i], &out[1][ch][i], sizeof(float)) != 0)
+                    firstDifference = (int)i;
+            EXPECT_EQ(firstDifference, -1) << c.name << " at " << c.events.front().at << ", channel " << ch;
+        }
+        owing.instrument.settleDistortionDrive();
+        EXPECT_EQ(owing.getDvParameter(305)->getSmoothedValue(),
+                  stepping.getDvParameter(305)->getSmoothedValue())
+            << c.name;
+        EXPECT_EQ(owing.instrument.distortionRight.getAppliedAmount(),
+                  stepping.instrument.distortionRight.getAppliedAmount())
+            << c.name;
     }
 }

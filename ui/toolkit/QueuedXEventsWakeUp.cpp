@@ -7,51 +7,24 @@
 
 #include "ui/toolkit/QueuedXEventsWakeUp.h"
 
-#include <X11/Xlibint.h>
+#include "platform/XQueuedEvents.h"
 
 #include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace
 {
-using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
-using SetWireToEvent = WireToEvent (*)(Display*, int, WireToEvent);
-
-// Xlib converts every event it reads through a table of one function per event code; each slot of
-// ours does the conversion the slot did before and, if that queued an event, signals the descriptor.
-constexpr int firstEventCode = 2; // 0 and 1 are errors and replies
-constexpr int numEventCodes = 128;
-
-std::array<WireToEvent, numEventCodes> previousConversions{};
-std::atomic<int> wakeDescriptor{-1};
-
-// Runs inside Xlib with the display locked, on whichever thread reads the connection: no X calls.
-Bool convertAndWake(Display* display, XEvent* event, xEvent* wire)
-{
-    const auto previous = previousConversions[(size_t)(wire->u.u.type & 0x7f)];
-    const Bool queued = previous != nullptr ? previous(display, event, wire) : False;
-    const int descriptor = wakeDescriptor.load(std::memory_order_relaxed);
-    if (queued && descriptor >= 0)
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(descriptor, &one, sizeof(one));
-    }
-    return queued;
-}
-
 // The plug-in links no X library: the window system has loaded libX11 by the time it has a display,
 // and the one call JUCE's table of X functions lacks is looked up there.
-SetWireToEvent findSetWireToEvent()
+x_queued_events::SetWireToEvent findSetWireToEvent()
 {
     void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (library == nullptr)
         return nullptr;
-    auto* function = reinterpret_cast<SetWireToEvent>(dlsym(library, "XESetWireToEvent"));
+    auto* function = reinterpret_cast<x_queued_events::SetWireToEvent>(dlsym(library, "XESetWireToEvent"));
     dlclose(library);
     return function;
 }
@@ -70,12 +43,16 @@ struct QueuedXEventsWakeUp::Hook
         const int descriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (descriptor < 0)
             return;
-        wakeDescriptor.store(descriptor, std::memory_order_relaxed);
         juce::LinuxEventLoop::registerFdCallback(descriptor, [this](int fd) { handOverQueuedEvents(fd); });
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        for (int code = firstEventCode; code < numEventCodes; ++code)
-            previousConversions[(size_t)code] = setWireToEvent(display, code, convertAndWake);
-        active = true;
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            active = x_queued_events::install(display, setWireToEvent, descriptor);
+        }
+        if (!active)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback(descriptor);
+            ::close(descriptor);
+        }
     }
 
     ~Hook()
@@ -83,17 +60,11 @@ struct QueuedXEventsWakeUp::Hook
         if (!active)
             return;
         JUCE_ASSERT_MESSAGE_THREAD
+        int descriptor = -1;
         {
-            // An extension set up since may have put its own conversion into a slot: leave that one.
             const juce::XWindowSystemUtilities::ScopedXLock lock;
-            for (int code = firstEventCode; code < numEventCodes; ++code)
-            {
-                const auto current = setWireToEvent(display, code, previousConversions[(size_t)code]);
-                if (current != convertAndWake)
-                    setWireToEvent(display, code, current);
-            }
+            descriptor = x_queued_events::remove(display, setWireToEvent);
         }
-        const int descriptor = wakeDescriptor.exchange(-1, std::memory_order_relaxed);
         juce::LinuxEventLoop::unregisterFdCallback(descriptor);
         ::close(descriptor);
     }
@@ -114,7 +85,7 @@ struct QueuedXEventsWakeUp::Hook
     }
 
     Display* display = nullptr;
-    SetWireToEvent setWireToEvent = nullptr;
+    x_queued_events::SetWireToEvent setWireToEvent = nullptr;
     bool active = false;
 };
 

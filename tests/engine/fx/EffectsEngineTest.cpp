@@ -263,6 +263,7 @@ TEST(EffectsEngine, DistortionFollowsTheSmoothedAmountOrItsModulation)
     Instrument& e = *h.engine;
     h.app.units[305] = 0.9999f;
     h.render(1000);
+    e.settleDistortionDrive(); // off, it owes the steps until it plays
     EXPECT_EQ(e.distortionLeft.getAppliedAmount(), parameter_ranges::fxDist(0.9999f));
     EXPECT_EQ(e.distortionRight.getAppliedAmount(), parameter_ranges::fxDist(0.9999f));
 
@@ -270,6 +271,7 @@ TEST(EffectsEngine, DistortionFollowsTheSmoothedAmountOrItsModulation)
     slot.realValue = 0.5f;
     slot.enabled = true;
     h.render(1000);
+    e.settleDistortionDrive();
     EXPECT_EQ(e.distortionLeft.getAppliedAmount(), 0.5f);
     slot.enabled = false;
 }
