@@ -1256,9 +1256,33 @@ void Instrument::mixAhead(int length)
     {
         float parameterHz[2];
         mapParameterCutoffs(parameterHz);
+        // Held notes of one sound ramp alike: each step is designed once for all of them.
+        int rampFrom[VoicePool::maxVoices];
+        bool grouped[VoicePool::maxVoices] = {};
         for (int i = 0; i < numRamping; ++i)
         {
-            from[numAhead] = filterRampingAhead(*ramping[i], length, series, parameterHz);
+            if (grouped[i])
+                continue;
+            Voice* group[VoicePool::maxVoices];
+            int members[VoicePool::maxVoices];
+            int count = 0;
+            group[count] = ramping[i];
+            members[count++] = i;
+            for (int k = i + 1; k < numRamping; ++k)
+                if (!grouped[k] && rampsAlike(*ramping[i], *ramping[k]))
+                {
+                    grouped[k] = true;
+                    group[count] = ramping[k];
+                    members[count++] = k;
+                }
+            const int start = count > 1 ? filterRampingAlike(group, count, length, series, parameterHz)
+                                        : filterRampingAhead(*ramping[i], length, series, parameterHz);
+            for (int m = 0; m < count; ++m)
+                rampFrom[members[m]] = start;
+        }
+        for (int i = 0; i < numRamping; ++i)
+        {
+            from[numAhead] = rampFrom[i];
             ahead[numAhead++] = ramping[i];
         }
     }
@@ -1407,5 +1431,77 @@ int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const 
     }
     // The rest of the segment's slot periods only count, and its steps would change nothing.
     voice.advanceSlotClock(length - j);
+    return j;
+}
+
+bool Instrument::rampsAlike(const Voice& lead, const Voice& follower)
+{
+    for (int s = 0; s < Voice::numSlots; ++s)
+        if (lead.slots[s].enabled || follower.slots[s].enabled)
+            return false;
+    if (lead.cutoffsSettled != follower.cutoffsSettled)
+        return false;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        if (std::bit_cast<uint32_t>(lead.settledHz[slot]) !=
+            std::bit_cast<uint32_t>(follower.settledHz[slot]))
+            return false;
+        for (int c = 0; c < 2; ++c)
+            if (!follower.getFilter(slot, c)->designsLike(*lead.getFilter(slot, c)))
+                return false;
+    }
+    return true;
+}
+
+int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, bool series,
+                                   const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    Voice& lead = *voices[0];
+    // No slot is assigned, so the ramps alone keep the voices in this loop, and they rest together.
+    int j = 0;
+    for (; j < length && !lead.cutoffsSettled; ++j)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Voice& voice = *voices[i];
+            const auto& in = voice.filterIn;
+            auto& out = voice.filterOut;
+            voice.tickSlots();
+            float f1L, f1R, f2L, f2R;
+            filterPair(voice, 0, in[0][0][j], in[0][1][j], f1L, f1R);
+            if (series)
+                filterPair(voice, 1, f1L + in[1][0][j], f1R + in[1][1][j], f2L, f2R);
+            else
+                filterPair(voice, 1, in[1][0][j], in[1][1][j], f2L, f2R);
+            out[0][0][j] = f1L;
+            out[0][1][j] = f1R;
+            out[1][0][j] = f2L;
+            out[1][1][j] = f2R;
+        }
+        const bool leadSettled = lead.cutoffsSettled;
+        const float leadHz[2] = {lead.settledHz[0], lead.settledHz[1]};
+        stepVoiceCutoffs(lead, parameterHz, rate);
+        // The others stood where the lead stood: a filter the lead's step left alone is steady in them too,
+        // and one it moved takes the lead's new design.
+        if (leadSettled && leadHz[0] == parameterHz[0] && leadHz[1] == parameterHz[1])
+            continue;
+        for (int i = 1; i < count; ++i)
+        {
+            Voice& voice = *voices[i];
+            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+                for (int c = 0; c < 2; ++c)
+                {
+                    VxFilter* f = voice.getFilter(slot, c);
+                    if (!f->isCutoffSteadyAt(parameterHz[slot]))
+                        f->setCutoffLike(*lead.getFilter(slot, c), parameterHz[slot], rate);
+                }
+            voice.cutoffsSettled = lead.cutoffsSettled;
+            voice.settledHz[0] = lead.settledHz[0];
+            voice.settledHz[1] = lead.settledHz[1];
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        voices[i]->advanceSlotClock(length - j);
     return j;
 }

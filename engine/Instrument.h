@@ -413,6 +413,13 @@ private:
     // each followed by the ramp step the mix would take after it, up to where neither is left in the
     // segment; returns that sample.
     int filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz);
+    // Whether follower's cutoff ramp steps would do to its filters exactly what lead's do to lead's: no slot
+    // of either is assigned, and their filters' design inputs and settled marks are equal bit for bit.
+    static bool rampsAlike(const Voice& lead, const Voice& follower);
+    // filterRampingAhead for voices whose ramps run alike (rampsAlike with the first): the first designs
+    // each step, the others take its designs. Returns the sample where they all rest.
+    int filterRampingAlike(Voice* const* voices, int count, int length, bool series,
+                           const float* parameterHz);
     void designDecimators();
     // Each operator's mix as the segment found it, and its gain at each sample of the segment; whether a
     // modulation drives it; the routes and the filter routing the segment mixes with.

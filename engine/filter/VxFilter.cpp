@@ -39,10 +39,13 @@ bool same(float a, float b)
 
 bool VxFilter::sameInputsAs(const VxFilter& t) const
 {
+    // A ramp at rest takes its next step from its target and current value: the step left over from the
+    // ramp before does not count.
     return kind == t.kind && same(cutoff.current, t.cutoff.current) && same(cutoff.target, t.cutoff.target) &&
-           same(cutoff.step, t.cutoff.step) && cutoff.remaining == t.cutoff.remaining &&
-           cutoff.length == t.cutoff.length && same(applied, t.applied) && same(resonance, t.resonance) &&
-           mode == t.mode && same(sampleRate, t.sampleRate);
+           (same(cutoff.step, t.cutoff.step) || cutoff.remaining == 0) &&
+           cutoff.remaining == t.cutoff.remaining && cutoff.length == t.cutoff.length &&
+           same(applied, t.applied) && same(resonance, t.resonance) && mode == t.mode &&
+           same(sampleRate, t.sampleRate);
 }
 
 bool VxFilter::designsLike(const VxFilter& twin) const

@@ -45,7 +45,8 @@ public:
     virtual void setMode(int mode) = 0;
     virtual float process(float in) = 0;
     // Whether a setCutoff would do the same to this filter as to twin: the same class, and its ramp, cutoff,
-    // resonance, mode and rate (and the class's own design inputs) equal bit for bit.
+    // resonance, mode and rate (and the class's own design inputs) equal bit for bit; the step a ramp at
+    // rest kept from its last ramp is not read again, so it does not count.
     virtual bool designsLike(const VxFilter& twin) const;
     // setCutoff(cutoffHz, sampleRate) where twin designedLike this filter before it took that same call:
     // where twin designed again, its ramp, cutoff, rate and coefficients are what the call gives here.

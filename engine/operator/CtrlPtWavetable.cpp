@@ -387,6 +387,15 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
     const float plainTerm = 0.0f * amp * 1.0f;
     const bool silentOverlay = amp == 0.0f && std::fabs((float)interpCycles) <= 1.0e30f;
 
+    // The cosine's weights depend only on a segment's length: kept at the segment's entries, and worked out
+    // again only for a segment whose place changed or whose entries another segment wrote over.
+    if (type == cosineWave && cosineSegmentCount != count - 1)
+    {
+        cosineSegmentCount = count - 1;
+        std::fill(std::begin(cosineSegmentValid), std::end(cosineSegmentValid), false);
+    }
+    int previousEnd = 0;
+
     for (int j = 0; j < count - 1; ++j)
     {
         const float y0 = list[(size_t)j].y;
@@ -404,52 +413,87 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
         const int len = i1 - i0;
         // A reversed segment (points crossed by their LFOs) writes nothing.
         if (len <= 0)
-            continue;
-
-        const float d = len - 1 <= 0 ? 1.0f : (float)(len - 1);
-        // The cubic closes the cycle over the fixed end points.
-        const float before = j == 0 ? list[(size_t)count - 2].y : list[(size_t)j - 1].y;
-        const float after = j + 1 == count - 1 ? list[1].y : list[(size_t)j + 2].y;
-
-        for (int k = 0; k < len; ++k)
         {
-            float v = 0.0f;
-            switch (type)
-            {
-            case linearWave:
-                v = y0 + (float)k * (y1 - y0) / (float)len;
-                break;
-            case squareWave:
-                v = (y0 + y1) / 2.0f;
-                break;
-            case cosineWave:
+            if (type == cosineWave)
+                cosineSegmentValid[j] = false;
+            continue;
+        }
+
+        float* v = scratchTable + i0;
+        const float d = len - 1 <= 0 ? 1.0f : (float)(len - 1);
+        switch (type)
+        {
+        case linearWave:
+        {
+            const float rise = y1 - y0;
+            for (int k = 0; k < len; ++k)
+                v[k] = y0 + (float)k * rise / (float)len;
+            break;
+        }
+        case squareWave:
+        {
+            const float level = (y0 + y1) / 2.0f;
+            for (int k = 0; k < len; ++k)
+                v[k] = level;
+            break;
+        }
+        case cosineWave:
+        {
+            float* c = cosineWeights + i0;
+            const bool inOrder = i0 >= previousEnd;
+            // Entries of an earlier segment lie here: their weights are gone.
+            if (!inOrder)
+                std::fill(cosineSegmentValid, cosineSegmentValid + j, false);
+            if (!(inOrder && cosineSegmentValid[j] && cosineSegments[j][0] == i0 && cosineSegments[j][1] == len))
+                for (int k = 0; k < len; ++k)
+                {
+                    const float u = (float)k / d;
+                    c[k] = (1.0f - std::cos((float)((double)u * juce::MathConstants<double>::pi))) / 2.0f;
+                }
+            cosineSegments[j][0] = i0;
+            cosineSegments[j][1] = len;
+            cosineSegmentValid[j] = true;
+            for (int k = 0; k < len; ++k)
+                v[k] = (1.0f - c[k]) * y0 + c[k] * y1;
+            break;
+        }
+        default:
+        {
+            // The cubic closes the cycle over the fixed end points.
+            const float before = j == 0 ? list[(size_t)count - 2].y : list[(size_t)j - 1].y;
+            const float after = j + 1 == count - 1 ? list[1].y : list[(size_t)j + 2].y;
+            const float a0 = after - y1 - before + y0;
+            const float a1 = before - y0 - a0;
+            const float a2 = y1 - before;
+            const float a3 = y0;
+            for (int k = 0; k < len; ++k)
             {
                 const float u = (float)k / d;
-                const float c =
-                    (1.0f - std::cos((float)((double)u * juce::MathConstants<double>::pi))) / 2.0f;
-                v = (1.0f - c) * y0 + c * y1;
-                break;
+                v[k] = a0 * u * u * u + a1 * u * u + a2 * u + a3;
             }
-            default:
-            {
-                const float u = (float)k / d;
-                const float a0 = after - y1 - before + y0;
-                const float a1 = before - y0 - a0;
-                const float a2 = y1 - before;
-                const float a3 = y0;
-                v = a0 * u * u * u + a1 * u * u + a2 * u + a3;
-                break;
-            }
-            }
-            if (overlaid && (!silentOverlay || (v == 0.0f && std::signbit(v))))
+            break;
+        }
+        }
+        previousEnd = std::max(previousEnd, i1);
+
+        // The overlay and the limit, entry by entry as each value was drawn.
+        if (overlaid && !silentOverlay)
+            for (int k = 0; k < len; ++k)
             {
                 overlayPosition = (float)k / (float)len;
-                v = v + interpShape(overlay) * amp * interpWindow(overlay);
+                v[k] = limitUnit(v[k] + interpShape(overlay) * amp * interpWindow(overlay));
             }
-            else
-                v = v + plainTerm;
-            scratchTable[i0 + k] = limitUnit(v);
-        }
+        else
+            for (int k = 0; k < len; ++k)
+            {
+                if (overlaid && std::bit_cast<uint32_t>(v[k]) == 0x80000000u)
+                {
+                    overlayPosition = (float)k / (float)len;
+                    v[k] = limitUnit(v[k] + interpShape(overlay) * amp * interpWindow(overlay));
+                }
+                else
+                    v[k] = limitUnit(v[k] + plainTerm);
+            }
     }
 }
 

@@ -198,6 +198,12 @@ public:
     Relaxed<bool> tableFadeQuiet{false};
     float displayTable[N] = {};
     float scratchTable[N] = {};
+    // The cosine shape's weights at each entry, and the place (first entry, length) of each segment they
+    // were worked out for.
+    float cosineWeights[N] = {};
+    int32_t cosineSegments[maxPointListSize][2] = {};
+    bool cosineSegmentValid[maxPointListSize] = {};
+    int32_t cosineSegmentCount = -1;
 
     CurvePointList buildPoints;
     CurvePointList points;

@@ -381,6 +381,36 @@ inline std::vector<Case> cases()
                     -1,
                     {}});
     list.push_back({"motion-4-notes-2x", 1, 8, 4, 30000, 300, 25000, -1, morphMotion, -1, {}});
+    // Drawn shapes (cosine, cubic, square mixed with cosine) built again at every motion step, while point
+    // LFOs carry operator 1's points past their neighbours now and then (segments that write nothing).
+    list.push_back({"drawn-shapes-motion-2x",
+                    1,
+                    8,
+                    4,
+                    30000,
+                    300,
+                    25000,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        morphMotion(app, e);
+                        e.setWaveType(0, 2);
+                        e.setWaveType(1, 3);
+                        e.setWaveType(2, 1);
+                        e.setDestWaveType(2, 2);
+                        e.setWaveTypeMix(2, 0.4f);
+                        e.setInterpType(1, 5);
+                        e.setInterpAmp(1, 0.3f);
+                        e.setInterpCycle(1, 2.0);
+                        for (int point = 0; point < 4; ++point)
+                        {
+                            e.setPointLfoRange(0, 1, point, 0.25f);
+                            e.setPointLfoSpeed(0, 1, point, 3.0f + (float)point);
+                        }
+                        e.setPointLfosEnabled(1, true);
+                    },
+                    -1,
+                    {}});
     list.push_back({"gain-ramps-8-notes-2x",
                     1,
                     8,

@@ -4,6 +4,9 @@
 
 #include "ui/toolkit/EmbeddedKeyboardFocus.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 using WindowFocus = EmbeddedKeyboardFocus::WindowFocus;
@@ -28,16 +31,26 @@ public:
         if (focus == None || focus == PointerRoot)
             return WindowFocus::otherWindow;
 
-        // The focus window's ancestors, up to the root: the editor's window among them means the
-        // editor has it; the editor's top-level window among them means the host has it.
-        const auto topLevel = topLevelOf(display, editorWindow);
-        for (auto w = focus; w != 0;)
+        // The editor's window and its ancestors first: they live as long as the editor's window does.
+        // The host's answer to a click puts the focus on one of those.
+        std::vector<::Window> editorAndAncestors{editorWindow};
+        for (auto w = parentOf(display, editorWindow); w != 0; w = parentOf(display, w))
+            editorAndAncestors.push_back(w);
+        if (focus == editorWindow)
+            return WindowFocus::editorWindow;
+        if (std::find(editorAndAncestors.begin(), editorAndAncestors.end(), focus) !=
+            editorAndAncestors.end())
+            return WindowFocus::hostWindow;
+
+        // Otherwise the focus window's own ancestors tell where it lies (as JUCE's own focus checks
+        // walk them): inside the editor's window, elsewhere in its top-level window, or outside.
+        const auto topLevel = editorAndAncestors.back();
+        for (auto w = parentOf(display, focus); w != 0; w = parentOf(display, w))
         {
             if (w == editorWindow)
                 return WindowFocus::editorWindow;
             if (w == topLevel)
                 return WindowFocus::hostWindow;
-            w = parentOf(display, w);
         }
         return WindowFocus::otherWindow;
     }
@@ -53,14 +66,6 @@ private:
         if (children != nullptr)
             juce::X11Symbols::getInstance()->xFree(children);
         return parent == root ? 0 : parent;
-    }
-
-    // The ancestor just below the root (a window manager's frame when one runs).
-    static ::Window topLevelOf(::Display* display, ::Window w)
-    {
-        for (auto parent = parentOf(display, w); parent != 0; parent = parentOf(display, w))
-            w = parent;
-        return w;
     }
 };
 } // namespace

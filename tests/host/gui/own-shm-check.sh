@@ -37,7 +37,14 @@ user=$(id -un)
 status=0
 check "$user-$$" env || status=$?
 if [ "$(id -u)" = 0 ] && ((status == 0)) && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    # The checkout may lie where nobody may not look: the scripts run from a copy nobody can read.
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' EXIT
+    cp "$here/own-shm.sh" "$here/own-shm-check.sh" "$copy/"
+    chmod 755 "$copy" "$copy/own-shm.sh" "$copy/own-shm-check.sh"
+    here=$copy
     user=nobody
+    cd /
     check "nobody-$$" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups || status=$?
 fi
 ((status == 77)) && echo "SKIPPED: no mount namespace of our own here"
