@@ -946,12 +946,14 @@ void Instrument::renderOperatorLanes(int sample, int samples)
 
 namespace
 {
-// Table steps of the template that change nothing the voices read, as far as the template knows now.
-int quietTemplateSteps(const Synth& templateSynth)
+// Table steps of the template that change nothing the voices read (the operators in read), as far as the
+// template knows now.
+int quietTemplateSteps(const Synth& templateSynth, const bool* read)
 {
     int quiet = CtrlPtWavetable::quietForever;
     for (int k = 0; k < Synth::numOperators; ++k)
-        quiet = juce::jmin(quiet, templateSynth.getOperator(k)->quietTableSteps(false));
+        if (read[k])
+            quiet = juce::jmin(quiet, templateSynth.getOperator(k)->quietTableSteps(false));
     return quiet;
 }
 } // namespace
@@ -992,6 +994,17 @@ int Instrument::renderVoiceSegment(int length)
     loadOperatorLanes(factor);
     opLanes->pitchBend = bend[0];
     opLanes->concertPitch = concert[0];
+
+    // The template operators whose tables and maps the lanes read: a table no voice renders may change
+    // while they run.
+    bool tablesRead[4] = {};
+    for (int g = 0; g < numLaneGroups; ++g)
+        for (int n = 0; n < lanePrograms[g]->count; ++n)
+            if (lanePrograms[g]->code[n].type == Instruction::render)
+                tablesRead[lanePrograms[g]->code[n].op & 3] = true;
+    for (int i = 0; i < numOperatorVoices; ++i)
+        for (int k = 0; k < 4; ++k)
+            tablesRead[k] = tablesRead[k] || operatorVoices[i].layout.rendered[k];
 
     // Offset of the segment's first table step (the template's tables may change there).
     const int firstTableStep = 9 - tableCounter;
@@ -1044,19 +1057,22 @@ int Instrument::renderVoiceSegment(int length)
         bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
         if (stepsTables)
         {
-            const int quiet = quietTemplateSteps(templateSynth);
             // A table step while nothing builds or fades changes nothing, and only a pitch change (at the
             // top of this loop) can start a build: the lanes run on past the steps before next.
-            if (quiet == CtrlPtWavetable::quietForever)
+            if (!templateTablesBusy())
             {
                 stepsTables = false;
                 while (nextTableStep < next)
                     nextTableStep += 10;
             }
-            // Steps of a crossfade that changes nothing run after the lanes' run; it ends at the first
-            // step that may change a table.
-            else if (nextTableStep + 10 * quiet < next)
-                next = nextTableStep + 10 * quiet + 1;
+            else
+            {
+                // Steps that change nothing the lanes read (a crossfade that changes no entry, a table no
+                // voice renders) run after the lanes' run; it ends at the first step that may.
+                const int quiet = quietTemplateSteps(templateSynth, tablesRead);
+                if (quiet != CtrlPtWavetable::quietForever && nextTableStep + 10 * quiet < next)
+                    next = nextTableStep + 10 * quiet + 1;
+            }
         }
         // Up to the next voice's control period.
         for (int g = 0; g < numLaneGroups; ++g)
