@@ -8,12 +8,16 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,9 +42,20 @@ struct Record
     int tag;
     int frames;
     void* stack[stackDepth];
+    // In detail only.
+    long switches, minorFaults, majorFaults;
+    double runDelayUs;
+};
+
+// What the holding thread went through, read at both ends of a hold in detail.
+struct ThreadMarks
+{
+    long switches = 0, minorFaults = 0, majorFaults = 0;
+    double runDelayUs = 0.0;
 };
 
 std::atomic<const void*> watched{nullptr};
+std::atomic<bool> detailed{false};
 std::unique_ptr<Record[]> records(new Record[capacity]);
 std::atomic<size_t> used{0};
 
@@ -48,6 +63,31 @@ thread_local int depth = 0;
 thread_local bool isAudio = false;
 thread_local int currentTag = 0;
 thread_local double wallStart = 0.0, cpuStart = 0.0;
+thread_local ThreadMarks marksStart;
+thread_local int schedstatFile = -1;
+
+ThreadMarks readMarks()
+{
+    ThreadMarks m;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    m.switches = usage.ru_nivcsw;
+    m.minorFaults = usage.ru_minflt;
+    m.majorFaults = usage.ru_majflt;
+    // "run time, run delay, time slices" in nanoseconds; the file stays open for the thread's life.
+    if (schedstatFile < 0)
+        schedstatFile = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[96];
+    const ssize_t n = schedstatFile >= 0 ? pread(schedstatFile, text, sizeof(text) - 1, 0) : -1;
+    if (n > 0)
+    {
+        text[n] = 0;
+        unsigned long long run = 0, delay = 0;
+        if (std::sscanf(text, "%llu %llu", &run, &delay) == 2)
+            m.runDelayUs = (double)delay * 1e-3;
+    }
+    return m;
+}
 
 double now(clockid_t clock)
 {
@@ -66,6 +106,8 @@ void entered()
 {
     if (depth++ == 0)
     {
+        if (detailed.load(std::memory_order_relaxed))
+            marksStart = readMarks();
         wallStart = now(CLOCK_MONOTONIC);
         cpuStart = now(CLOCK_THREAD_CPUTIME_ID);
     }
@@ -77,6 +119,7 @@ void leaving()
         return;
     const double wall = now(CLOCK_MONOTONIC) - wallStart;
     const double cpu = now(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    const ThreadMarks marks = detailed.load(std::memory_order_relaxed) ? readMarks() : marksStart;
     const size_t i = used.fetch_add(1, std::memory_order_relaxed);
     if (i >= capacity)
         return;
@@ -85,6 +128,10 @@ void leaving()
     r.cpuUs = cpu;
     r.audio = isAudio;
     r.tag = currentTag;
+    r.switches = marks.switches - marksStart.switches;
+    r.minorFaults = marks.minorFaults - marksStart.minorFaults;
+    r.majorFaults = marks.majorFaults - marksStart.majorFaults;
+    r.runDelayUs = marks.runDelayUs - marksStart.runDelayUs;
     r.frames = wall > stackThresholdUs || cpu > stackThresholdUs ? backtrace(r.stack, stackDepth) : 0;
 }
 
@@ -104,8 +151,9 @@ std::string demangled(const char* symbol)
 }
 } // namespace
 
-void watch(const void* lock)
+void watch(const void* lock, bool inDetail)
 {
+    detailed = inDetail;
     void* prime[1];
     backtrace(prime, 1); // loads the unwinder now, not inside a hold
     used = 0;
@@ -184,6 +232,34 @@ Summary summarise(bool audio)
         std::free(symbols);
     }
     return s;
+}
+Causes causes(bool audio)
+{
+    Causes c;
+    const size_t n = std::min(used.load(), capacity);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const Record& r = records[i];
+        if (r.audio != audio)
+            continue;
+        const bool heavy = r.cpuUs > stackThresholdUs;
+        Causes::Group& g = heavy ? c.heavy : c.light;
+        ++g.holds;
+        g.switched += r.switches > 0 ? 1 : 0;
+        g.minorFaults += r.minorFaults > 0 ? 1 : 0;
+        g.majorFaults += r.majorFaults > 0 ? 1 : 0;
+        g.delayed += r.runDelayUs > 0.0 ? 1 : 0;
+        g.runDelayUs += r.runDelayUs;
+        g.workUs += r.cpuUs;
+        if (heavy && r.switches == 0 && r.minorFaults == 0 && r.majorFaults == 0 && r.runDelayUs <= 0.0)
+            ++c.heavyUnexplained;
+    }
+    return c;
+}
+
+double threadCpuMicros()
+{
+    return now(CLOCK_THREAD_CPUTIME_ID);
 }
 } // namespace lock_holds
 

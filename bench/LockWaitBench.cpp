@@ -10,7 +10,10 @@
 // (LockHolds.cpp): for the threads other than the audio thread, the longest hold and its 99.9th
 // percentile by the wall clock and by the holder's processor time (the work done inside), and how many
 // holds did more than 50 microseconds of work; the call stack of the hold with the most work goes to
-// the standard error.
+// the standard error; and the machine's steal time over the run (the share of its processors' time that
+// the hypervisor gave to other guests). engineLockHoldCauses runs the loaded case with what each hold's
+// thread went through recorded, beside a control loop that does a setter's few microseconds of work
+// without any lock: it tells work under the lock from the machine taking the processor away.
 
 #include <benchmark/benchmark.h>
 
@@ -106,11 +109,70 @@ std::vector<double> renderAndMeasure(DravelAudioProcessor& p)
     return waits;
 }
 
-void engineLockWaitUnderAutomation(benchmark::State& state)
+// The machine's processor time so far from /proc/stat, all processors together: the whole and the part
+// the hypervisor gave to others while this machine's processors wanted to run (steal), in clock ticks.
+struct MachineTime
 {
-    const int busyThreads = (int)state.range(0);
-    const bool realtime = state.range(1) != 0;
-    const bool saves = state.range(2) != 0;
+    unsigned long long total = 0, steal = 0;
+};
+
+MachineTime machineTime()
+{
+    MachineTime t;
+    if (std::FILE* f = std::fopen("/proc/stat", "r"))
+    {
+        unsigned long long v[8] = {};
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+                        &v[5], &v[6], &v[7]) == 8)
+        {
+            for (auto x : v)
+                t.total += x;
+            t.steal = v[7];
+        }
+        std::fclose(f);
+    }
+    return t;
+}
+
+// A control beside the holds: the same few microseconds of work in a loop without any lock, each
+// round timed by the thread's processor time. Rounds with more than 50 us count as outliers: if they come
+// at the rate of the long holds, those holds are the machine's, not the work under the lock.
+struct ControlRounds
+{
+    size_t rounds = 0, over50us = 0;
+    double maxUs = 0.0, p999Us = 0.0, medianUs = 0.0;
+};
+
+ControlRounds runControl(const std::atomic<bool>& stop)
+{
+    std::vector<double> took;
+    took.reserve(1u << 24);
+    volatile unsigned x = 1;
+    while (!stop.load(std::memory_order_relaxed) && took.size() < took.capacity())
+    {
+        const double before = lock_holds::threadCpuMicros();
+        for (int k = 0; k < 2000; ++k)
+            x = x * 1664525u + 1013904223u;
+        took.push_back(lock_holds::threadCpuMicros() - before);
+        // A host's setter calls come one after another; the control yields as often as a setter loop.
+        if (took.size() % 64 == 0)
+            sched_yield();
+    }
+    ControlRounds c;
+    c.rounds = took.size();
+    if (took.empty())
+        return c;
+    for (double t : took)
+        c.over50us += t > 50.0 ? 1 : 0;
+    std::sort(took.begin(), took.end());
+    c.maxUs = took.back();
+    c.p999Us = took[(size_t)((double)took.size() * 0.999)];
+    c.medianUs = took[took.size() / 2];
+    return c;
+}
+
+void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime, bool saves, bool inDetail)
+{
     const juce::ScopedJuceInitialiser_GUI juce;
 
     for (auto _ : state)
@@ -118,7 +180,13 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
         DravelAudioProcessor p;
         p.prepareToPlay(48000.0, blockSize);
         std::atomic<bool> stop{false};
-        lock_holds::watch(&p.instrument.engineLock);
+        const MachineTime machineBefore = machineTime();
+        lock_holds::watch(&p.instrument.engineLock, inDetail);
+
+        ControlRounds control;
+        std::thread controlThread;
+        if (inDetail)
+            controlThread = std::thread([&] { control = runControl(stop); });
 
         std::vector<std::thread> busy;
         for (int i = 0; i < busyThreads; ++i)
@@ -182,7 +250,10 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
         mainThread.join();
         for (auto& t : busy)
             t.join();
+        if (controlThread.joinable())
+            controlThread.join();
         lock_holds::stop();
+        const MachineTime machineAfter = machineTime();
 
         if (priorityRefused)
         {
@@ -209,7 +280,57 @@ void engineLockWaitUnderAutomation(benchmark::State& state)
         for (const auto& frame : others.longestStack)
             std::fprintf(stderr, "    %s\n", frame.c_str());
         printWorst(p, others);
+
+        const auto ticks = machineAfter.total - machineBefore.total;
+        state.counters["steal_percent"] =
+            ticks > 0 ? 100.0 * (double)(machineAfter.steal - machineBefore.steal) / (double)ticks : 0.0;
+        if (!inDetail)
+            continue;
+        const auto c = lock_holds::causes(false);
+        const auto share = [](size_t part, size_t whole)
+        { return whole > 0 ? 100.0 * (double)part / (double)whole : 0.0; };
+        state.counters["heavy_holds"] = (double)c.heavy.holds;
+        state.counters["heavy_holds_per_million"] =
+            1e6 * (double)c.heavy.holds / (double)std::max<size_t>(1, c.heavy.holds + c.light.holds);
+        state.counters["control_over_50us_per_million"] =
+            1e6 * (double)control.over50us / (double)std::max<size_t>(1, control.rounds);
+        state.counters["control_max_us"] = control.maxUs;
+        std::fprintf(
+            stderr,
+            "  holds over 50 us of work: %zu of %zu (%.0f per million), work %.0f us in all; of them "
+            "%.1f%% switched involuntarily, %.1f%% waited to run (%.0f us in all), %.1f%% minor and "
+            "%.1f%% major page faults, %zu with none of these\n",
+            c.heavy.holds, c.heavy.holds + c.light.holds,
+            1e6 * (double)c.heavy.holds / (double)std::max<size_t>(1, c.heavy.holds + c.light.holds),
+            c.heavy.workUs, share(c.heavy.switched, c.heavy.holds), share(c.heavy.delayed, c.heavy.holds),
+            c.heavy.runDelayUs, share(c.heavy.minorFaults, c.heavy.holds),
+            share(c.heavy.majorFaults, c.heavy.holds), c.heavyUnexplained);
+        std::fprintf(
+            stderr,
+            "  the other holds: %.2f%% switched involuntarily, %.2f%% waited to run, %.2f%% minor and "
+            "%.2f%% major page faults\n",
+            share(c.light.switched, c.light.holds), share(c.light.delayed, c.light.holds),
+            share(c.light.minorFaults, c.light.holds), share(c.light.majorFaults, c.light.holds));
+        std::fprintf(
+            stderr,
+            "  control without the lock: %zu rounds, median %.1f us, p99.9 %.1f us, longest %.0f us, "
+            "%zu over 50 us (%.0f per million); steal %.2f%% of the machine's time\n",
+            control.rounds, control.medianUs, control.p999Us, control.maxUs, control.over50us,
+            1e6 * (double)control.over50us / (double)std::max<size_t>(1, control.rounds),
+            state.counters["steal_percent"].value);
     }
+}
+
+void engineLockWaitUnderAutomation(benchmark::State& state)
+{
+    runUnderAutomation(state, (int)state.range(0), state.range(1) != 0, state.range(2) != 0, false);
+}
+
+// The loaded case again, with what each hold's thread went through recorded, and the control loop beside
+// it: what the long holds are.
+void engineLockHoldCauses(benchmark::State& state)
+{
+    runUnderAutomation(state, (int)state.range(0), false, true, true);
 }
 
 // How long each parameter's setter takes on a host's thread with the instrument playing a chord, over
@@ -285,6 +406,13 @@ BENCHMARK(engineLockWaitUnderAutomation)
     ->Args({8, 0, 1})
     ->Args({0, 1, 1})
     ->Args({8, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(engineLockHoldCauses)
+    ->ArgName("busy_threads")
+    ->Arg(0)
+    ->Arg(8)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -64,6 +64,7 @@ void DravelAudioProcessor::prepareToPlay(double newSampleRate, int)
     const juce::ScopedLock sl(suspendLock);
     suspendReasons &= ~(unsigned)(hostStopped | preparing);
     suspendProcessing(suspendReasons != 0);
+    instrument.setSettingsQueued(suspendReasons == 0);
 }
 
 void DravelAudioProcessor::releaseResources()
@@ -73,9 +74,18 @@ void DravelAudioProcessor::releaseResources()
 
 void DravelAudioProcessor::setSuspendReason(unsigned reason, bool on)
 {
-    const juce::ScopedLock sl(suspendLock);
-    suspendReasons = on ? suspendReasons | reason : suspendReasons & ~reason;
-    suspendProcessing(suspendReasons != 0);
+    bool running = false;
+    {
+        const juce::ScopedLock sl(suspendLock);
+        suspendReasons = on ? suspendReasons | reason : suspendReasons & ~reason;
+        suspendProcessing(suspendReasons != 0);
+        running = suspendReasons == 0;
+        // While processing is suspended (a state load, say) the setters apply at once, in the order
+        // the loader calls them.
+        instrument.setSettingsQueued(running);
+    }
+    if (!running)
+        instrument.flushQueuedSettings();
 }
 
 void* DravelAudioProcessor::instanceQueryKey()

@@ -8,10 +8,21 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 
 namespace
 {
+// The instrument whose block the calling thread renders: its own setters apply at once.
+thread_local const Instrument* renderingInstrument = nullptr;
+
+int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Parameter indices the sample-rate set-up and the tempo update re-apply.
 constexpr int filter1Cutoff = 284, filter1Resonance = 285, filter2Cutoff = 287, filter2Resonance = 288;
 constexpr int delayLeftSync = 320, delayRightSync = 321;
@@ -235,9 +246,101 @@ void Instrument::tempoChanged()
     reapply({morphSync, delayLeftSync, delayRightSync});
 }
 
+void Instrument::setSettingsQueued(bool queued)
+{
+    settingsQueued.store(queued);
+}
+
+void Instrument::flushQueuedSettings()
+{
+    const juce::ScopedLock sl(engineLock);
+    applyQueuedSettings();
+}
+
+bool Instrument::queuesSettings() const
+{
+    // Blocks that stop without a word (a host that just stops calling) leave nothing queued for long.
+    if (!settingsQueued.load(std::memory_order_relaxed) || renderingInstrument == this)
+        return false;
+    const int64_t last = lastBlockMs.load(std::memory_order_relaxed);
+    return last != 0 && steadyMilliseconds() - last < (int64_t)blocksStopAfterMs;
+}
+
+void Instrument::changeSetting(const QueuedSetting& setting)
+{
+    if (queuesSettings() && queuedSettings.push(setting))
+    {
+        // Pairs with setSettingsQueued(false) and the flush after it: either that flush applies this
+        // setting, or this thread sees the switch and applies it.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!settingsQueued.load())
+            flushQueuedSettings();
+        return;
+    }
+    const juce::ScopedLock sl(engineLock);
+    applyQueuedSettings(); // what was queued before this call comes first
+    applySetting(setting);
+}
+
+void Instrument::applyQueuedSettings()
+{
+    // A setting that re-applies other parameters (a filter type its cutoff) reaches here again.
+    if (applyingQueue)
+        return;
+    const juce::ScopedValueSetter<bool> applying(applyingQueue, true);
+    QueuedSetting setting;
+    while (queuedSettings.pop(setting))
+        applySetting(setting);
+}
+
+void Instrument::applySetting(const QueuedSetting& s)
+{
+    switch (s.kind)
+    {
+    case QueuedSetting::operatorPan:
+        applyOperatorPan(s.a, s.value);
+        break;
+    case QueuedSetting::operatorSolo:
+        applyOperatorSolo(s.a, s.value != 0.0f);
+        break;
+    case QueuedSetting::phaseMapMode:
+        applyPhaseMapMode(s.a, s.b);
+        break;
+    case QueuedSetting::phaseMapDepth:
+        applyPhaseMapDepth(s.a, s.value);
+        break;
+    case QueuedSetting::filterSeries:
+        filterSeries = s.a;
+        break;
+    case QueuedSetting::filterType:
+        applyFilterType(s.a, s.b);
+        break;
+    case QueuedSetting::filterCutoff:
+        applyFilterCutoff(s.a, s.value);
+        break;
+    case QueuedSetting::filterResonance:
+        applyFilterResonance(s.a, s.value);
+        break;
+    case QueuedSetting::velocityCurve:
+        applyVelocityCurve(s.a);
+        break;
+    case QueuedSetting::eqBand:
+        applyEqBand(s.a, s.b, s.value);
+        break;
+    case QueuedSetting::effectParameter:
+        applyEffectParameter(s.value, s.a);
+        break;
+    default:
+        break;
+    }
+}
+
 void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples)
 {
     const juce::ScopedLock sl(engineLock);
+    lastBlockMs.store(steadyMilliseconds(), std::memory_order_relaxed);
+    const juce::ScopedValueSetter<const Instrument*> rendering(renderingInstrument, this);
+    applyQueuedSettings();
     // Idle voices' filters decay towards zero; denormal states would cost far more than the sound.
     const juce::ScopedNoDenormals noDenormals;
 

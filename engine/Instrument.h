@@ -7,6 +7,7 @@
 
 #include "engine/PluginApp.h"
 #include "engine/Relaxed.h"
+#include "engine/SettingQueue.h"
 #include "engine/Smoothing.h"
 #include "engine/fx/FxBiquad.h"
 #include "engine/fx/FxChorus.h"
@@ -42,6 +43,23 @@ public:
     void prepare();
     void tempoChanged();
     void render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples);
+
+    // The setters that change only what the next block renders (operator pans and solos, phase-map mode
+    // and depth, the filters, the velocity curve, the equaliser and effect settings) would have to wait
+    // for the engine lock, and a host thread preempted while holding it would stall the audio thread.
+    // While blocks are rendered (the processor switches this on while processing runs, and a block came
+    // in the last quarter second), a call from any thread but the rendering one is queued instead, and
+    // the next block applies the queue under its own hold before it renders, in the order of the calls.
+    // Otherwise a setter takes the lock and applies what is queued, then itself. Whoever switches it off
+    // flushes the queue after.
+    void setSettingsQueued(bool queued);
+    // Takes the engine lock and applies every queued setting, oldest first.
+    void flushQueuedSettings();
+    // The same with the engine lock held.
+    void applyQueuedSettings();
+    // How long after the last block's start the blocks count as stopped; tests shorten or lengthen it.
+    Relaxed<int> blocksStopAfterMs{250};
+    int getFilterType(int slot) const { return filterTypes[slot == 1 ? 1 : 0]; }
 
     // Applies a modulated value of a global destination (ids 0-3 and 24-35 belong to voices and
     // operators and do nothing here).
@@ -328,6 +346,48 @@ public:
     }
 
 private:
+    struct QueuedSetting
+    {
+        enum Kind
+        {
+            operatorPan,
+            operatorSolo,
+            phaseMapMode,
+            phaseMapDepth,
+            filterSeries,
+            filterType,
+            filterCutoff,
+            filterResonance,
+            velocityCurve,
+            eqBand,
+            effectParameter
+        };
+        int kind = operatorPan, a = 0, b = 0;
+        float value = 0.0f;
+    };
+    // Queues the setting while blocks are rendered, or else applies it under the engine lock.
+    void changeSetting(const QueuedSetting& setting);
+    bool queuesSettings() const;
+    // With the engine lock held.
+    void applySetting(const QueuedSetting& setting);
+    void applyOperatorPan(int op, float pan);
+    void applyOperatorSolo(int op, bool on);
+    void applyPhaseMapMode(int op, int mode);
+    void applyPhaseMapDepth(int op, float depth);
+    void applyFilterType(int slot, int type);
+    void applyFilterCutoff(int slot, float units);
+    void applyFilterResonance(int slot, float value);
+    void applyVelocityCurve(int index);
+    void applyEqBand(int which, int band, float value);
+    void applyEffectParameter(float value, int index);
+
+    // A full queue is no loss: the setter then waits for the lock as any other.
+    SettingQueue<QueuedSetting, 4096> queuedSettings;
+    std::atomic<bool> settingsQueued{false};
+    // When the last block started, in milliseconds of the steady clock (0: none yet).
+    std::atomic<int64_t> lastBlockMs{0};
+    bool applyingQueue = false; // under the engine lock
+
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
     // Every sample; returns at once while the cutoff parameters hold and every voice's filters are settled
     // at them.

@@ -136,21 +136,25 @@ void Instrument::setInterpAmp(int op, float amp)
 void Instrument::setPhaseMapMode(int op, int mode)
 {
     // The fixed warps overwrite the map the voices read sample by sample: never while a block renders.
-    // (A drawn map is built beside it and crossfaded in by the render itself.)
-    if (mode == 0 || mode == 1)
-    {
-        const juce::ScopedLock sl(engineLock);
-        forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
-        return;
-    }
+    // (A drawn map is built beside it and crossfaded in by the render itself, but it takes its turn in
+    // the queue so that modes switched in a row end on the last one.)
+    if (isOperator(op))
+        changeSetting({QueuedSetting::phaseMapMode, op, mode, 0.0f});
+}
+
+void Instrument::applyPhaseMapMode(int op, int mode)
+{
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapMode(mode); });
 }
 
 void Instrument::setPhaseMapDepth(int op, float depth)
 {
-    if (!std::isfinite(depth))
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (isOperator(op) && std::isfinite(depth))
+        changeSetting({QueuedSetting::phaseMapDepth, op, 0, depth});
+}
+
+void Instrument::applyPhaseMapDepth(int op, float depth)
+{
     forEachOperatorCopy(op, [&](CtrlPtWavetable& o) { o.setPhaseMapDepth(depth); });
 }
 
@@ -248,8 +252,7 @@ void Instrument::setFmAmount(int target, int source, float units)
 
 void Instrument::setFilterSeries(bool series)
 {
-    const juce::ScopedLock sl(engineLock);
-    filterSeries = series ? 1 : 0;
+    changeSetting({QueuedSetting::filterSeries, series ? 1 : 0, 0, 0.0f});
 }
 
 void Instrument::setPitchBendRatio(float ratio)

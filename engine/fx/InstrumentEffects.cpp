@@ -147,9 +147,12 @@ void Instrument::setEffectEnabled(bool on, int index)
 
 void Instrument::setEqBand(int which, int band, float value)
 {
-    if (band < 0 || band >= FxEq::numBands || (which != 0 && which != 1) || !std::isfinite(value))
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (band >= 0 && band < FxEq::numBands && (which == 0 || which == 1) && std::isfinite(value))
+        changeSetting({QueuedSetting::eqBand, which, band, value});
+}
+
+void Instrument::applyEqBand(int which, int band, float value)
+{
     const FxBiquad& stored = equaliser.left[band];
     if (value == (which == 0 ? stored.freq : stored.gainDb))
         return;
@@ -160,10 +163,13 @@ void Instrument::setEqBand(int which, int band, float value)
 
 void Instrument::setEffectParameter(float value, int index)
 {
-    if (!std::isfinite(value))
-        return;
+    if (std::isfinite(value))
+        changeSetting({QueuedSetting::effectParameter, index, 0, value});
+}
+
+void Instrument::applyEffectParameter(float value, int index)
+{
     const double sr = app->sampleRate;
-    const juce::ScopedLock sl(engineLock);
     switch (index)
     {
     case 0:

@@ -267,7 +267,11 @@ void Instrument::setGlide(float units)
 
 void Instrument::setVelocityCurve(int index)
 {
-    const juce::ScopedLock sl(engineLock);
+    changeSetting({QueuedSetting::velocityCurve, index, 0, 0.0f});
+}
+
+void Instrument::applyVelocityCurve(int index)
+{
     velocityCurve = VelocityCurves::table(index);
 }
 
@@ -297,9 +301,12 @@ void Instrument::setOversampling(int index)
 
 void Instrument::setFilterType(int slot, int type)
 {
-    if (slot < 0 || slot > 1)
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (slot >= 0 && slot <= 1)
+        changeSetting({QueuedSetting::filterType, slot, type, 0.0f});
+}
+
+void Instrument::applyFilterType(int slot, int type)
+{
     filterTypes[slot] = juce::jlimit(0, Voice::numFilterTypes - 1, type);
     ++voiceFilterSettings;
     for (int v = 0; v < voicePool.getSlotCount(); ++v)
@@ -309,9 +316,12 @@ void Instrument::setFilterType(int slot, int type)
 
 void Instrument::setFilterCutoff(int slot, float units)
 {
-    if (slot < 0 || slot > 1 || !std::isfinite(units))
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (slot >= 0 && slot <= 1 && std::isfinite(units))
+        changeSetting({QueuedSetting::filterCutoff, slot, 0, units});
+}
+
+void Instrument::applyFilterCutoff(int slot, float units)
+{
     filterCutoffUnits[slot] = units;
     ++voiceFilterSettings;
     wakeAllVoices();
@@ -324,9 +334,12 @@ void Instrument::setFilterCutoff(int slot, float units)
 
 void Instrument::setFilterResonance(int slot, float value)
 {
-    if (slot < 0 || slot > 1 || !std::isfinite(value))
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (slot >= 0 && slot <= 1 && std::isfinite(value))
+        changeSetting({QueuedSetting::filterResonance, slot, 0, value});
+}
+
+void Instrument::applyFilterResonance(int slot, float value)
+{
     filterResonance[slot] = juce::jmax(minResonance, value);
     ++voiceFilterSettings;
     wakeAllVoices();
@@ -420,15 +433,24 @@ void Instrument::updateFilterCutoffs()
 
 void Instrument::setOperatorPan(int op, float pan)
 {
-    if (op < 0 || op >= Synth::numOperators || !std::isfinite(pan))
-        return;
-    // The mix reads the voices' pan targets and their rest marks under this lock.
-    const juce::ScopedLock sl(engineLock);
+    // The mix reads the voices' pan targets and their rest marks under the engine lock.
+    if (op >= 0 && op < Synth::numOperators && std::isfinite(pan))
+        changeSetting({QueuedSetting::operatorPan, op, 0, pan});
+}
+
+void Instrument::applyOperatorPan(int op, float pan)
+{
     operatorPans[op] = pan;
     forEachSynth([&](Synth& s) { s.setOperatorPan(op, pan); });
 }
 
 void Instrument::setOperatorSolo(int op, bool on)
+{
+    if (op >= 0 && op < Synth::numOperators)
+        changeSetting({QueuedSetting::operatorSolo, op, 0, on ? 1.0f : 0.0f});
+}
+
+void Instrument::applyOperatorSolo(int op, bool on)
 {
     forEachSynth([&](Synth& s) { s.setSolo(op, on); });
 }
