@@ -10,9 +10,11 @@
 #include "engine/Instrument.h"
 #include "engine/dsp/ButterworthLowpass.h"
 #include "engine/dsp/Convolver.h"
+#include "engine/dsp/DspAvx2.h"
 #include "engine/dsp/Fft.h"
 #include "engine/filter/FilterFactory.h"
 #include "engine/fx/CabinetImpulse.h"
+#include "engine/fx/FxDistortion.h"
 
 namespace
 {
@@ -183,4 +185,41 @@ void BM_EffectsChain(benchmark::State& state)
     state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EffectsChain)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// The distortion alone while its drive rests, in each form of its resting run the processor has (0 plain,
+// 1 AVX2, 2 AVX-512). Items are stereo samples.
+void BM_DistortionRestingRun(benchmark::State& state)
+{
+    using Run = FxDistortion::RestingRun;
+    const Run form = (Run)state.range(0);
+    static const char* names[] = {"plain", "AVX2", "AVX-512"};
+    state.SetLabel(names[state.range(0)]);
+    if ((form == Run::avx2 && !dsp_avx2::available()) ||
+        (form == Run::avx512 && !distortion_avx512::available()))
+    {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    FxDistortion::useRestingRun(form);
+    FxDistortion left, right;
+    constexpr int block = 512;
+    const auto input = randomSignal(block * 2, 8);
+    std::vector<float> l(block), r(block);
+    for (int settle = 0; settle < 4; ++settle) // past the ramps of a new unit
+        FxDistortion::processPairBlock(left, right, l.data(), r.data(), block);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            l[(size_t)i] = 0.1f * input[(size_t)(2 * i)];
+            r[(size_t)i] = 0.1f * input[(size_t)(2 * i + 1)];
+        }
+        FxDistortion::processPairBlock(left, right, l.data(), r.data(), block);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+    }
+    FxDistortion::useRestingRun(std::nullopt);
+    state.SetItemsProcessed(state.iterations() * block);
+}
+BENCHMARK(BM_DistortionRestingRun)->DenseRange(0, 2);
 } // namespace

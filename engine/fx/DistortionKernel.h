@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __AVX2__
 #include <immintrin.h>
@@ -151,5 +152,106 @@ inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, fl
     *run.left = a;
     *run.right = b;
 }
+
+#ifdef __AVX512F__
+// Both channels in one sixteen-lane register: lanes 0-7 the left channel's eight steps, lanes 8-15 the
+// right's. Every lane does what runRestingPair's lane does, in the same order; a channel's scalars (its
+// state, its input) stand in all eight lanes of its half.
+typedef float v16f __attribute__((vector_size(64)));
+typedef int32_t v16i __attribute__((vector_size(64)));
+
+inline __attribute__((always_inline)) v16f halves(float left, float right)
+{
+    return v16f{left,  left,  left,  left,  left,  left,  left,  left,
+                right, right, right, right, right, right, right, right};
+}
+
+inline __attribute__((always_inline)) v16f rows16(const float* left, const float* right)
+{
+    v16f v;
+    std::memcpy(&v, left, 8 * sizeof(float));
+    std::memcpy((float*)&v + 8, right, 8 * sizeof(float));
+    return v;
+}
+
+// Lane `lane` of each half in all eight lanes of that half.
+inline __attribute__((always_inline)) v16f spread(v16f v, int lane)
+{
+    const int h = 8 + lane;
+    return __builtin_shuffle(v, v16i{lane, lane, lane, lane, lane, lane, lane, lane, h, h, h, h, h, h, h, h});
+}
+
+// sum8 of each half, in every lane of that half: (t0 + t4) + (t2 + t6), plus (t1 + t5) + (t3 + t7).
+inline __attribute__((always_inline)) v16f sum8Halves(v16f t)
+{
+    const v16f a = t + __builtin_shuffle(t, v16i{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11});
+    const v16f b = a + __builtin_shuffle(a, v16i{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13});
+    return b + __builtin_shuffle(b, v16i{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
+}
+
+inline __attribute__((always_inline)) v16f gather16(const float* table, v16i at)
+{
+    // The masked form: the plain one starts from an undefined register, which GCC 12 reports.
+    return (v16f)_mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)0xFFFF, (__m512i)at, table, 4);
+}
+
+inline __attribute__((always_inline)) v16f shape16(const float* table, v16f g)
+{
+    const float high = FxDistortion::clampLevel, low = -FxDistortion::clampLevel;
+    const v16f c = g < high ? (g > low ? g : low) : high;
+    const v16f t = c * 1000.0f + 5000.0f;
+    const v16i k = __builtin_convertvector(t, v16i); // 500 to 9500: truncation is the floor
+    const v16f f = t - __builtin_convertvector(k, v16f);
+    const v16f ym1 = gather16(table, k - 1), y0 = gather16(table, k);
+    const v16f yp1 = gather16(table, k + 1), yp2 = gather16(table, k + 2);
+    const v16f curve = interpolate(ym1, y0, yp1, yp2, f);
+    return f == 0.0f ? y0 : curve;
+}
+
+// runRestingPair's arithmetic, both channels at once.
+inline __attribute__((always_inline)) void runRestingPair16(const PairRun& run, float* l, float* r, int n)
+{
+    const DistortionRows &wl = *run.leftRows, &wr = *run.rightRows;
+    const v16f wP = rows16(wl.p, wr.p), wRise = rows16(wl.rise, wr.rise);
+    const v16f wXStep = rows16(wl.xStep, wr.xStep), wXLevel = rows16(wl.xLevel, wr.xLevel);
+    const v16f wYStep = rows16(wl.yStep, wr.yStep), wYLevel = rows16(wl.yLevel, wr.yLevel);
+    const v16f wS = rows16(wl.s, wr.s), wLx1 = halves(wl.lx1, wr.lx1), wLy1 = halves(wl.ly1, wr.ly1);
+    const DistortionState &a = *run.left, &b = *run.right;
+    const v16f drive = halves(run.leftDrive->target * 1.5f, run.rightDrive->target * 1.5f);
+    v16f previous = halves(a.previous, b.previous);
+    v16f x1 = halves(a.x1, b.x1), x2 = halves(a.x2, b.x2), y1 = halves(a.y1, b.y1), y2 = halves(a.y2, b.y2);
+    v16f lx1 = halves(a.lx1, b.lx1), ly1 = halves(a.ly1, b.ly1);
+    for (int i = 0; i < n; ++i)
+    {
+        const v16f x = halves(l[i], r[i]);
+        const v16f p = previous;
+        const v16f d = (x - p) / (float)FxDistortion::oversampling;
+        const v16f inputs = wP * (drive * p) + wRise * (drive * (x - p));
+        const v16f older = inputs + wXStep * (x1 - x2) + wXLevel * x1;
+        const v16f g = older + (wYStep * (y1 - y2) + wYLevel * y1);
+        previous = x;
+        x2 = drive * (p + 7.0f * d);
+        x1 = drive * (p + 8.0f * d);
+        y2 = spread(g, 6);
+        y1 = spread(g, 7);
+        const v16f shaped = shape16(run.table, g);
+        const v16f y = (sum8Halves(shaped * wS) + wLx1 * lx1) + wLy1 * ly1;
+        lx1 = spread(shaped, 7);
+        ly1 = y;
+        l[i] = mixOut(l[i], y[0], run.leftGain, run.leftMix->next());
+        r[i] = mixOut(r[i], y[8], run.rightGain, run.rightMix->next());
+    }
+    for (auto [s, h] : {std::pair{run.left, 0}, std::pair{run.right, 8}})
+    {
+        s->previous = previous[h];
+        s->x1 = x1[h];
+        s->x2 = x2[h];
+        s->y1 = y1[h];
+        s->y2 = y2[h];
+        s->lx1 = lx1[h];
+        s->ly1 = ly1[h];
+    }
+}
+#endif
 } // namespace distortion_kernel
 } // namespace

@@ -330,11 +330,26 @@ void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, flo
             d->weigh();
     const PairRun run{&left.rows, &right.rows, &left.state,     &right.state,     &left.drive, &right.drive,
                       &left.mix,  &right.mix,  left.outputGain, right.outputGain, left.table};
-    static const bool wide = dsp_avx2::available();
-    if (wide)
+    static const RestingRun widest = widestRestingRun();
+    switch (pickedRestingRun.value_or(widest))
+    {
+    case RestingRun::avx512:
+        distortion_avx512::runRestingPair(run, l + i, r + i, n - i);
+        break;
+    case RestingRun::avx2:
         distortion_avx2::runRestingPair(run, l + i, r + i, n - i);
-    else
+        break;
+    case RestingRun::plain:
         distortion_kernel::runRestingPair(run, l + i, r + i, n - i);
+        break;
+    }
+}
+
+FxDistortion::RestingRun FxDistortion::widestRestingRun()
+{
+    if (distortion_avx512::available())
+        return RestingRun::avx512;
+    return dsp_avx2::available() ? RestingRun::avx2 : RestingRun::plain;
 }
 
 void FxDistortion::loadCabinet()

@@ -5,6 +5,7 @@
 #include "engine/dsp/Convolver.h"
 
 #include <cstdint>
+#include <optional>
 
 // First-order low-pass by the bilinear transform with prewarping, single precision.
 struct OnePoleLowpass
@@ -65,6 +66,13 @@ namespace distortion_avx2
 // processPairBlock's resting run on AVX2, the same bits as the plain one; only where the processor has it.
 void runRestingPair(const PairRun& run, float* l, float* r, int n);
 } // namespace distortion_avx2
+
+namespace distortion_avx512
+{
+bool available();
+// The same with both channels in one register; only where the processor has AVX-512.
+void runRestingPair(const PairRun& run, float* l, float* r, int n);
+} // namespace distortion_avx512
 
 // The overdrive of one output channel: each sample spread over eight steps, an op-amp gain stage whose
 // gain follows the amount, a diode-pair curve read from a table, a low-pass at the host's Nyquist
@@ -136,6 +144,17 @@ public:
     // Both channels over n samples, each sample as processPair renders it. Takes the per-sample path
     // while either channel takes its steps one by one; then every state stays in registers for the rest.
     static void processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
+    // The forms of processPairBlock's resting run, all giving the same bits; it takes the widest the
+    // processor has unless a test picks another (one the processor has).
+    enum class RestingRun
+    {
+        plain,
+        avx2,
+        avx512
+    };
+    static RestingRun widestRestingRun();
+    // A test's pick; nothing returns to the widest.
+    static void useRestingRun(std::optional<RestingRun> form) { pickedRestingRun = form; }
 
     // x 0.02, the cabinet, x 2.7 over a whole block; nothing while the cabinet is switched off.
     void processCabinet(float* buffer, int numSamples);
@@ -164,6 +183,7 @@ private:
     float filtered(float x);
     float stepByStep(float x);
 
+    static inline std::optional<RestingRun> pickedRestingRun;
     const float* const table = diodeTable();
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     // The same divided by a0 once per design, so no step divides.

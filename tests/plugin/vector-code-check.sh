@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The plug-in must run on any x86-64 processor: VEX-encoded (AVX) instructions may appear only in the
-# voices' AVX2 lane kernel, which the engine calls after checking the processor, and no instruction
-# anywhere may fuse a multiply with an add (the engine's numbers are rounded after every product).
+# The plug-in must run on any x86-64 processor: VEX- or EVEX-encoded (AVX) instructions may appear only in
+# the functions named for AVX2 or AVX-512, which the engine calls after checking the processor, and no
+# instruction anywhere may fuse a multiply with an add (the engine's numbers are rounded after every product).
 #   vector-code-check.sh Torvex.so
 set -euo pipefail
 plugin="$1"
@@ -14,9 +14,9 @@ if [ -z "$vex_functions" ]; then
     echo "no AVX2 lane kernel in $plugin"
     exit 1
 fi
-outside=$(printf '%s\n' "$vex_functions" | grep -v 'Avx2' || true)
+outside=$(printf '%s\n' "$vex_functions" | grep -Ev 'Avx2|Avx512' || true)
 if [ -n "$outside" ]; then
-    echo "AVX instructions outside the AVX2 lane kernel:"
+    echo "AVX instructions outside the functions named for AVX2 or AVX-512:"
     printf '%s\n' "$outside"
     exit 1
 fi

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/dsp/DspAvx2.h"
 #include "engine/fx/FxDistortion.h"
 #include "support/Signals.h"
 
@@ -230,51 +231,64 @@ TEST(FxDistortion, BothChannelsAtOnceRenderWhatEachRendersAlone)
 TEST(FxDistortion, RunsOfSamplesRenderWhatSampleBySampleRenders)
 {
     // Runs of many lengths, while the drive ramps (on one channel) and while only the mix ramps, from
-    // silence to overload and a NaN on one side: every sample as processPair renders it, to the bit.
-    FxDistortion runLeft, runRight, pairLeft, pairRight;
-    for (FxDistortion* d : {&runLeft, &pairLeft})
+    // silence to overload and a NaN on one side: every sample as processPair renders it, to the bit, in
+    // every form of the resting run the processor has.
+    using Run = FxDistortion::RestingRun;
+    std::vector<std::pair<Run, const char*>> forms{{Run::plain, "plain"}};
+    if (dsp_avx2::available())
+        forms.push_back({Run::avx2, "AVX2"});
+    if (distortion_avx512::available())
+        forms.push_back({Run::avx512, "AVX-512"});
+    for (const auto& [form, name] : forms)
     {
-        d->setTone(0.7f, 44100.0);
-        d->setDrive(0.4f);
-        d->setMix(0.8f);
-    }
-    for (FxDistortion* d : {&runRight, &pairRight})
-        d->setTone(0.95f, 44100.0);
-    const auto left = randomSignal(6000, 5);
-    const auto right = randomSignal(6000, 6);
-    const int lengths[] = {1, 7, 64, 300, 128, 2, 513};
-    int start = 0;
-    for (int run = 0; start < (int)left.size(); ++run)
-    {
-        int n = std::min(lengths[run % 7], (int)left.size() - start);
-        if (start < 3000 && start + n > 3000)
-            n = 3000 - start; // the drive moves again here
-        if (start == 3000)
-            for (FxDistortion* d : {&runLeft, &pairLeft})
+        SCOPED_TRACE(name);
+        FxDistortion::useRestingRun(form);
+        FxDistortion runLeft, runRight, pairLeft, pairRight;
+        for (FxDistortion* d : {&runLeft, &pairLeft})
+        {
+            d->setTone(0.7f, 44100.0);
+            d->setDrive(0.4f);
+            d->setMix(0.8f);
+        }
+        for (FxDistortion* d : {&runRight, &pairRight})
+            d->setTone(0.95f, 44100.0);
+        const auto left = randomSignal(6000, 5);
+        const auto right = randomSignal(6000, 6);
+        const int lengths[] = {1, 7, 64, 300, 128, 2, 513};
+        int start = 0;
+        for (int run = 0; start < (int)left.size(); ++run)
+        {
+            int n = std::min(lengths[run % 7], (int)left.size() - start);
+            if (start < 3000 && start + n > 3000)
+                n = 3000 - start; // the drive moves again here
+            if (start == 3000)
+                for (FxDistortion* d : {&runLeft, &pairLeft})
+                {
+                    d->setDrive(0.9f);
+                    d->setMix(0.3f);
+                }
+            if (start == 4500)
+                for (FxDistortion* d : {&runRight, &pairRight})
+                    d->setMix(0.5f); // only the mix ramps
+            std::vector<float> l(n), r(n), expectedL(n), expectedR(n);
+            for (int i = 0; i < n; ++i)
             {
-                d->setDrive(0.9f);
-                d->setMix(0.3f);
+                const int at = start + i;
+                const float scale = at < 200 ? 0.0f : at < 2000 ? 0.3f : 40.0f;
+                l[i] = expectedL[i] = left[at] * scale;
+                r[i] = expectedR[i] = at == 5500 ? std::nanf("") : right[at] * scale;
+                FxDistortion::processPair(pairLeft, pairRight, expectedL[i], expectedR[i]);
             }
-        if (start == 4500)
-            for (FxDistortion* d : {&runRight, &pairRight})
-                d->setMix(0.5f); // only the mix ramps
-        std::vector<float> l(n), r(n), expectedL(n), expectedR(n);
-        for (int i = 0; i < n; ++i)
-        {
-            const int at = start + i;
-            const float scale = at < 200 ? 0.0f : at < 2000 ? 0.3f : 40.0f;
-            l[i] = expectedL[i] = left[at] * scale;
-            r[i] = expectedR[i] = at == 5500 ? std::nanf("") : right[at] * scale;
-            FxDistortion::processPair(pairLeft, pairRight, expectedL[i], expectedR[i]);
+            FxDistortion::processPairBlock(runLeft, runRight, l.data(), r.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(expectedL[i])) << start + i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(expectedR[i])) << start + i;
+            }
+            start += n;
         }
-        FxDistortion::processPairBlock(runLeft, runRight, l.data(), r.data(), n);
-        for (int i = 0; i < n; ++i)
-        {
-            ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(expectedL[i])) << start + i;
-            ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(expectedR[i])) << start + i;
-        }
-        start += n;
     }
+    FxDistortion::useRestingRun(std::nullopt);
 }
 
 namespace
