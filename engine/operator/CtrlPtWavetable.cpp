@@ -340,6 +340,17 @@ void CtrlPtWavetable::buildLocked(const CurvePointList& list, bool fromPoints)
     }
 
     std::copy(newTable.get(), newTable.get() + N, displayTable);
+    // An operator that plays noise draws its own values and reads no table. A table of noise alone is then
+    // shown, but neither band limited nor faded to (its values are random draws either way); its builds keep
+    // their pace.
+    noiseOnlyTable = noise && (layerWeights[0] == 0.0f || layerTypes[0] == noiseWave) &&
+                     (layerWeights[1] == 0.0f || layerTypes[1] == noiseWave);
+    if (noiseOnlyTable)
+    {
+        tableFadeQuiet = true;
+        tableCrossfadeCount = 0;
+        return;
+    }
     bandLimitTable(newTable.get(), N);
 
     // A pitch that moves within one bin's width rebuilds the table being played: each step then rounds
@@ -444,7 +455,8 @@ void CtrlPtWavetable::drawSegments(int type, const CurvePointList& list)
             // Entries of an earlier segment lie here: their weights are gone.
             if (!inOrder)
                 std::fill(cosineSegmentValid, cosineSegmentValid + j, false);
-            if (!(inOrder && cosineSegmentValid[j] && cosineSegments[j][0] == i0 && cosineSegments[j][1] == len))
+            if (!(inOrder && cosineSegmentValid[j] && cosineSegments[j][0] == i0 &&
+                  cosineSegments[j][1] == len))
                 for (int k = 0; k < len; ++k)
                 {
                     const float u = (float)k / d;
@@ -697,6 +709,8 @@ bool CtrlPtWavetable::settleWhileStopped()
     {
         for (; tableCrossfadeCount < tableCrossfadeSteps; tableCrossfadeCount = tableCrossfadeCount + 1)
         {
+            if (noiseOnlyTable)
+                continue;
             addCrossfadeStep(currentTable.get(), tableStep.get(), N);
             changed = true;
         }
@@ -737,7 +751,7 @@ void CtrlPtWavetable::stepTableCrossfade()
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked() || tableCrossfadeCount >= tableCrossfadeSteps)
         return;
-    if (!tableFadeQuiet)
+    if (!tableFadeQuiet && !noiseOnlyTable)
         addCrossfadeStep(currentTable.get(), tableStep.get(), N);
     tableCrossfadeCount = tableCrossfadeCount + 1;
 }

@@ -196,6 +196,8 @@ public:
     // The running crossfade's steps change no entry (the build gave the table it already plays): they
     // only count.
     Relaxed<bool> tableFadeQuiet{false};
+    // The last build drew noise alone for an operator that plays noise: its crossfade only counts its steps.
+    bool noiseOnlyTable = false;
     float displayTable[N] = {};
     float scratchTable[N] = {};
     // The cosine shape's weights at each entry, and the place (first entry, length) of each segment they

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -141,6 +142,68 @@ TEST_F(WavetableTest, DrawnShapesFollowThePoints)
     fresh.tmpl(0).setWaveType(CtrlPtWavetable::cubicWave);
     for (float v : fresh.tmpl(0).displayTable)
         ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(WavetableTest, ACosineDrawnAfterOtherPointsEqualsOneDrawnFresh)
+{
+    // Each list after the first moves, shortens, reverses or removes segments of the one before; every
+    // table must come out as a fresh operator draws it from the same points.
+    const CurvePointList lists[] = {
+        pointList({{0.0f, 0.0f}, {0.2f, 0.8f}, {0.4f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.2f, 0.5f}, {0.4f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.3f, 0.5f}, {0.4f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.3f, 0.5f}, {0.7f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.5f, 0.5f}, {0.2f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.2f, 0.8f}, {0.4f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.5f, 0.1f}, {1.0f, 0.0f}}),
+        pointList({{0.0f, 0.0f}, {0.2f, 0.8f}, {0.4f, -0.6f}, {0.6f, 0.3f}, {0.8f, -0.2f}, {1.0f, 0.0f}}),
+    };
+    op.setWaveType(CtrlPtWavetable::cosineWave);
+    for (size_t i = 0; i < std::size(lists); ++i)
+    {
+        op.setControlPoints(lists[i], false);
+        op.rebuildTable(op.points, true);
+        OperatorRig fresh;
+        auto& o = fresh.tmpl(0);
+        o.setWaveType(CtrlPtWavetable::cosineWave);
+        o.setControlPoints(lists[i], false);
+        // The fresh table starts from what the scratch held here (reversed segments write nothing there).
+        std::copy(std::begin(op.scratchTable), std::end(op.scratchTable), o.scratchTable);
+        o.rebuildTable(o.points, true);
+        for (int n = 0; n < N; ++n)
+            ASSERT_EQ(std::bit_cast<uint32_t>(op.displayTable[n]), std::bit_cast<uint32_t>(o.displayTable[n]))
+                << "list " << i << " entry " << n;
+    }
+}
+
+TEST_F(WavetableTest, ANoiseTableShowsEachDrawAndASwitchBackFadesToTheShape)
+{
+    op.setWaveType(CtrlPtWavetable::noiseWave);
+    op.setDestWaveType(CtrlPtWavetable::noiseWave);
+    ASSERT_TRUE(op.noise);
+    for (int build = 0; build < 3; ++build)
+    {
+        float before[N];
+        std::copy(std::begin(op.displayTable), std::end(op.displayTable), before);
+        // A scheduled build waits for the last one's fifty steps, as any table's does.
+        op.setControlPointY(2, 0.1f * (float)build);
+        runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps + 1);
+        int changed = 0;
+        for (int n = 0; n < N; ++n)
+        {
+            ASSERT_GE(op.displayTable[n], -0.5f);
+            ASSERT_LT(op.displayTable[n], 0.5f);
+            changed += op.displayTable[n] != before[n];
+        }
+        EXPECT_GT(changed, N / 2) << "build " << build;
+    }
+
+    op.setWaveType(CtrlPtWavetable::sineWave);
+    op.setDestWaveType(CtrlPtWavetable::sineWave);
+    ASSERT_FALSE(op.noise);
+    runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps);
+    for (int n : {0, 100, 256, 700})
+        EXPECT_NEAR(op.currentTable[n], op.displayTable[n], 1e-5f) << n;
 }
 
 TEST_F(WavetableTest, PointsOnOneIndexStillGetAnEntryAndPointsOffTheCycleWriteInside)
