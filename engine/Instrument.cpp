@@ -1047,6 +1047,20 @@ void Instrument::renderOperatorLanes(int sample, int samples)
     }
 }
 
+namespace
+{
+// Table steps of the template that change nothing the voices read (the operators in read), as far as the
+// template knows now.
+int quietTemplateSteps(const Synth& templateSynth, const bool* read)
+{
+    int quiet = CtrlPtWavetable::quietForever;
+    for (int k = 0; k < Synth::numOperators; ++k)
+        if (read[k])
+            quiet = juce::jmin(quiet, templateSynth.getOperator(k)->quietTableSteps(false));
+    return quiet;
+}
+} // namespace
+
 int Instrument::renderVoiceSegment(int length)
 {
     using namespace operator_lanes;
@@ -1083,6 +1097,17 @@ int Instrument::renderVoiceSegment(int length)
     loadOperatorLanes(factor);
     opLanes->pitchBend = bend[0];
     opLanes->concertPitch = concert[0];
+
+    // The template operators whose tables and maps the lanes read: a table no voice renders may change
+    // while they run.
+    bool tablesRead[4] = {};
+    for (int g = 0; g < numLaneGroups; ++g)
+        for (int n = 0; n < lanePrograms[g]->count; ++n)
+            if (lanePrograms[g]->code[n].type == Instruction::render)
+                tablesRead[lanePrograms[g]->code[n].op & 3] = true;
+    for (int i = 0; i < numOperatorVoices; ++i)
+        for (int k = 0; k < 4; ++k)
+            tablesRead[k] = tablesRead[k] || operatorVoices[i].layout.rendered[k];
 
     // Offset of the segment's first table step (the template's tables may change there).
     const int firstTableStep = 9 - tableCounter;
@@ -1133,16 +1158,25 @@ int Instrument::renderVoiceSegment(int length)
         // Up to a table step run here (the segment's last sample takes its own with the mix, after the
         // control period's upkeep).
         bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
-        // A table step while nothing builds or fades changes nothing, and only a pitch change (at the top
-        // of this loop) can start a build: the lanes run on past the steps before next.
-        if (stepsTables && !templateTablesBusy())
-        {
-            stepsTables = false;
-            while (nextTableStep < next)
-                nextTableStep += 10;
-        }
         if (stepsTables)
-            next = nextTableStep + 1;
+        {
+            // A table step while nothing builds or fades changes nothing, and only a pitch change (at the
+            // top of this loop) can start a build: the lanes run on past the steps before next.
+            if (!templateTablesBusy())
+            {
+                stepsTables = false;
+                while (nextTableStep < next)
+                    nextTableStep += 10;
+            }
+            else
+            {
+                // Steps that change nothing the lanes read (a crossfade that changes no entry, a table no
+                // voice renders) run after the lanes' run; it ends at the first step that may.
+                const int quiet = quietTemplateSteps(templateSynth, tablesRead);
+                if (quiet != CtrlPtWavetable::quietForever && nextTableStep + 10 * quiet < next)
+                    next = nextTableStep + 10 * quiet + 1;
+            }
+        }
         // Up to the next voice's control period.
         for (int g = 0; g < numLaneGroups; ++g)
             for (int l = 0; l < laneCounts[g]; ++l)
@@ -1154,11 +1188,8 @@ int Instrument::renderVoiceSegment(int length)
             laneKernel(laneStates[g], *lanePrograms[g], bend + j, concert + j, j, next - j);
         if (numOperatorVoices > 0)
             renderOperatorLanes(j, next - j);
-        if (stepsTables)
-        {
+        for (; stepsTables && nextTableStep < next && nextTableStep < length - 1; nextTableStep += 10)
             templateSynth.tableStep();
-            nextTableStep += 10;
-        }
         j = next;
     }
 

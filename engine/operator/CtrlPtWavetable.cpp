@@ -347,13 +347,23 @@ void CtrlPtWavetable::buildLocked(const CurvePointList& list, bool fromPoints)
                      (layerWeights[1] == 0.0f || layerTypes[1] == noiseWave);
     if (noiseOnlyTable)
     {
+        tableFadeQuiet = true;
         tableCrossfadeCount = 0;
         return;
     }
     bandLimitTable(newTable.get(), N);
 
+    // A pitch that moves within one bin's width rebuilds the table being played: each step then rounds
+    // back to the entry it is added to, and the whole crossfade leaves the table as it is.
+    bool moves = false;
     for (int i = 0; i < N; ++i)
-        tableStep[i] = (newTable[i] - currentTable[i]) / (float)tableCrossfadeSteps;
+    {
+        const float step = (newTable[i] - currentTable[i]) / (float)tableCrossfadeSteps;
+        tableStep[i] = step;
+        moves = moves ||
+                std::bit_cast<uint32_t>(currentTable[i] + step) != std::bit_cast<uint32_t>(currentTable[i]);
+    }
+    tableFadeQuiet = !moves;
     tableCrossfadeCount = 0;
 }
 
@@ -741,9 +751,22 @@ void CtrlPtWavetable::stepTableCrossfade()
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked() || tableCrossfadeCount >= tableCrossfadeSteps)
         return;
-    if (!noiseOnlyTable)
+    if (!tableFadeQuiet && !noiseOnlyTable)
         addCrossfadeStep(currentTable.get(), tableStep.get(), N);
     tableCrossfadeCount = tableCrossfadeCount + 1;
+}
+
+int CtrlPtWavetable::quietTableSteps(bool mayBeMarked) const
+{
+    if (mapCrossfadeCount < mapCrossfadeSteps)
+        return 0;
+    const int count = tableCrossfadeCount;
+    // A step builds only once the crossfade has ended, so a quiet one runs out before anything changes.
+    if (count < tableCrossfadeSteps)
+        return tableFadeQuiet ? tableCrossfadeSteps - count : 0;
+    if (tableDirty || lfoTicked || rebuildRequested || mayBeMarked)
+        return 0;
+    return quietForever;
 }
 
 void CtrlPtWavetable::controlPeriodTick()

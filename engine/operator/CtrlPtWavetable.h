@@ -103,6 +103,11 @@ public:
 
     void updateTableIfDirty();
     void stepTableCrossfade();
+    // Table steps from now that leave the table and the phase map as they are, given that nothing else
+    // reaches the operator meanwhile; quietForever when no step would change them until it is marked for
+    // a build (and 0 then, when mayBeMarked: a voice rendering meanwhile may mark it).
+    static constexpr int quietForever = 1 << 30;
+    int quietTableSteps(bool mayBeMarked) const;
 
     void setPointLfosEnabled(bool on);
     // The points as set, without the LFOs' offsets, and a rebuild from them (the LFOs were switched off).
@@ -188,6 +193,9 @@ public:
     const float* readTable = nullptr;
     // Written under the table lock; the render reads it first without one.
     Relaxed<int32_t> tableCrossfadeCount{0};
+    // The running crossfade's steps change no entry (the build gave the table it already plays): they
+    // only count.
+    Relaxed<bool> tableFadeQuiet{false};
     // The last build drew noise alone for an operator that plays noise: its crossfade only counts its steps.
     bool noiseOnlyTable = false;
     float displayTable[N] = {};

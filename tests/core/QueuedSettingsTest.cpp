@@ -142,6 +142,9 @@ TEST(QueuedSettings, HammeredWhileBlocksRenderEndsWhereTheSameCallsInSequenceEnd
                 ++blocks;
             }
         });
+    // The calls start once blocks render: a loaded machine may not run the audio thread before they end.
+    while (blocks.load() == 0)
+        std::this_thread::yield();
     applyCalls(hammered, calls);
     done = true;
     audio.join();

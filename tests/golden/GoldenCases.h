@@ -616,6 +616,53 @@ inline std::vector<Case> cases()
                         playedPhrase(100, 10, 55000, 5)(start, n, midi);
                         playedPhrase(60000, 1300, 3000, 12)(start, n, midi);
                     }});
+    // A vibrato on two detuned saws of a mono unison pair, held long and then moved legato: the pitch moves
+    // every control period, mostly within one band-limit bin, so the shared tables keep being built again;
+    // the envelopes decay slowly meanwhile.
+    list.push_back({"vibrato-unison-legato-2x",
+                    1,
+                    8,
+                    0,
+                    60000,
+                    0,
+                    0,
+                    -1,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        modulatedParameterRanges(app);
+                        e.setOperatorMix(1, 0.8f);
+                        e.setOperatorMix(2, 0.4f);
+                        e.setWaveType(0, 5);
+                        e.setWaveType(1, 5);
+                        e.setWaveType(2, 6);
+                        e.setOperatorPitch(1, 2, 14);
+                        e.setOperatorPitch(0, 2, -8);
+                        e.setOperatorPitch(2, 0, -1);
+                        e.setVoiceMode(2);
+                        e.setLegato(true);
+                        e.setGlide(0.3f);
+                        e.setUnison(0, 2);
+                        e.setUnison(1, 22);
+                        // Slow decays to sustains below full level: the envelopes keep decaying while held.
+                        for (int k = 0; k < 3; ++k)
+                        {
+                            e.setEnvelopeStage(k, 0, 1.0f);
+                            e.setEnvelopeStage(k, 2, k == 2 ? 3.3f : 7.0f);
+                            e.setEnvelopeStage(k, 3, k == 2 ? -6.0f : -4.0f);
+                        }
+                        e.bindMacroControls();
+                        e.assignMacroControl(0, 24, true, 0.04f, false, 0);
+                        e.assignMacroControl(0, 25, true, 0.04f, false, 0);
+                        e.modulatorBank.getModulator(0)->setDragPoints(
+                            {{0.0f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.62f}, {0.75f, 0.38f}, {1.0f, 0.62f}},
+                            {1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, 2, 4);
+                        e.modulatorBank.setModulatorSyncRate(0, 1);
+                    },
+                    -1,
+                    {},
+                    0,
+                    0,
+                    playedPhrase(300, 14000, 14500, 4)});
     return list;
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -377,6 +378,78 @@ TEST_F(WavetableTest, CrossfadeTakesFiftyStepsAndDefersScheduledBuilds)
     runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps);
     EXPECT_FALSE(op.tableDirty);
     EXPECT_FLOAT_EQ(op.displayTable[204], 1.0f);
+}
+
+TEST_F(WavetableTest, RebuildingThePlayedTableFadesAsTheStepsWouldAndKeepsTheirSchedule)
+{
+    // The same shape again for a pitch in the same bin (a vibrato): within a few rounds a build's steps all
+    // round back to the entries they are added to, and its crossfade only counts.
+    op.setWaveType(CtrlPtWavetable::sawWave);
+    runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps); // the phase map settles too
+    const float pitches[] = {439.0f, 440.0f, 438.5f, 439.5f, 439.0f, 440.0f};
+    ASSERT_EQ(CtrlPtWavetable::bandLimitBin(440.0f, 44100.0, N),
+              CtrlPtWavetable::bandLimitBin(438.5f, 44100.0, N));
+    bool quiet = false;
+    for (float hz : pitches)
+    {
+        op.bandLimitFrequency = hz;
+        op.rebuildTable(op.buildPoints, false);
+        quiet = quiet || op.tableFadeQuiet;
+        for (int s = 0; s < CtrlPtWavetable::tableCrossfadeSteps; ++s)
+        {
+            EXPECT_EQ(op.quietTableSteps(false),
+                      op.tableFadeQuiet ? CtrlPtWavetable::tableCrossfadeSteps - s : 0);
+            float expected[N];
+            for (int i = 0; i < N; ++i)
+                expected[i] = op.currentTable[i] + op.tableStep[i];
+            op.stepTableCrossfade();
+            ASSERT_EQ(std::memcmp(expected, op.currentTable.get(), sizeof(expected)), 0)
+                << hz << " Hz, step " << s;
+        }
+        EXPECT_EQ(op.tableCrossfadeCount, CtrlPtWavetable::tableCrossfadeSteps);
+    }
+    EXPECT_TRUE(quiet);
+
+    // A quiet crossfade still defers a scheduled build until its fifty steps are taken.
+    op.rebuildTable(op.buildPoints, false);
+    for (int round = 0; round < 10 && !op.tableFadeQuiet; ++round)
+    {
+        runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps);
+        op.rebuildTable(op.buildPoints, false);
+    }
+    ASSERT_TRUE(op.tableFadeQuiet);
+    op.setControlPointY(1, 0.5f);
+    runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps);
+    EXPECT_TRUE(op.tableDirty);
+    EXPECT_EQ(op.tableCrossfadeCount, CtrlPtWavetable::tableCrossfadeSteps);
+    runTableTicks(op, 1);
+    EXPECT_FALSE(op.tableDirty);
+    EXPECT_EQ(op.tableCrossfadeCount, 1);
+}
+
+TEST_F(WavetableTest, QuietStepsCountWhatCannotChangeTheTables)
+{
+    // Settled with nothing to build: no step changes anything until something marks the operator.
+    runTableTicks(op, CtrlPtWavetable::tableCrossfadeSteps);
+    EXPECT_EQ(op.quietTableSteps(false), CtrlPtWavetable::quietForever);
+    EXPECT_EQ(op.quietTableSteps(true), 0);
+    op.tableDirty = true;
+    EXPECT_EQ(op.quietTableSteps(false), 0);
+    runTableTicks(op, 1); // builds the (silent) table again: its crossfade changes nothing
+    EXPECT_FALSE(op.tableDirty);
+    ASSERT_TRUE(op.tableFadeQuiet);
+    EXPECT_EQ(op.quietTableSteps(false), CtrlPtWavetable::tableCrossfadeSteps - 1);
+    EXPECT_EQ(op.quietTableSteps(true), CtrlPtWavetable::tableCrossfadeSteps - 1);
+    // A phase map on its way to a new one changes what the voices read at every step.
+    op.setPhaseMapMode(2);
+    EXPECT_EQ(op.quietTableSteps(false), 0);
+    runTableTicks(op, CtrlPtWavetable::mapCrossfadeSteps);
+    EXPECT_EQ(op.quietTableSteps(false),
+              CtrlPtWavetable::tableCrossfadeSteps - 1 - CtrlPtWavetable::mapCrossfadeSteps);
+    // A new shape fades for real.
+    op.setWaveType(CtrlPtWavetable::sineWave);
+    EXPECT_FALSE(op.tableFadeQuiet);
+    EXPECT_EQ(op.quietTableSteps(false), 0);
 }
 
 TEST_F(WavetableTest, WaveTypeChangeRestartsTheCrossfadeFromWhereItIs)
