@@ -174,19 +174,26 @@ inline __attribute__((always_inline)) v16f rows16(const float* left, const float
     return v;
 }
 
+// Lanes of v picked by idx; the permute intrinsic, since GCC and Clang spell a generic shuffle apart,
+// in its masked form for the same reason as gather16.
+inline __attribute__((always_inline)) v16f permute16(v16f v, v16i idx)
+{
+    return (v16f)_mm512_mask_permutexvar_ps(_mm512_setzero_ps(), (__mmask16)0xFFFF, (__m512i)idx, (__m512)v);
+}
+
 // Lane `lane` of each half in all eight lanes of that half.
 inline __attribute__((always_inline)) v16f spread(v16f v, int lane)
 {
     const int h = 8 + lane;
-    return __builtin_shuffle(v, v16i{lane, lane, lane, lane, lane, lane, lane, lane, h, h, h, h, h, h, h, h});
+    return permute16(v, v16i{lane, lane, lane, lane, lane, lane, lane, lane, h, h, h, h, h, h, h, h});
 }
 
 // sum8 of each half, in every lane of that half: (t0 + t4) + (t2 + t6), plus (t1 + t5) + (t3 + t7).
 inline __attribute__((always_inline)) v16f sum8Halves(v16f t)
 {
-    const v16f a = t + __builtin_shuffle(t, v16i{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11});
-    const v16f b = a + __builtin_shuffle(a, v16i{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13});
-    return b + __builtin_shuffle(b, v16i{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
+    const v16f a = t + permute16(t, v16i{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11});
+    const v16f b = a + permute16(a, v16i{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13});
+    return b + permute16(b, v16i{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
 }
 
 inline __attribute__((always_inline)) v16f gather16(const float* table, v16i at)
