@@ -46,6 +46,25 @@ constexpr int operatorStride = 67;
     voice.slotHoldsZeros[slot] = silent && outL == 0.0f && outR == 0.0f && fL.holdsZeros() && fR.holdsZeros();
 }
 
+// Sample j of a voice's segment through both filter slots, in the per-sample mix's order: the slots'
+// update, then the sample.
+[[gnu::always_inline]] inline void filterSampleOfSegment(Voice& voice, int j, bool series)
+{
+    const auto& in = voice.filterIn;
+    auto& out = voice.filterOut;
+    voice.tickSlots();
+    float f1L, f1R, f2L, f2R;
+    filterPair(voice, 0, in[0][0][j], in[0][1][j], f1L, f1R);
+    if (series)
+        filterPair(voice, 1, f1L + in[1][0][j], f1R + in[1][1][j], f2L, f2R);
+    else
+        filterPair(voice, 1, in[1][0][j], in[1][1][j], f2L, f2R);
+    out[0][0][j] = f1L;
+    out[0][1][j] = f1R;
+    out[1][0][j] = f2L;
+    out[1][1][j] = f2R;
+}
+
 // What every voice's share of the mix follows during one engine sample.
 struct VoiceMix
 {
@@ -1526,8 +1545,6 @@ void Instrument::filterAhead(Voice* const* voices, const int* starts, int count,
 int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
 {
     const double rate = app->sampleRate;
-    const auto& in = voice.filterIn;
-    auto& out = voice.filterOut;
     const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
     int j = 0;
     // Up to where the ramps rest and no slot update is left in the segment.
@@ -1535,17 +1552,7 @@ int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const 
          ++j)
     {
         // The order of the per-sample mix: the slots' update, the sample, the ramp step.
-        voice.tickSlots();
-        float f1L, f1R, f2L, f2R;
-        filterPair(voice, 0, in[0][0][j], in[0][1][j], f1L, f1R);
-        if (series)
-            filterPair(voice, 1, f1L + in[1][0][j], f1R + in[1][1][j], f2L, f2R);
-        else
-            filterPair(voice, 1, in[1][0][j], in[1][1][j], f2L, f2R);
-        out[0][0][j] = f1L;
-        out[0][1][j] = f1R;
-        out[1][0][j] = f2L;
-        out[1][1][j] = f2R;
+        filterSampleOfSegment(voice, j, series);
         stepVoiceCutoffs(voice, parameterHz, rate);
     }
     // The rest of the segment's slot periods only count, and its steps would change nothing.
@@ -1583,20 +1590,7 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
     {
         for (int i = 0; i < count; ++i)
         {
-            Voice& voice = *voices[i];
-            const auto& in = voice.filterIn;
-            auto& out = voice.filterOut;
-            voice.tickSlots();
-            float f1L, f1R, f2L, f2R;
-            filterPair(voice, 0, in[0][0][j], in[0][1][j], f1L, f1R);
-            if (series)
-                filterPair(voice, 1, f1L + in[1][0][j], f1R + in[1][1][j], f2L, f2R);
-            else
-                filterPair(voice, 1, in[1][0][j], in[1][1][j], f2L, f2R);
-            out[0][0][j] = f1L;
-            out[0][1][j] = f1R;
-            out[1][0][j] = f2L;
-            out[1][1][j] = f2R;
+            filterSampleOfSegment(*voices[i], j, series);
         }
         const bool leadSettled = lead.cutoffsSettled;
         const float leadHz[2] = {lead.settledHz[0], lead.settledHz[1]};
