@@ -12,6 +12,7 @@
 #include "engine/Smoothing.h"
 #include "engine/fx/FxDistortion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -58,48 +59,96 @@ inline __attribute__((always_inline)) float sum8(v8f t)
 #endif
 }
 
-// Optimal 2x four-point third-order interpolation (z-form) at fraction f between y0 and yp1; one value or
-// eight lanes, the same operations in the same order.
-template <typename T> inline __attribute__((always_inline)) T interpolate(T ym1, T y0, T yp1, T yp2, T f)
+// The optimal 2x four-point third-order interpolation (z-form) over ym1, y0, yp1, yp2 is the cubic
+// ((c3 z + c2) z + c1) z + c0 at z = fraction - 0.5; its coefficients, one value or eight lanes, the same
+// operations in the same order.
+template <typename T> struct Cubic
 {
-    const T z = f - 0.5f;
+    T c0, c1, c2, c3;
+};
+
+template <typename T> inline __attribute__((always_inline)) Cubic<T> cubicThrough(T ym1, T y0, T yp1, T yp2)
+{
     const T even1 = yp1 + y0, odd1 = yp1 - y0;
     const T even2 = yp2 + ym1, odd2 = yp2 - ym1;
-    const T c0 = even1 * 0.45868972f + even2 * 0.04131402f;
-    const T c1 = odd1 * 0.48068026f + odd2 * 0.17577925f;
-    const T c2 = even1 * -0.246185f + even2 * 0.24614027f;
-    const T c3 = odd1 * -0.36030924f + odd2 * 0.10174986f;
-    return ((c3 * z + c2) * z + c1) * z + c0;
+    return {even1 * 0.45868972f + even2 * 0.04131402f, odd1 * 0.48068026f + odd2 * 0.17577925f,
+            even1 * -0.246185f + even2 * 0.24614027f, odd1 * -0.36030924f + odd2 * 0.10174986f};
 }
 
-// The diode curve at eight stage outputs, each as FxDistortion::shape reads it: limited to +-4.5 (a NaN
-// to the upper edge), then the table's entry at a whole index or the four-point interpolation between.
-inline __attribute__((always_inline)) v8f shape8(const float* table, v8f g)
+template <typename T> inline __attribute__((always_inline)) T evaluate(const Cubic<T>& c, T f)
 {
-    const v8f high = splat(FxDistortion::clampLevel), low = splat(-FxDistortion::clampLevel);
-    const v8f c = g < high ? (g > low ? g : low) : high;
+    const T z = f - 0.5f;
+    return ((c.c3 * z + c.c2) * z + c.c1) * z + c.c0;
+}
+
+template <typename T> inline __attribute__((always_inline)) T interpolate(T ym1, T y0, T yp1, T yp2, T f)
+{
+    return evaluate(cubicThrough(ym1, y0, yp1, yp2), f);
+}
+
+// Stage outputs limited to +-4.5 as clampToTable limits them, a NaN to the upper edge: each choice is
+// one minimum and one maximum.
+template <typename V> inline __attribute__((always_inline)) V clampLanes(V g)
+{
+    const V below = g < FxDistortion::clampLevel ? g : FxDistortion::clampLevel;
+    return below > -FxDistortion::clampLevel ? below : -FxDistortion::clampLevel;
+}
+
+#ifdef __AVX2__
+inline __attribute__((always_inline)) v8f gather8(const float* from, v8i at)
+{
+    return (v8f)_mm256_i32gather_ps(from, (__m256i)at, 4);
+}
+#endif
+
+// The diode curve at eight stage outputs, each as FxDistortion::shape reads it: limited to +-4.5, then the
+// table's entry at a whole index or the cubic between entries.
+inline __attribute__((always_inline)) v8f shape8(const CurveCoefficients& cc, const float* table, v8f g)
+{
+#ifdef __AVX2__
+    const v8f c = (v8f)_mm256_max_ps(_mm256_min_ps((__m256)g, _mm256_set1_ps(FxDistortion::clampLevel)),
+                                     _mm256_set1_ps(-FxDistortion::clampLevel));
+#else
+    const v8f c = clampLanes(g);
+#endif
     const v8f t = c * 1000.0f + 5000.0f;
     const v8i k = __builtin_convertvector(t, v8i); // 500 to 9500: truncation is the floor
     const v8f f = t - __builtin_convertvector(k, v8f);
-    v8f ym1, y0, yp1, yp2;
+    Cubic<v8f> cubic{};
 #ifdef __AVX2__
-    const __m256i at = (__m256i)k;
-    ym1 = (v8f)_mm256_i32gather_ps(table, _mm256_sub_epi32(at, _mm256_set1_epi32(1)), 4);
-    y0 = (v8f)_mm256_i32gather_ps(table, at, 4);
-    yp1 = (v8f)_mm256_i32gather_ps(table, _mm256_add_epi32(at, _mm256_set1_epi32(1)), 4);
-    yp2 = (v8f)_mm256_i32gather_ps(table, _mm256_add_epi32(at, _mm256_set1_epi32(2)), 4);
+    cubic = {gather8(cc.c0, k), gather8(cc.c1, k), gather8(cc.c2, k), gather8(cc.c3, k)};
 #else
     for (int i = 0; i < 8; ++i)
     {
-        const float* e = table + k[i];
-        ym1[i] = e[-1];
-        y0[i] = e[0];
-        yp1[i] = e[1];
-        yp2[i] = e[2];
+        cubic.c0[i] = cc.c0[k[i]];
+        cubic.c1[i] = cc.c1[k[i]];
+        cubic.c2[i] = cc.c2[k[i]];
+        cubic.c3[i] = cc.c3[k[i]];
     }
 #endif
-    const v8f curve = interpolate(ym1, y0, yp1, yp2, f);
-    return f == 0.0f ? y0 : curve;
+    const v8f curve = evaluate(cubic, f);
+    const v8i whole = f == 0.0f;
+#ifdef __AVX2__
+    // A whole index is rare inside a signal and the rule in silence: the entries are read only then.
+    if (_mm256_movemask_ps((__m256)whole) == 0)
+        return curve;
+    return (v8f)_mm256_mask_i32gather_ps((__m256)curve, table, (__m256i)k, (__m256)whole, 4);
+#else
+    v8f y0;
+    for (int i = 0; i < 8; ++i)
+        y0[i] = table[k[i]];
+    return whole ? y0 : curve;
+#endif
+}
+
+// Lane `lane` in all eight lanes.
+inline __attribute__((always_inline)) v8f lane8(v8f v, int lane)
+{
+#ifdef __AVX2__
+    return (v8f)_mm256_permutevar8x32_ps((__m256)v, _mm256_set1_epi32(lane));
+#else
+    return splat(v[lane]);
+#endif
 }
 
 // The terms of the stage's state; the outputs of the sample before come last, as they are known last.
@@ -113,7 +162,8 @@ inline __attribute__((always_inline)) v8f stateTerms(const DistortionRows& w, co
 // One input sample x with the drive resting at scaledDrive / 1.5: the low-pass's output after the eight
 // steps.
 inline __attribute__((always_inline)) float channelStep(const DistortionRows& w, DistortionState& s,
-                                                        const float* table, float x, float scaledDrive)
+                                                        const float* table, const CurveCoefficients& cc,
+                                                        float x, float scaledDrive)
 {
     const float p = s.previous;
     const float d = (x - p) / (float)FxDistortion::oversampling;
@@ -123,7 +173,7 @@ inline __attribute__((always_inline)) float channelStep(const DistortionRows& w,
     s.x1 = scaledDrive * (p + 8.0f * d);
     s.y2 = g[6];
     s.y1 = g[7];
-    const v8f shaped = shape8(table, g);
+    const v8f shaped = shape8(cc, table, g);
     const float y = (sum8(shaped * load8(w.s)) + w.lx1 * s.lx1) + w.ly1 * s.ly1;
     s.lx1 = shaped[7];
     s.ly1 = y;
@@ -136,41 +186,156 @@ inline __attribute__((always_inline)) float mixOut(float in, float filtered, flo
     return (1.0f - m) * in + m * wet * 0.38f;
 }
 
+// A resting run goes in chunks: what does not wait for the stage's last outputs is taken for the whole
+// chunk first, sample after sample in one vector, and the mix after the chunk.
+constexpr int chunk = 64;
+
+// One channel's stage inputs over a chunk, each sample's as channelStep takes them: the previous input and
+// the rise to this one, each times 1.5 x the drive, and the stage's last two inputs (x1 - x2 and x1).
+struct ChunkInputs
+{
+    alignas(64) float p[chunk], rise[chunk], xStep[chunk], x1[chunk];
+};
+
+// The chunk's m inputs x of a channel whose state is s; s takes its last input and stage inputs.
+inline __attribute__((always_inline)) void chunkInputs(DistortionState& s, float scaledDrive, const float* x,
+                                                       int m, ChunkInputs& in)
+{
+    float xs[chunk + 1], x1s[chunk + 1], x2s[chunk + 1];
+    xs[0] = s.previous;
+    std::memcpy(xs + 1, x, (size_t)m * sizeof(float));
+    x1s[0] = s.x1;
+    x2s[0] = s.x2;
+    for (int n = 0; n < m; ++n)
+    {
+        const float p = xs[n], rise = xs[n + 1] - p;
+        const float d = rise / (float)FxDistortion::oversampling;
+        in.p[n] = scaledDrive * p;
+        in.rise[n] = scaledDrive * rise;
+        x2s[n + 1] = scaledDrive * (p + 7.0f * d);
+        x1s[n + 1] = scaledDrive * (p + 8.0f * d);
+    }
+    for (int n = 0; n < m; ++n)
+    {
+        in.xStep[n] = x1s[n] - x2s[n];
+        in.x1[n] = x1s[n];
+    }
+    s.previous = xs[m];
+    s.x1 = x1s[m];
+    s.x2 = x2s[m];
+}
+
+// x := mixOut of x and the filtered y (every stride-th value), the mix ramp stepping once per sample.
+inline __attribute__((always_inline)) void mixInto(float* x, const float* y, int stride, int m, float gain,
+                                                   LinearRamp& mix)
+{
+    int n = 0;
+    for (; n < m && mix.remaining > 0; ++n)
+        x[n] = mixOut(x[n], y[n * stride], gain, mix.next());
+    const float w = mix.target;
+    for (; n < m; ++n)
+        x[n] = mixOut(x[n], y[n * stride], gain, w);
+}
+
+// One channel's recursion over a chunk: its stage state and low-pass state stay in registers.
+struct ChannelRun
+{
+    const DistortionRows& w;
+    DistortionState& s;
+    const ChunkInputs& in;
+    float* out;
+};
+
+// Both channels over m samples of a chunk, each sample as channelStep renders it.
+inline __attribute__((always_inline)) void runChunk(const ChannelRun& a, const ChannelRun& b, int m,
+                                                    const float* table, const CurveCoefficients& cc)
+{
+    const DistortionRows &wa = a.w, &wb = b.w;
+    v8f ya1 = splat(a.s.y1), ya2 = splat(a.s.y2), yb1 = splat(b.s.y1), yb2 = splat(b.s.y2);
+    float lxa = a.s.lx1, lya = a.s.ly1, lxb = b.s.lx1, lyb = b.s.ly1;
+    for (int n = 0; n < m; ++n)
+    {
+        const v8f ga =
+            ((load8(wa.p) * a.in.p[n] + load8(wa.rise) * a.in.rise[n]) + load8(wa.xStep) * a.in.xStep[n]) +
+            load8(wa.xLevel) * a.in.x1[n] + (load8(wa.yStep) * (ya1 - ya2) + load8(wa.yLevel) * ya1);
+        const v8f gb =
+            ((load8(wb.p) * b.in.p[n] + load8(wb.rise) * b.in.rise[n]) + load8(wb.xStep) * b.in.xStep[n]) +
+            load8(wb.xLevel) * b.in.x1[n] + (load8(wb.yStep) * (yb1 - yb2) + load8(wb.yLevel) * yb1);
+        ya2 = lane8(ga, 6);
+        ya1 = lane8(ga, 7);
+        yb2 = lane8(gb, 6);
+        yb1 = lane8(gb, 7);
+        const v8f sa = shape8(cc, table, ga), sb = shape8(cc, table, gb);
+        const float oa = (sum8(sa * load8(wa.s)) + wa.lx1 * lxa) + wa.ly1 * lya;
+        const float ob = (sum8(sb * load8(wb.s)) + wb.lx1 * lxb) + wb.ly1 * lyb;
+        lxa = sa[7];
+        lya = oa;
+        lxb = sb[7];
+        lyb = ob;
+        a.out[n] = oa;
+        b.out[n] = ob;
+    }
+    a.s.y1 = ya1[0];
+    a.s.y2 = ya2[0];
+    a.s.lx1 = lxa;
+    a.s.ly1 = lya;
+    b.s.y1 = yb1[0];
+    b.s.y2 = yb2[0];
+    b.s.lx1 = lxb;
+    b.s.ly1 = lyb;
+}
+
 // Both channels over n samples while both drives rest and both are weighed, each sample as channelStep
 // renders it.
 inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, float* l, float* r, int n)
 {
     DistortionState a = *run.left, b = *run.right;
     const float dl = run.leftDrive->target * 1.5f, dr = run.rightDrive->target * 1.5f;
-    for (int i = 0; i < n; ++i)
+    for (int at = 0; at < n; at += chunk)
     {
-        const float yl = channelStep(*run.leftRows, a, run.table, l[i], dl);
-        const float yr = channelStep(*run.rightRows, b, run.table, r[i], dr);
-        l[i] = mixOut(l[i], yl, run.leftGain, run.leftMix->next());
-        r[i] = mixOut(r[i], yr, run.rightGain, run.rightMix->next());
+        const int m = std::min(chunk, n - at);
+        ChunkInputs inL, inR;
+        float outL[chunk], outR[chunk];
+        // The inputs move the last input and the stage's inputs on, the recursion its outputs.
+        chunkInputs(a, dl, l + at, m, inL);
+        chunkInputs(b, dr, r + at, m, inR);
+        runChunk({*run.leftRows, a, inL, outL}, {*run.rightRows, b, inR, outR}, m, run.table, *run.curve);
+        mixInto(l + at, outL, 1, m, run.leftGain, *run.leftMix);
+        mixInto(r + at, outR, 1, m, run.rightGain, *run.rightMix);
     }
     *run.left = a;
     *run.right = b;
 }
 
 #ifdef __AVX512F__
-// Both channels in one sixteen-lane register: lanes 0-7 the left channel's eight steps, lanes 8-15 the
-// right's. Every lane does what runRestingPair's lane does, in the same order; a channel's scalars (its
-// state, its input) stand in all eight lanes of its half.
+// Both channels in one sixteen-lane register, interleaved: lane 2k the left channel's step k, lane 2k + 1
+// the right's. Every lane does what runChunk's lane does, in the same order; a channel's scalars (its
+// state, its inputs) stand in every lane of its parity, so a pair of them is one 64-bit broadcast.
 typedef float v16f __attribute__((vector_size(64)));
 typedef int32_t v16i __attribute__((vector_size(64)));
 
-inline __attribute__((always_inline)) v16f halves(float left, float right)
+// left, right, left, right, ... from the pair at p.
+inline __attribute__((always_inline)) v16f pairAt(const float* p)
 {
-    return v16f{left,  left,  left,  left,  left,  left,  left,  left,
-                right, right, right, right, right, right, right, right};
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return (v16f)_mm512_set1_pd(d);
+}
+
+inline __attribute__((always_inline)) v16f pairOf(float left, float right)
+{
+    const float p[2] = {left, right};
+    return pairAt(p);
 }
 
 inline __attribute__((always_inline)) v16f rows16(const float* left, const float* right)
 {
     v16f v;
-    std::memcpy(&v, left, 8 * sizeof(float));
-    std::memcpy((float*)&v + 8, right, 8 * sizeof(float));
+    for (int k = 0; k < 8; ++k)
+    {
+        v[2 * k] = left[k];
+        v[2 * k + 1] = right[k];
+    }
     return v;
 }
 
@@ -181,19 +346,19 @@ inline __attribute__((always_inline)) v16f permute16(v16f v, v16i idx)
     return (v16f)_mm512_mask_permutexvar_ps(_mm512_setzero_ps(), (__mmask16)0xFFFF, (__m512i)idx, (__m512)v);
 }
 
-// Lane `lane` of each half in all eight lanes of that half.
+// Each channel's step `lane` in every lane of that channel.
 inline __attribute__((always_inline)) v16f spread(v16f v, int lane)
 {
-    const int h = 8 + lane;
-    return permute16(v, v16i{lane, lane, lane, lane, lane, lane, lane, lane, h, h, h, h, h, h, h, h});
+    const int l = 2 * lane, r = 2 * lane + 1;
+    return permute16(v, v16i{l, r, l, r, l, r, l, r, l, r, l, r, l, r, l, r});
 }
 
-// sum8 of each half, in every lane of that half: (t0 + t4) + (t2 + t6), plus (t1 + t5) + (t3 + t7).
-inline __attribute__((always_inline)) v16f sum8Halves(v16f t)
+// sum8 of each channel in every lane of that channel: (t0 + t4) + (t2 + t6), plus (t1 + t5) + (t3 + t7).
+inline __attribute__((always_inline)) v16f sum8Pairs(v16f t)
 {
-    const v16f a = t + permute16(t, v16i{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11});
-    const v16f b = a + permute16(a, v16i{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13});
-    return b + permute16(b, v16i{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
+    const v16f a = t + permute16(t, v16i{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7});
+    const v16f b = a + permute16(a, v16i{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11});
+    return b + permute16(b, v16i{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13});
 }
 
 inline __attribute__((always_inline)) v16f gather16(const float* table, v16i at)
@@ -202,17 +367,23 @@ inline __attribute__((always_inline)) v16f gather16(const float* table, v16i at)
     return (v16f)_mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)0xFFFF, (__m512i)at, table, 4);
 }
 
-inline __attribute__((always_inline)) v16f shape16(const float* table, v16f g)
+inline __attribute__((always_inline)) v16f shape16(const CurveCoefficients& cc, const float* table, v16f g)
 {
-    const float high = FxDistortion::clampLevel, low = -FxDistortion::clampLevel;
-    const v16f c = g < high ? (g > low ? g : low) : high;
+    // The masked forms, for the same reason as gather16's.
+    const __m512 none = _mm512_setzero_ps();
+    const __m512 below =
+        _mm512_mask_min_ps(none, (__mmask16)0xFFFF, (__m512)g, _mm512_set1_ps(FxDistortion::clampLevel));
+    const v16f c =
+        (v16f)_mm512_mask_max_ps(none, (__mmask16)0xFFFF, below, _mm512_set1_ps(-FxDistortion::clampLevel));
     const v16f t = c * 1000.0f + 5000.0f;
     const v16i k = __builtin_convertvector(t, v16i); // 500 to 9500: truncation is the floor
     const v16f f = t - __builtin_convertvector(k, v16f);
-    const v16f ym1 = gather16(table, k - 1), y0 = gather16(table, k);
-    const v16f yp1 = gather16(table, k + 1), yp2 = gather16(table, k + 2);
-    const v16f curve = interpolate(ym1, y0, yp1, yp2, f);
-    return f == 0.0f ? y0 : curve;
+    const Cubic<v16f> cubic{gather16(cc.c0, k), gather16(cc.c1, k), gather16(cc.c2, k), gather16(cc.c3, k)};
+    const v16f curve = evaluate(cubic, f);
+    const __mmask16 whole = _mm512_cmpeq_ps_mask((__m512)f, _mm512_setzero_ps());
+    if (whole == 0)
+        return curve;
+    return (v16f)_mm512_mask_i32gather_ps((__m512)curve, whole, (__m512i)k, table, 4);
 }
 
 // runRestingPair's arithmetic, both channels at once.
@@ -222,42 +393,53 @@ inline __attribute__((always_inline)) void runRestingPair16(const PairRun& run, 
     const v16f wP = rows16(wl.p, wr.p), wRise = rows16(wl.rise, wr.rise);
     const v16f wXStep = rows16(wl.xStep, wr.xStep), wXLevel = rows16(wl.xLevel, wr.xLevel);
     const v16f wYStep = rows16(wl.yStep, wr.yStep), wYLevel = rows16(wl.yLevel, wr.yLevel);
-    const v16f wS = rows16(wl.s, wr.s), wLx1 = halves(wl.lx1, wr.lx1), wLy1 = halves(wl.ly1, wr.ly1);
-    const DistortionState &a = *run.left, &b = *run.right;
-    const v16f drive = halves(run.leftDrive->target * 1.5f, run.rightDrive->target * 1.5f);
-    v16f previous = halves(a.previous, b.previous);
-    v16f x1 = halves(a.x1, b.x1), x2 = halves(a.x2, b.x2), y1 = halves(a.y1, b.y1), y2 = halves(a.y2, b.y2);
-    v16f lx1 = halves(a.lx1, b.lx1), ly1 = halves(a.ly1, b.ly1);
-    for (int i = 0; i < n; ++i)
+    const v16f wS = rows16(wl.s, wr.s), wLx1 = pairOf(wl.lx1, wr.lx1), wLy1 = pairOf(wl.ly1, wr.ly1);
+    DistortionState &a = *run.left, &b = *run.right;
+    const float dl = run.leftDrive->target * 1.5f, dr = run.rightDrive->target * 1.5f;
+    v16f y1 = pairOf(a.y1, b.y1), y2 = pairOf(a.y2, b.y2);
+    v16f lx1 = pairOf(a.lx1, b.lx1), ly1 = pairOf(a.ly1, b.ly1);
+    for (int at = 0; at < n; at += chunk)
     {
-        const v16f x = halves(l[i], r[i]);
-        const v16f p = previous;
-        const v16f d = (x - p) / (float)FxDistortion::oversampling;
-        const v16f inputs = wP * (drive * p) + wRise * (drive * (x - p));
-        const v16f older = inputs + wXStep * (x1 - x2) + wXLevel * x1;
-        const v16f g = older + (wYStep * (y1 - y2) + wYLevel * y1);
-        previous = x;
-        x2 = drive * (p + 7.0f * d);
-        x1 = drive * (p + 8.0f * d);
-        y2 = spread(g, 6);
-        y1 = spread(g, 7);
-        const v16f shaped = shape16(run.table, g);
-        const v16f y = (sum8Halves(shaped * wS) + wLx1 * lx1) + wLy1 * ly1;
-        lx1 = spread(shaped, 7);
-        ly1 = y;
-        l[i] = mixOut(l[i], y[0], run.leftGain, run.leftMix->next());
-        r[i] = mixOut(r[i], y[8], run.rightGain, run.rightMix->next());
+        const int m = std::min(chunk, n - at);
+        ChunkInputs inL, inR;
+        chunkInputs(a, dl, l + at, m, inL);
+        chunkInputs(b, dr, r + at, m, inR);
+        alignas(64) float p[2 * chunk], rise[2 * chunk], xStep[2 * chunk], x1[2 * chunk], out[2 * chunk];
+        for (int i = 0; i < m; ++i)
+        {
+            p[2 * i] = inL.p[i];
+            p[2 * i + 1] = inR.p[i];
+            rise[2 * i] = inL.rise[i];
+            rise[2 * i + 1] = inR.rise[i];
+            xStep[2 * i] = inL.xStep[i];
+            xStep[2 * i + 1] = inR.xStep[i];
+            x1[2 * i] = inL.x1[i];
+            x1[2 * i + 1] = inR.x1[i];
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            const v16f inputs = wP * pairAt(p + 2 * i) + wRise * pairAt(rise + 2 * i);
+            const v16f older = inputs + wXStep * pairAt(xStep + 2 * i) + wXLevel * pairAt(x1 + 2 * i);
+            const v16f g = older + (wYStep * (y1 - y2) + wYLevel * y1);
+            y2 = spread(g, 6);
+            y1 = spread(g, 7);
+            const v16f shaped = shape16(*run.curve, run.table, g);
+            const v16f y = (sum8Pairs(shaped * wS) + wLx1 * lx1) + wLy1 * ly1;
+            lx1 = spread(shaped, 7);
+            ly1 = y;
+            std::memcpy(out + 2 * i, &y, 2 * sizeof(float));
+        }
+        mixInto(l + at, out, 2, m, run.leftGain, *run.leftMix);
+        mixInto(r + at, out + 1, 2, m, run.rightGain, *run.rightMix);
     }
-    for (auto [s, h] : {std::pair{run.left, 0}, std::pair{run.right, 8}})
-    {
-        s->previous = previous[h];
-        s->x1 = x1[h];
-        s->x2 = x2[h];
-        s->y1 = y1[h];
-        s->y2 = y2[h];
-        s->lx1 = lx1[h];
-        s->ly1 = ly1[h];
-    }
+    a.y1 = y1[0];
+    a.y2 = y2[0];
+    a.lx1 = lx1[0];
+    a.ly1 = ly1[0];
+    b.y1 = y1[1];
+    b.y2 = y2[1];
+    b.lx1 = lx1[1];
+    b.ly1 = ly1[1];
 }
 #endif
 } // namespace distortion_kernel

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 void OnePoleLowpass::design(float cutoffHz, float rate)
@@ -60,11 +61,31 @@ const float* FxDistortion::diodeTable()
     return table.data();
 }
 
+const CurveCoefficients& FxDistortion::curveCoefficients()
+{
+    static const std::unique_ptr<const CurveCoefficients> coefficients = []
+    {
+        auto c = std::make_unique<CurveCoefficients>();
+        const float* table = diodeTable();
+        // Entries without four neighbours are never read: the clamp keeps whole indices within 500 to 9500.
+        for (int k = 1; k + 2 < tableSize; ++k)
+        {
+            const auto cubic =
+                distortion_kernel::cubicThrough(table[k - 1], table[k], table[k + 1], table[k + 2]);
+            c->c0[k] = cubic.c0;
+            c->c1[k] = cubic.c1;
+            c->c2[k] = cubic.c2;
+            c->c3[k] = cubic.c3;
+        }
+        return c;
+    }();
+    return *coefficients;
+}
+
 FxDistortion::FxDistortion()
 {
     for (auto* r : {&amount, &drive, &mix})
         r->setLength(441);
-    diodeTable();
     setTone(0.9f, 44100.0);
     drive.setTarget(1.0f);
     mix.setTarget(1.0f);
@@ -300,7 +321,7 @@ float FxDistortion::filtered(float x)
     }
     if (!weighed)
         weigh();
-    return distortion_kernel::channelStep(rows, state, table, x, drive.target * 1.5f);
+    return distortion_kernel::channelStep(rows, state, table, *curve, x, drive.target * 1.5f);
 }
 
 void FxDistortion::process(float& sample)
@@ -329,7 +350,7 @@ void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, flo
         if (!d->weighed)
             d->weigh();
     const PairRun run{&left.rows, &right.rows, &left.state,     &right.state,     &left.drive, &right.drive,
-                      &left.mix,  &right.mix,  left.outputGain, right.outputGain, left.table};
+                      &left.mix,  &right.mix,  left.outputGain, right.outputGain, left.table,  left.curve};
     static const RestingRun widest = widestRestingRun();
     switch (pickedRestingRun.value_or(widest))
     {

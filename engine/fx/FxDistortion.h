@@ -50,6 +50,8 @@ struct DistortionState
     float lx1 = 0.0f, ly1 = 0.0f;
 };
 
+struct CurveCoefficients;
+
 // Both channels of a run while their drives rest.
 struct PairRun
 {
@@ -59,6 +61,7 @@ struct PairRun
     LinearRamp *leftMix, *rightMix;
     float leftGain, rightGain;
     const float* table;
+    const CurveCoefficients* curve;
 };
 
 namespace distortion_avx2
@@ -91,6 +94,8 @@ public:
     // The diode pair's static curve: entry i holds y with (i - 5000) / 1000 = y + 0.02 sinh(y / 0.026).
     static constexpr int tableSize = 10001;
     static const float* diodeTable();
+    // The interpolation's four coefficients at every entry of the diode table.
+    static const CurveCoefficients& curveCoefficients();
 
     FxDistortion();
 
@@ -185,6 +190,7 @@ private:
 
     static inline std::optional<RestingRun> pickedRestingRun;
     const float* const table = diodeTable();
+    const CurveCoefficients* const curve = &curveCoefficients();
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     // The same divided by a0 once per design, so no step divides.
     float n0 = 0.0f, n1 = 0.0f, n2 = 0.0f, c1 = 0.0f, c2 = 0.0f;
@@ -200,4 +206,13 @@ private:
     bool weighed = false;    // rows holds the current designs' weights
     fftconvolver::ImprovConv cabinet;
     float impulse[4352] = {};
+};
+
+// The diode curve's interpolation between entries k and k + 1 is a cubic in the fraction whose four
+// coefficients depend on entries k - 1 to k + 2 alone: computed once for every k, as the interpolation
+// computes them, a read takes four values instead of four entries and twelve operations on them.
+struct CurveCoefficients
+{
+    float c0[FxDistortion::tableSize], c1[FxDistortion::tableSize];
+    float c2[FxDistortion::tableSize], c3[FxDistortion::tableSize];
 };

@@ -155,6 +155,27 @@ TEST(FxDistortion, LoudStagesReadTheTableEdgeAndWholeIndicesSkipInterpolation)
     }
 }
 
+TEST(FxDistortion, CurveCoefficientsReadWhatTheTableInterpolates)
+{
+    // The vector reads take each entry's cubic from the coefficient tables: across the whole clamped range,
+    // between entries and at a quarter, half and three quarters of the way, that cubic gives what the
+    // read between four table entries gives, to the bit.
+    const CurveCoefficients& c = FxDistortion::curveCoefficients();
+    for (int k = 500; k < 9500; ++k)
+        for (float part : {0.25f, 0.5f, 0.75f})
+        {
+            const float x = ((float)(k - 5000) + part) / 1000.0f;
+            const float t = x * 1000.0f + 5000.0f;
+            const int at = (int)t;
+            const float z = (t - (float)at) - 0.5f;
+            if (t == (float)at)
+                continue;
+            const float cubic = ((c.c3[at] * z + c.c2[at]) * z + c.c1[at]) * z + c.c0[at];
+            ASSERT_EQ(std::bit_cast<uint32_t>(cubic), std::bit_cast<uint32_t>(FxDistortion::shape(x)))
+                << "entry " << at << ", x " << x;
+        }
+}
+
 TEST(FxDistortion, RampsDriveFasterThanMix)
 {
     FxDistortion d; // drive and mix ramp from 0 to 1 over 441 steps
