@@ -95,9 +95,10 @@ template <typename V> inline __attribute__((always_inline)) V clampLanes(V g)
 }
 
 #ifdef __AVX2__
+// Every other float from `from`: a coefficient of each lane's entry.
 inline __attribute__((always_inline)) v8f gather8(const float* from, v8i at)
 {
-    return (v8f)_mm256_i32gather_ps(from, (__m256i)at, 4);
+    return (v8f)_mm256_i32gather_ps(from, (__m256i)at, 8);
 }
 #endif
 
@@ -116,14 +117,14 @@ inline __attribute__((always_inline)) v8f shape8(const CurveCoefficients& cc, co
     const v8f f = t - __builtin_convertvector(k, v8f);
     Cubic<v8f> cubic{};
 #ifdef __AVX2__
-    cubic = {gather8(cc.c0, k), gather8(cc.c1, k), gather8(cc.c2, k), gather8(cc.c3, k)};
+    cubic = {gather8(cc.low, k), gather8(cc.low + 1, k), gather8(cc.high, k), gather8(cc.high + 1, k)};
 #else
     for (int i = 0; i < 8; ++i)
     {
-        cubic.c0[i] = cc.c0[k[i]];
-        cubic.c1[i] = cc.c1[k[i]];
-        cubic.c2[i] = cc.c2[k[i]];
-        cubic.c3[i] = cc.c3[k[i]];
+        cubic.c0[i] = cc.c0(k[i]);
+        cubic.c1[i] = cc.c1(k[i]);
+        cubic.c2[i] = cc.c2(k[i]);
+        cubic.c3[i] = cc.c3(k[i]);
     }
 #endif
     const v8f curve = evaluate(cubic, f);
@@ -237,22 +238,45 @@ inline __attribute__((always_inline)) void mixInto(float* x, const float* y, int
         x[n] = mixOut(x[n], y[n * stride], gain, w);
 }
 
-// One channel's recursion over a chunk: its stage state and low-pass state stay in registers.
+#ifdef __AVX2__
+// sum8 of eight values at once, value j's sum in lane j: the same additions in the same order.
+inline __attribute__((always_inline)) v8f sum8Of8(const v8f* t)
+{
+    // Each low half plus its high half: value 2j's in the low half of a[j], value 2j + 1's in the high.
+    __m256 a[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m256 x = (__m256)t[2 * j], y = (__m256)t[2 * j + 1];
+        a[j] = _mm256_add_ps(_mm256_permute2f128_ps(x, y, 0x20), _mm256_permute2f128_ps(x, y, 0x31));
+    }
+    // Lanes 0 and 2, 1 and 3 of those: b[j] holds values 4j, 4j + 2 (low half) and 4j + 1, 4j + 3 (high).
+    __m256 b[2];
+    for (int j = 0; j < 2; ++j)
+        b[j] = _mm256_add_ps(_mm256_shuffle_ps(a[2 * j], a[2 * j + 1], _MM_SHUFFLE(1, 0, 1, 0)),
+                             _mm256_shuffle_ps(a[2 * j], a[2 * j + 1], _MM_SHUFFLE(3, 2, 3, 2)));
+    // The two pairs' sums: values 0, 2, 4, 6 in the low half, 1, 3, 5, 7 in the high, then in order.
+    const __m256 r = _mm256_add_ps(_mm256_shuffle_ps(b[0], b[1], _MM_SHUFFLE(2, 0, 2, 0)),
+                                   _mm256_shuffle_ps(b[0], b[1], _MM_SHUFFLE(3, 1, 3, 1)));
+    return (v8f)_mm256_permutevar8x32_ps(r, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+#endif
+
+// One channel's recursion over a chunk: shaped[n + 1] receives sample n's shaped steps.
 struct ChannelRun
 {
     const DistortionRows& w;
     DistortionState& s;
     const ChunkInputs& in;
-    float* out;
+    v8f* shaped;
 };
 
-// Both channels over m samples of a chunk, each sample as channelStep renders it.
+// Both channels' gain stages and curves over m samples of a chunk, each sample's as channelStep takes them:
+// the stage's state stays in registers, and nothing here waits for the low-pass.
 inline __attribute__((always_inline)) void runChunk(const ChannelRun& a, const ChannelRun& b, int m,
                                                     const float* table, const CurveCoefficients& cc)
 {
     const DistortionRows &wa = a.w, &wb = b.w;
     v8f ya1 = splat(a.s.y1), ya2 = splat(a.s.y2), yb1 = splat(b.s.y1), yb2 = splat(b.s.y2);
-    float lxa = a.s.lx1, lya = a.s.ly1, lxb = b.s.lx1, lyb = b.s.ly1;
     for (int n = 0; n < m; ++n)
     {
         const v8f ga =
@@ -265,24 +289,59 @@ inline __attribute__((always_inline)) void runChunk(const ChannelRun& a, const C
         ya1 = lane8(ga, 7);
         yb2 = lane8(gb, 6);
         yb1 = lane8(gb, 7);
-        const v8f sa = shape8(cc, table, ga), sb = shape8(cc, table, gb);
-        const float oa = (sum8(sa * load8(wa.s)) + wa.lx1 * lxa) + wa.ly1 * lya;
-        const float ob = (sum8(sb * load8(wb.s)) + wb.lx1 * lxb) + wb.ly1 * lyb;
-        lxa = sa[7];
-        lya = oa;
-        lxb = sb[7];
-        lyb = ob;
-        a.out[n] = oa;
-        b.out[n] = ob;
+        a.shaped[n + 1] = shape8(cc, table, ga);
+        b.shaped[n + 1] = shape8(cc, table, gb);
     }
     a.s.y1 = ya1[0];
     a.s.y2 = ya2[0];
-    a.s.lx1 = lxa;
-    a.s.ly1 = lya;
     b.s.y1 = yb1[0];
     b.s.y2 = yb2[0];
-    b.s.lx1 = lxb;
-    b.s.ly1 = lyb;
+}
+
+// The weighted sums of the shaped steps before the low-pass's own recursion, each sample's
+// sum8(shaped x s) + lx1 x (the last shaped step before it) as channelStep adds them; shaped[0] holds the
+// low-pass's last input before the chunk in lane 7.
+inline __attribute__((always_inline)) void lowpassTerms(const DistortionRows& w, const v8f* shaped, int m,
+                                                        float* terms)
+{
+    const v8f weights = load8(w.s);
+    int n = 0;
+#ifdef __AVX2__
+    for (; n + 8 <= m; n += 8)
+    {
+        v8f t[8];
+        for (int j = 0; j < 8; ++j)
+            t[j] = shaped[n + 1 + j] * weights;
+        const v8f before = (v8f)_mm256_i32gather_ps((const float*)(shaped + n) + 7,
+                                                    _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56), 4);
+        const v8f sums = sum8Of8(t) + w.lx1 * before;
+        std::memcpy(terms + n, &sums, sizeof sums);
+    }
+#endif
+    for (; n < m; ++n)
+        terms[n] = sum8(shaped[n + 1] * weights) + w.lx1 * shaped[n][7];
+}
+
+// Both channels' low-pass outputs over the chunk: the recursion on the last output, one step per sample.
+inline __attribute__((always_inline)) void lowpassChunk(const ChannelRun& a, const ChannelRun& b, int m,
+                                                        float* outA, float* outB)
+{
+    float termsA[chunk], termsB[chunk];
+    lowpassTerms(a.w, a.shaped, m, termsA);
+    lowpassTerms(b.w, b.shaped, m, termsB);
+    const float wa = a.w.ly1, wb = b.w.ly1;
+    float ya = a.s.ly1, yb = b.s.ly1;
+    for (int n = 0; n < m; ++n)
+    {
+        ya = termsA[n] + wa * ya;
+        yb = termsB[n] + wb * yb;
+        outA[n] = ya;
+        outB[n] = yb;
+    }
+    a.s.ly1 = ya;
+    b.s.ly1 = yb;
+    a.s.lx1 = a.shaped[m][7];
+    b.s.lx1 = b.shaped[m][7];
 }
 
 // Both channels over n samples while both drives rest and both are weighed, each sample as channelStep
@@ -295,11 +354,17 @@ inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, fl
     {
         const int m = std::min(chunk, n - at);
         ChunkInputs inL, inR;
+        v8f shapedL[chunk + 1], shapedR[chunk + 1];
         float outL[chunk], outR[chunk];
-        // The inputs move the last input and the stage's inputs on, the recursion its outputs.
+        // The inputs move the last input and the stage's inputs on, the recursion the stage's outputs and
+        // the low-pass its own.
         chunkInputs(a, dl, l + at, m, inL);
         chunkInputs(b, dr, r + at, m, inR);
-        runChunk({*run.leftRows, a, inL, outL}, {*run.rightRows, b, inR, outR}, m, run.table, *run.curve);
+        shapedL[0] = splat(a.lx1);
+        shapedR[0] = splat(b.lx1);
+        const ChannelRun left{*run.leftRows, a, inL, shapedL}, right{*run.rightRows, b, inR, shapedR};
+        runChunk(left, right, m, run.table, *run.curve);
+        lowpassChunk(left, right, m, outL, outR);
         mixInto(l + at, outL, 1, m, run.leftGain, *run.leftMix);
         mixInto(r + at, outR, 1, m, run.rightGain, *run.rightMix);
     }
@@ -309,7 +374,7 @@ inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, fl
 
 #ifdef __AVX512F__
 // Both channels in one sixteen-lane register, interleaved: lane 2k the left channel's step k, lane 2k + 1
-// the right's. Every lane does what runChunk's lane does, in the same order; a channel's scalars (its
+// the right's. Every lane does what runRestingPair's lane does, in the same order; a channel's scalars (its
 // state, its inputs) stand in every lane of its parity, so a pair of them is one 64-bit broadcast.
 typedef float v16f __attribute__((vector_size(64)));
 typedef int32_t v16i __attribute__((vector_size(64)));
@@ -367,6 +432,23 @@ inline __attribute__((always_inline)) v16f gather16(const float* table, v16i at)
     return (v16f)_mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)0xFFFF, (__m512i)at, table, 4);
 }
 
+// Each lane's pair of coefficients in one 64-bit read: eight pairs a gather, then the pairs' first and
+// second halves apart.
+inline __attribute__((always_inline)) Cubic<v16f> cubicAt(const CurveCoefficients& cc, v16i k)
+{
+    const __m256i first = _mm512_maskz_extracti64x4_epi64((__mmask8)0xF, (__m512i)k, 0),
+                  second = _mm512_maskz_extracti64x4_epi64((__mmask8)0xF, (__m512i)k, 1);
+    auto pairs = [](const float* from, __m256i at)
+    { return _mm512_castpd_ps(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), (__mmask8)0xFF, at, from, 8)); };
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512 low1 = pairs(cc.low, first), low2 = pairs(cc.low, second);
+    const __m512 high1 = pairs(cc.high, first), high2 = pairs(cc.high, second);
+    return {(v16f)_mm512_permutex2var_ps(low1, even, low2), (v16f)_mm512_permutex2var_ps(low1, odd, low2),
+            (v16f)_mm512_permutex2var_ps(high1, even, high2),
+            (v16f)_mm512_permutex2var_ps(high1, odd, high2)};
+}
+
 inline __attribute__((always_inline)) v16f shape16(const CurveCoefficients& cc, const float* table, v16f g)
 {
     // The masked forms, for the same reason as gather16's.
@@ -378,7 +460,7 @@ inline __attribute__((always_inline)) v16f shape16(const CurveCoefficients& cc, 
     const v16f t = c * 1000.0f + 5000.0f;
     const v16i k = __builtin_convertvector(t, v16i); // 500 to 9500: truncation is the floor
     const v16f f = t - __builtin_convertvector(k, v16f);
-    const Cubic<v16f> cubic{gather16(cc.c0, k), gather16(cc.c1, k), gather16(cc.c2, k), gather16(cc.c3, k)};
+    const Cubic<v16f> cubic = cubicAt(cc, k);
     const v16f curve = evaluate(cubic, f);
     const __mmask16 whole = _mm512_cmpeq_ps_mask((__m512)f, _mm512_setzero_ps());
     if (whole == 0)

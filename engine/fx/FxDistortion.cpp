@@ -72,10 +72,10 @@ const CurveCoefficients& FxDistortion::curveCoefficients()
         {
             const auto cubic =
                 distortion_kernel::cubicThrough(table[k - 1], table[k], table[k + 1], table[k + 2]);
-            c->c0[k] = cubic.c0;
-            c->c1[k] = cubic.c1;
-            c->c2[k] = cubic.c2;
-            c->c3[k] = cubic.c3;
+            c->low[2 * k] = cubic.c0;
+            c->low[2 * k + 1] = cubic.c1;
+            c->high[2 * k] = cubic.c2;
+            c->high[2 * k + 1] = cubic.c3;
         }
         return c;
     }();
@@ -194,6 +194,18 @@ inline float clampToTable(float g)
                                         : FxDistortion::clampLevel;
 }
 
+// readShape from the cubic coefficients of each entry, the same bits with a third of the operations.
+inline float readCubic(const CurveCoefficients& cc, const float* table, float c)
+{
+    const float t = c * 1000.0f + 5000.0f;
+    const int k = (int)t; // t is 500 to 9500 here: truncation is the floor
+    const float f = t - (float)k;
+    if (f == 0.0f)
+        return table[k];
+    return distortion_kernel::evaluate(
+        distortion_kernel::Cubic<float>{cc.c0(k), cc.c1(k), cc.c2(k), cc.c3(k)}, f);
+}
+
 inline float readShape(const float* table, float c)
 {
     const float t = c * 1000.0f + 5000.0f;
@@ -303,7 +315,7 @@ float FxDistortion::stepByStep(float x)
         s.x1 = v;
         s.y2 = s.y1;
         s.y1 = g;
-        const float shaped = readShape(table, clampToTable(g));
+        const float shaped = readCubic(*curve, table, clampToTable(g));
         last = lowpass.nb0 * shaped + lowpass.nb1 * s.lx1 - lowpass.na1 * s.ly1;
         s.lx1 = shaped;
         s.ly1 = last;

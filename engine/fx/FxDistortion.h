@@ -213,6 +213,12 @@ private:
 // computes them, a read takes four values instead of four entries and twelve operations on them.
 struct CurveCoefficients
 {
-    float c0[FxDistortion::tableSize], c1[FxDistortion::tableSize];
-    float c2[FxDistortion::tableSize], c3[FxDistortion::tableSize];
+    // Entry k's c0 and c1 at low[2k] and low[2k + 1], its c2 and c3 at high[2k] and high[2k + 1]: each pair
+    // is one 64-bit read.
+    float low[2 * FxDistortion::tableSize], high[2 * FxDistortion::tableSize];
+
+    float c0(int k) const { return low[2 * k]; }
+    float c1(int k) const { return low[2 * k + 1]; }
+    float c2(int k) const { return high[2 * k]; }
+    float c3(int k) const { return high[2 * k + 1]; }
 };

@@ -170,7 +170,7 @@ TEST(FxDistortion, CurveCoefficientsReadWhatTheTableInterpolates)
             const float z = (t - (float)at) - 0.5f;
             if (t == (float)at)
                 continue;
-            const float cubic = ((c.c3[at] * z + c.c2[at]) * z + c.c1[at]) * z + c.c0[at];
+            const float cubic = ((c.c3(at) * z + c.c2(at)) * z + c.c1(at)) * z + c.c0(at);
             ASSERT_EQ(std::bit_cast<uint32_t>(cubic), std::bit_cast<uint32_t>(FxDistortion::shape(x)))
                 << "entry " << at << ", x " << x;
         }
