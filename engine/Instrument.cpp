@@ -1435,14 +1435,17 @@ void Instrument::mixAhead(int length)
             group[count] = ramping[i];
             members[count++] = i;
             for (int k = i + 1; k < numRamping; ++k)
-                if (!grouped[k] && rampsAlike(*ramping[i], *ramping[k]))
+                if (!grouped[k] &&
+                    (rampsAlike(*ramping[i], *ramping[k]) || modulatedRampsAlike(*ramping[i], *ramping[k])))
                 {
                     grouped[k] = true;
                     group[count] = ramping[k];
                     members[count++] = k;
                 }
-            const int start = count > 1 ? filterRampingAlike(group, count, length, series, parameterHz)
-                                        : filterRampingAhead(*ramping[i], length, series, parameterHz);
+            const bool modulated = ramping[i]->slots[0].enabled || ramping[i]->slots[1].enabled;
+            const int start = count == 1  ? filterRampingAhead(*ramping[i], length, series, parameterHz)
+                              : modulated ? filterModulatedAlike(group, count, length, series, parameterHz)
+                                          : filterRampingAlike(group, count, length, series, parameterHz);
             for (int m = 0; m < count; ++m)
                 rampFrom[members[m]] = start;
         }
@@ -1640,6 +1643,65 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
             voice.cutoffsSettled = lead.cutoffsSettled;
             voice.settledHz[0] = lead.settledHz[0];
             voice.settledHz[1] = lead.settledHz[1];
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        voices[i]->advanceSlotClock(length - j);
+    return j;
+}
+
+bool Instrument::modulatedRampsAlike(const Voice& lead, const Voice& follower)
+{
+    if (!(lead.slots[0].enabled || lead.slots[1].enabled) || lead.controlCount != follower.controlCount ||
+        lead.cutoffsSettled != follower.cutoffsSettled)
+        return false;
+    for (int s = 0; s < Voice::numSlots; ++s)
+        if (!lead.slots[s].updatesLike(follower.slots[s]))
+            return false;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        if (std::bit_cast<uint32_t>(lead.settledHz[slot]) !=
+            std::bit_cast<uint32_t>(follower.settledHz[slot]))
+            return false;
+        for (int c = 0; c < 2; ++c)
+            if (!follower.getFilter(slot, c)->designsLike(*lead.getFilter(slot, c)))
+                return false;
+    }
+    return true;
+}
+
+int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length, bool series,
+                                     const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    Voice& lead = *voices[0];
+    // Up to where the ramps rest and no slot update is left in the segment, as for a voice alone: the
+    // voices' slots update at the same samples, to the same values, so they rest together.
+    int j = 0;
+    for (; j < length && !(lead.cutoffsSettled && !lead.slotsUpdateWithin(length - j)); ++j)
+    {
+        for (int i = 0; i < count; ++i)
+            filterSampleOfSegment(*voices[i], j, series);
+        const bool leadSettled = lead.cutoffsSettled;
+        const float leadHz[2] = {lead.settledHz[0], lead.settledHz[1]};
+        stepVoiceCutoffs(lead, parameterHz, rate);
+        // Settled at the cutoffs it plays at: the step changed nothing, in the lead or the others.
+        if (leadSettled && leadHz[0] == lead.settledHz[0] && leadHz[1] == lead.settledHz[1])
+            continue;
+        const float* hz = lead.settledHz;
+        for (int i = 1; i < count; ++i)
+        {
+            Voice& voice = *voices[i];
+            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+                for (int c = 0; c < 2; ++c)
+                {
+                    VxFilter* f = voice.getFilter(slot, c);
+                    if (!f->isCutoffSteadyAt(hz[slot]))
+                        f->setCutoffLike(*lead.getFilter(slot, c), hz[slot], rate);
+                }
+            voice.cutoffsSettled = lead.cutoffsSettled;
+            voice.settledHz[0] = hz[0];
+            voice.settledHz[1] = hz[1];
         }
     }
     for (int i = 0; i < count; ++i)
