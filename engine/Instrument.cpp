@@ -377,9 +377,58 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     double position = songPosition;
     bool modSequencersRun = false;
 
+    // Set where a segment starts: every voice that sounds was mixed ahead, so up to the segment's last sample
+    // the mix only takes their sums.
+    bool interiorMixedAhead = false;
+
     for (int s = 0; s < numSamples; ++s)
     {
         const bool segmentStarts = s >= segmentEnd;
+        if (!segmentStarts && interiorMixedAhead && s + 1 < segmentEnd)
+        {
+            // The samples between the segment's first and last, with what the per-sample loop below does on
+            // them, in its order: no voice renders or finishes with the mix (takeSegmentOutputs and the voice
+            // loop have nothing to do), and the cutoff step after each sample finds what the first sample's
+            // left (the voices mixed ahead took their steps already, the others are settled or quiet).
+            const int last = segmentEnd - 1;
+            float* right = stereo ? channels[1] + segmentStart : monoRight;
+            for (; s < last; ++s)
+            {
+                position += beatsPerSample;
+                if (sequencerOn && sequencers[activeSequencer]->isRunning())
+                    sequencers[activeSequencer]->advanceQuietly();
+                if (modSequencersRun)
+                    for (auto* m : modSequencers)
+                        if (m->isRunning())
+                            m->tick();
+                if (snapshot.isMotionEnabled())
+                    snapshot.tick();
+                modulatorBank.stepKeySwitchCrossfade();
+                if (++modulationCounter >= controlPeriod)
+                {
+                    for (auto* slot : globalUpdateList)
+                        slot->update();
+                    modulationCounter = 0;
+                }
+                for (int k = 0; k < 4; ++k)
+                    if (operatorGains[k].next() <= 0.0f && !segmentGainModulated[k])
+                        operatorsOn[k] = false;
+                ++mixClock;
+                channels[0][s] = aheadSumLeft[s - segmentStart];
+                right[s - segmentStart] = aheadSumRight[s - segmentStart];
+                if (++controlCounter >= controlPeriod)
+                {
+                    templateSynth.controlPeriodMaintenance();
+                    controlCounter = 0;
+                }
+                if (++tableCounter >= 10)
+                {
+                    if (!tablesStepAhead)
+                        templateSynth.tableStep();
+                    tableCounter = 0;
+                }
+            }
+        }
         if (segmentStarts)
         {
             songPosition = position;
@@ -438,6 +487,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             if (idleSegments && voicesRest())
             {
                 // Nothing plays: the segment's upkeep in one go, and zeros for the effects.
+                interiorMixedAhead = false;
                 segmentEnd =
                     s + renderIdleSegment(channels, stereo, s, numSamples, events.nextPositionAfter(s),
                                           beatsPerSample, position, modSequencersRun);
@@ -445,6 +495,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 continue;
             }
             segmentEnd = s + startSegment(s, numSamples, events.nextPositionAfter(s));
+            interiorMixedAhead = numMixedAhead == voicePool.getActiveVoices().size() &&
+                                 (voicePool.getAwakeSlots() & ~aheadSumMask) == 0;
         }
         const int offset = s - segmentStart;
         const bool segmentEnds = s + 1 == segmentEnd;
