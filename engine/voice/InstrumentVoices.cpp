@@ -364,6 +364,29 @@ void Instrument::mapParameterCutoffs(float* hz)
     }
 }
 
+float Instrument::parameterCutoffHz(int slot)
+{
+    float hz[2];
+    mapParameterCutoffs(hz);
+    return hz[slot & 1];
+}
+
+void Instrument::payPanDebtsAlike(Synth& synth)
+{
+    if (!synth.owesPanSteps())
+        return;
+    const int64_t owed = synth.panStepsOwed();
+    Synth* same[VoicePool::maxVoices + 1];
+    int count = 0;
+    same[count++] = &synth;
+    for (int v = 0; v < voicePool.getSlotCount() && count <= VoicePool::maxVoices; ++v)
+        if (const Voice* voice = voicePool.getSlot(v);
+            voice->isQuiet() && voice->synth != nullptr && voice->synth != &synth &&
+            voice->synth->owesPanSteps() && voice->synth->panStepsOwed() == owed)
+            same[count++] = voice->synth;
+    Synth::payPanDebts(same, count);
+}
+
 bool Instrument::stepVoiceCutoffs(Voice& voice, const float* parameterHz, double rate)
 {
     // A modulated slot's cutoff changes only where its slot updates, which wakes the voice.
