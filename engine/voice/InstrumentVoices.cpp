@@ -223,6 +223,10 @@ struct Instrument::KeptVoiceSlots
 
 void Instrument::retireVoices()
 {
+    // The quiet voices' pan debts, paid once for voices alike rather than voice by voice in their reset.
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        if (Synth* synth = voicePool.getSlot(v)->synth; synth != nullptr && voicePool.getSlot(v)->isQuiet())
+            synth->settlePanSteps();
     voicePool.fadeOutAll();
     voicePool.resetAll();
     // No target or playing list may keep a slot of a voice that goes.
