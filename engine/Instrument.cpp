@@ -419,6 +419,13 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     // Idle voices' filters decay towards zero; denormal states would cost far more than the sound.
     const juce::ScopedNoDenormals noDenormals;
 
+    // Voices a setter woke (or a new engine's, awake from the start) leave the mix at once where their
+    // filters hold zeros, instead of after a segment's samples of mixing exact zeros.
+    if (owesSilentSteps)
+        for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+            if (Voice* voice = voicePool.getSlot(std::countr_zero(awake)); !voice->active)
+                voice->restIfSilent(true);
+
     BlockMidiCursor events(midi);
     const double beatsPerSample = app->beatsPerSample;
     const bool stereo = numChannels > 1;
@@ -690,24 +697,26 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     }
     songPosition = position;
 
-    // Quiet voices take the pan steps they skipped in this block now: a setter that wakes them between
-    // blocks has none to replay under this lock, and a wake during a block has at most that block's.
-    // Voices that went quiet at the same sample owe as many steps, and take them side by side.
-    Synth* owing[VoicePool::maxVoices];
-    int owingCount = 0;
-    for (int v = 0; v < voicePool.getSlotCount() && owingCount < VoicePool::maxVoices; ++v)
-        if (Voice* voice = voicePool.getSlot(v);
-            voice->isQuiet() && voice->synth != nullptr && voice->synth->owesPanSteps())
-            owing[owingCount++] = voice->synth;
-    while (owingCount > 0)
+    if (!owesSilentSteps)
     {
-        const int64_t owed = owing[0]->panStepsOwed();
-        Synth* same[VoicePool::maxVoices];
-        int sameCount = 0, others = 0;
-        for (int i = 0; i < owingCount; ++i)
-            (owing[i]->panStepsOwed() == owed ? same[sameCount++] : owing[others++]) = owing[i];
-        Synth::payPanDebts(same, sameCount);
-        owingCount = others;
+        // Quiet voices take the pan steps they skipped in this block now. Voices that went quiet at the
+        // same sample owe as many steps, and take them side by side.
+        Synth* owing[VoicePool::maxVoices];
+        int owingCount = 0;
+        for (int v = 0; v < voicePool.getSlotCount() && owingCount < VoicePool::maxVoices; ++v)
+            if (Voice* voice = voicePool.getSlot(v);
+                voice->isQuiet() && voice->synth != nullptr && voice->synth->owesPanSteps())
+                owing[owingCount++] = voice->synth;
+        while (owingCount > 0)
+        {
+            const int64_t owed = owing[0]->panStepsOwed();
+            Synth* same[VoicePool::maxVoices];
+            int sameCount = 0, others = 0;
+            for (int i = 0; i < owingCount; ++i)
+                (owing[i]->panStepsOwed() == owed ? same[sameCount++] : owing[others++]) = owing[i];
+            Synth::payPanDebts(same, sameCount);
+            owingCount = others;
+        }
     }
 
     applyCabinets(channels, numChannels, numSamples);
@@ -721,7 +730,27 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 void Instrument::finishSegment(float* left, float* right, int n, bool stereo)
 {
     applyEffects(left, right, n, stereo);
-    masterGain.target = masterVolume;
+    const float volume = masterVolume;
+    if (volume != masterGain.target)
+    {
+        settleMasterGain();
+        masterGain.target = volume;
+    }
+    if (owesSilentSteps && (masterGainStepsOwed > 0 || !masterGain.rests()))
+    {
+        // Over silence (+0 on both sides) a gain that is not negative changes no bit: its steps can wait
+        // for the next sound, which may find them settled long since.
+        uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+            bits |= std::bit_cast<uint32_t>(left[i]) | std::bit_cast<uint32_t>(right[i]);
+        if (bits == 0 && masterGain.state >= 0.0f && masterGain.target >= 0.0f &&
+            std::isfinite(masterGain.state) && std::isfinite(masterGain.target))
+        {
+            masterGainStepsOwed += n;
+            return;
+        }
+        settleMasterGain();
+    }
     if (masterGain.rests())
     {
         // Every step would give the same gain: no chain of steps to wait on.
@@ -739,6 +768,20 @@ void Instrument::finishSegment(float* left, float* right, int n, bool stereo)
             left[i] *= m;
             right[i] *= m;
         }
+}
+
+void Instrument::settleMasterGain()
+{
+    // Once a step changes nothing, none after it would while the target holds: the work is bounded by the
+    // glide, however long the silence lasted.
+    for (int64_t left = masterGainStepsOwed; left > 0 && !masterGain.rests();)
+    {
+        const int64_t n = std::min<int64_t>(left, 64);
+        for (int64_t i = 0; i < n; ++i)
+            masterGain.step();
+        left -= n;
+    }
+    masterGainStepsOwed = 0;
 }
 
 // ---- segments where no voice plays ----

@@ -136,6 +136,10 @@ public:
     // Segments where no voice plays skip the voices' work and render their upkeep in one go; tests may
     // switch it off to compare with the voices' path.
     bool idleSegments = true;
+    // Steps that change nothing anyone hears while nothing sounds (the master gain over silence, quiet
+    // voices' pans and cutoff ramps) are counted and taken when they are next heard, stopping where a step
+    // would change nothing; false takes them as they fall (the two give the same bits).
+    bool owesSilentSteps = true;
 
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
@@ -204,6 +208,14 @@ public:
     const float* velocityCurve;
     Relaxed<float> pitchBendRatio{1.0f};
     OnePoleSmoother masterGain;
+    // Takes the master gain steps owed from segments of silence, as they would have fallen.
+    void settleMasterGain();
+    // Master gain steps owed (see owesSilentSteps).
+    int64_t masterGainStepsOwed = 0;
+    // Pays, side by side, the pan debts of the quiet voices that owe the steps synth owes.
+    void payPanDebtsAlike(Synth& synth);
+    // A filter slot's cutoff parameter in Hz, as the mix steps the voices' filters towards it.
+    float parameterCutoffHz(int slot);
     // The master volume as set from any thread; the render moves the smoother's target to it.
     Relaxed<float> masterVolume{1.0f};
     // Parameter index each MIDI controller drives, or -1; written by the editor on the message thread

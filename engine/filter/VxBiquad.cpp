@@ -133,6 +133,13 @@ void VxSeriesBiquad::resetCutoff(float cutoffHz)
     mirrorFirst();
 }
 
+void VxSeriesBiquad::replayCutoffSteps(int64_t n, double rate)
+{
+    first.replayCutoffSteps(n, rate);
+    second.replayCutoffSteps(n, rate);
+    mirrorFirst();
+}
+
 void VxSeriesBiquad::prepare(double rate)
 {
     first.prepare(rate);

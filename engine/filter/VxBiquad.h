@@ -63,6 +63,7 @@ public:
     void setMode(int mode) override;
     float process(float in) override { return second.process(first.process(in)); }
     void resetCutoff(float cutoffHz) override;
+    void replayCutoffSteps(int64_t n, double sampleRate) override;
     void prepare(double sampleRate) override;
     bool holdsZeros() const override { return first.holdsZeros() && second.holdsZeros(); }
     void clearTinyStates(float limit) override

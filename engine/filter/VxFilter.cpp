@@ -29,6 +29,26 @@ void VxFilter::setCutoff(float cutoffHz, double rate)
     design();
 }
 
+void VxFilter::replayCutoffSteps(int64_t n, double rate)
+{
+    // Steps past the ramp's end, once the design caught up, change nothing.
+    bool moved = false;
+    for (int64_t i = 0; i < n && !isCutoffSteady(); ++i)
+    {
+        const float value = cutoff.next();
+        if (value != applied)
+        {
+            applied = value;
+            moved = true;
+        }
+    }
+    if (moved)
+    {
+        takeSampleRate(rate);
+        design();
+    }
+}
+
 namespace
 {
 bool same(float a, float b)

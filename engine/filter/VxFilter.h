@@ -69,6 +69,11 @@ public:
     virtual void clearTinyStates(float limit) = 0;
     // Holds zeros and its cutoff rests: an idle voice may skip it altogether.
     bool isAtRest() const { return holdsZeros() && isCutoffSteady(); }
+    // Whether a setCutoff towards the ramp's target would change nothing.
+    bool isCutoffSteady() const { return cutoff.remaining == 0 && applied == cutoff.target; }
+    // n calls of setCutoff (the ramp's own target, sampleRate) skipped while the filter held zeros: the
+    // ramp steps as they would have, and the design, which only the last value decides, is made once.
+    virtual void replayCutoffSteps(int64_t n, double sampleRate);
     const LinearRamp& getCutoffRamp() const { return cutoff; }
 
     float getAppliedCutoff() const { return applied; }
@@ -92,7 +97,6 @@ protected:
     // Takes a sample rate passed by the engine when it is usable.
     void takeSampleRate(double rate);
     static bool acceptResonance(float r, float& stored);
-    bool isCutoffSteady() const { return cutoff.remaining == 0 && applied == cutoff.target; }
     static bool allBelow(float limit, std::initializer_list<float> values)
     {
         for (float v : values)

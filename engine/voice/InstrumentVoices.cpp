@@ -223,6 +223,10 @@ struct Instrument::KeptVoiceSlots
 
 void Instrument::retireVoices()
 {
+    // The quiet voices' pan debts, paid once for voices alike rather than voice by voice in their reset.
+    for (int v = 0; v < voicePool.getSlotCount(); ++v)
+        if (Synth* synth = voicePool.getSlot(v)->synth; synth != nullptr && voicePool.getSlot(v)->isQuiet())
+            synth->settlePanSteps();
     voicePool.fadeOutAll();
     voicePool.resetAll();
     // No target or playing list may keep a slot of a voice that goes.
@@ -418,6 +422,29 @@ void Instrument::mapParameterCutoffs(float* hz)
         }
         hz[slot] = mappedCutoffHz[slot];
     }
+}
+
+float Instrument::parameterCutoffHz(int slot)
+{
+    float hz[2];
+    mapParameterCutoffs(hz);
+    return hz[slot & 1];
+}
+
+void Instrument::payPanDebtsAlike(Synth& synth)
+{
+    if (!synth.owesPanSteps())
+        return;
+    const int64_t owed = synth.panStepsOwed();
+    Synth* same[VoicePool::maxVoices + 1];
+    int count = 0;
+    same[count++] = &synth;
+    for (int v = 0; v < voicePool.getSlotCount() && count <= VoicePool::maxVoices; ++v)
+        if (const Voice* voice = voicePool.getSlot(v);
+            voice->isQuiet() && voice->synth != nullptr && voice->synth != &synth &&
+            voice->synth->owesPanSteps() && voice->synth->panStepsOwed() == owed)
+            same[count++] = voice->synth;
+    Synth::payPanDebts(same, count);
 }
 
 bool Instrument::stepVoiceCutoffs(Voice& voice, const float* parameterHz, double rate)

@@ -506,16 +506,24 @@ void Synth::panGains(float p, float& left, float& right)
     }
 }
 
-void Synth::owePanSteps()
+void Synth::owePanSteps(bool stepTaken)
 {
     if (panStepsOwedFrom < 0 && !pansAtRest())
-        panStepsOwedFrom = instrument->mixClock + 1; // this sample's step is taken
+        panStepsOwedFrom = instrument->mixClock + (stepTaken ? 1 : 0);
 }
 
-void Synth::settlePanSteps()
+void Synth::settlePanSteps(bool alike)
 {
     if (panStepsOwedFrom < 0)
         return;
+    if (alike && instrument->owesSilentSteps)
+    {
+        // The quiet voices owing the same steps (the ones never played, say) glide alike: they take them
+        // together, once, and a wake of the next one has only later steps to take.
+        instrument->payPanDebtsAlike(*this);
+        panStepsOwedFrom = -1;
+        return;
+    }
     const int64_t owed = instrument->mixClock - panStepsOwedFrom;
     panStepsOwedFrom = -1;
     Synth* self = this;

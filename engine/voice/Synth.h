@@ -135,10 +135,12 @@ public:
     // A quiet voice is left out of the mix, pan steps included: it owes the steps the mix skipped from the
     // engine's mix clock at its rest, and takes them (up to where its smoothers rest) before anything
     // reads or retargets them.
-    void owePanSteps();
-    void settlePanSteps();
-    // The steps owed so far, taken now (the render's end, under the engine lock): the voice goes on owing
-    // from here while its pans move, so whoever settles next has at most one block's steps to take.
+    // stepTaken: the mix took this sample's step before the voice went quiet.
+    void owePanSteps(bool stepTaken = true);
+    // With alike, quiet voices owing the same steps take them too (see Instrument::owesSilentSteps).
+    void settlePanSteps(bool alike = true);
+    // The steps owed so far, taken now (under the engine lock): the voice goes on owing from here while its
+    // pans move.
     void payPanDebt();
     // The same for Synths that all owe as many steps as the first, side by side.
     static void payPanDebts(Synth* const* synths, int count);

@@ -49,7 +49,7 @@ void Voice::wake()
             synth->on[k] = (bool)instrument->operatorsOn[k];
 }
 
-void Voice::restIfSilent()
+void Voice::restIfSilent(bool beforeMix)
 {
     if (active || synth == nullptr)
         return;
@@ -57,16 +57,47 @@ void Voice::restIfSilent()
     // where the pans rest, as always: filters that hold zeros already rest whatever the pans do.
     constexpr float inaudible = 1.0e-30f;
     const bool pansAtRest = synth->pansAtRest();
+    bool cutoffsRest = true;
     for (auto& pair : filters)
         for (auto* f : pair)
         {
-            if (pansAtRest)
+            // Past a filter whose cutoff ramps, tiny states stay for the samples the mix gives them.
+            if (pansAtRest && !beforeMix && cutoffsRest)
                 f->clearTinyStates(inaudible);
-            if (!f->isAtRest())
+            if (!f->holdsZeros())
                 return;
+            cutoffsRest = cutoffsRest && f->isCutoffSteady();
         }
-    synth->owePanSteps();
+    if (!cutoffsRest)
+    {
+        // Filters that hold zeros give zeros whatever their cutoff: the ramps' steps can wait for the wake,
+        // where they stand as the mix would have left them. Only ramps heading where the mix's steps would
+        // head them wait so (a target the mix has yet to give keeps the voice in the mix).
+        if (!instrument->owesSilentSteps)
+            return;
+        for (int s = 0; s < numFilterSlots; ++s)
+        {
+            const float hz = slots[s].enabled ? modulatedCutoffHz(s) : instrument->parameterCutoffHz(s);
+            for (auto* f : filters[s])
+                if (f->getCutoffRamp().target != hz)
+                    return;
+        }
+        cutoffStepsOwedFrom = instrument->mixClock;
+        cutoffStepsOwedRate = hostRate();
+    }
+    synth->owePanSteps(!beforeMix);
     setQuiet(true);
+}
+
+void Voice::settleCutoffSteps()
+{
+    if (cutoffStepsOwedFrom < 0)
+        return;
+    const int64_t owed = instrument->mixClock - cutoffStepsOwedFrom;
+    cutoffStepsOwedFrom = -1;
+    for (auto& pair : filters)
+        for (auto* f : pair)
+            f->replayCutoffSteps(owed, cutoffStepsOwedRate);
 }
 
 void Voice::trackAwakeIn(uint32_t* mask, uint32_t bit)
@@ -78,8 +109,12 @@ void Voice::trackAwakeIn(uint32_t* mask, uint32_t bit)
 
 void Voice::setQuiet(bool isQuiet)
 {
-    if (quiet && !isQuiet && synth != nullptr)
-        synth->settlePanSteps();
+    if (quiet && !isQuiet)
+    {
+        settleCutoffSteps();
+        if (synth != nullptr)
+            synth->settlePanSteps();
+    }
     quiet = isQuiet;
     if (awakeMask == nullptr)
         return;
@@ -91,6 +126,10 @@ void Voice::setQuiet(bool isQuiet)
 
 void Voice::resetToInitialState()
 {
+    // Its own debts only: the pool's other voices may be the render's.
+    cutoffStepsOwedFrom = -1;
+    if (quiet && synth != nullptr)
+        synth->settlePanSteps(false);
     setQuiet(false);
     cutoffsSettled = false;
     slotHoldsZeros[0] = slotHoldsZeros[1] = false;

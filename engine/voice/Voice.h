@@ -88,7 +88,15 @@ public:
     // The pool's mask of voices that are not quiet and this voice's bit in it: the mix visits only those.
     void trackAwakeIn(uint32_t* mask, uint32_t bit);
     // Called by the mix after an inactive voice's sample: goes quiet when skipping changes nothing.
-    void restIfSilent();
+    // beforeMix: called before the mix reached the voice's next sample instead, whose steps it then owes
+    // too (and whose filters' tiny states it leaves as they are, for that sample to take).
+    void restIfSilent(bool beforeMix = false);
+    // A voice that went quiet while its cutoffs still ramped owes their steps from this mix clock on (-1:
+    // none); its wake takes them.
+    int64_t cutoffStepsOwedFrom = -1;
+    // The host rate the owed steps would have designed at.
+    double cutoffStepsOwedRate = 0.0;
+    void settleCutoffSteps();
 
     // The mix's bookkeeping: the cutoffs the filters were found steady at (cleared by wake, which every
     // change to a filter's cutoff goes through), and which filter slots hold zeros.

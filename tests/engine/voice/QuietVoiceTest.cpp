@@ -137,12 +137,12 @@ TEST(QuietVoices, PansStillMovingKeepNoSilentVoiceInTheMixAndCatchUpOnWaking)
     }
 }
 
-TEST(QuietVoices, ASetterOrAWakeReplaysNoPanStepsOfBlocksAlreadyRendered)
+TEST(QuietVoices, ASetterOrAWakeReplaysTheSkippedPanStepsOnceForAllVoicesAlike)
 {
-    // What wakes the voices, and how many pan steps that may replay: a setter runs between blocks, after
-    // the last block took every step its quiet voices skipped; a note wakes one voice 200 samples into a
-    // block, which owes those 200 steps at most.
+    // What wakes the voices, and how many pan steps the quiet ones skipped by then: blocks take none of
+    // them, and the voices that glide alike replay them once between them, whichever wakes first.
     constexpr int noteAt = 200;
+    constexpr int64_t skipped = 40 * 256;
     struct Wake
     {
         const char* what;
@@ -150,8 +150,8 @@ TEST(QuietVoices, ASetterOrAWakeReplaysNoPanStepsOfBlocksAlreadyRendered)
         int64_t most;
     };
     const std::vector<Wake> wakes{
-        {"operator pan", [](EngineHarness& h) { h.engine->setOperatorPan(1, 70.0f); }, 0},
-        {"filter cutoff", [](EngineHarness& h) { h.engine->setFilterCutoff(0, 40.0f); }, 0},
+        {"operator pan", [](EngineHarness& h) { h.engine->setOperatorPan(1, 70.0f); }, skipped},
+        {"filter cutoff", [](EngineHarness& h) { h.engine->setFilterCutoff(0, 40.0f); }, skipped},
         {"a note during a block",
          [](EngineHarness& h)
          {
@@ -161,7 +161,7 @@ TEST(QuietVoices, ASetterOrAWakeReplaysNoPanStepsOfBlocksAlreadyRendered)
              float* channels[2] = {l.data(), r.data()};
              h.engine->render(channels, 2, midi, 256);
          },
-         noteAt},
+         skipped + noteAt},
     };
     for (const auto& wake : wakes)
     {
@@ -169,25 +169,20 @@ TEST(QuietVoices, ASetterOrAWakeReplaysNoPanStepsOfBlocksAlreadyRendered)
         EngineHarness h;
         const int slots = h.engine->voicePool.getSlotCount();
         // Every voice wakes to take the new pan and goes quiet again at once, its pans gliding for
-        // seconds: 40 blocks on, a voice that still owed every skipped step would replay all 40 blocks'.
+        // seconds: 40 blocks on, each owes 40 blocks' steps.
         h.engine->setOperatorPan(2, -40.0f);
-        h.render(40 * 256);
+        const int64_t before = replayedPanSteps(h);
+        h.render((int)skipped);
         ASSERT_EQ(quietVoices(h), slots);
-        std::vector<int64_t> before;
-        for (int i = 0; i < slots; ++i)
-            before.push_back(h.engine->voicePool.getSlot(i)->synth->panStepsReplayed);
+        EXPECT_EQ(replayedPanSteps(h), before) << "blocks of silence take no pan steps";
 
         wake.change(h);
-        // The most any voice replayed (a voice still quiet after a block took that block's steps).
-        int64_t most = 0;
-        for (int i = 0; i < slots; ++i)
-            if (const Voice& voice = *h.engine->voicePool.getSlot(i); !voice.isQuiet() || wake.most == 0)
-                most = std::max(most, voice.synth->panStepsReplayed - before[(size_t)i]);
-        EXPECT_LE(most, wake.most);
+        EXPECT_GT(replayedPanSteps(h) - before, 0);
+        EXPECT_LE(replayedPanSteps(h) - before, wake.most);
     }
 }
 
-TEST(QuietVoices, QuietVoicesOweNothingOnceTheirPansRest)
+TEST(QuietVoices, AWakeLongAfterThePansCameToRestReplaysNoMoreThanTheirGlide)
 {
     EngineHarness h;
     const int slots = h.engine->voicePool.getSlotCount();
@@ -198,15 +193,21 @@ TEST(QuietVoices, QuietVoicesOweNothingOnceTheirPansRest)
         owing += h.engine->voicePool.getSlot(i)->synth->owesPanSteps() ? 1 : 0;
     EXPECT_EQ(owing, slots) << "quiet with their pans gliding";
 
-    // A pan glide comes to rest well within three seconds; from then on a block replays nothing.
-    h.render(3 * 44100);
+    // A pan glide comes to rest well within three seconds: the replay stops there, however long the
+    // silence, and leaves nothing owed.
+    h.render(20 * 44100);
+    const int64_t before = replayedPanSteps(h);
+    h.engine->voicePool.getSlot(0)->wake();
+    const int64_t glide = replayedPanSteps(h) - before;
+    EXPECT_GT(glide, 0);
+    EXPECT_LT(glide, 3 * 44100);
     owing = 0;
     for (int i = 0; i < slots; ++i)
         owing += h.engine->voicePool.getSlot(i)->synth->owesPanSteps() ? 1 : 0;
     EXPECT_EQ(owing, 0);
-    const int64_t settled = replayedPanSteps(h);
     h.render(4 * 256);
-    EXPECT_EQ(replayedPanSteps(h), settled);
+    h.engine->voicePool.getSlot(1)->wake();
+    EXPECT_EQ(replayedPanSteps(h), before + glide);
 }
 
 TEST(QuietVoices, VoicesGlidingAlikeReplayTheirPanStepsOnceAndEachLandsWhereItsOwnStepsWould)
@@ -245,11 +246,13 @@ TEST(QuietVoices, VoicesGlidingAlikeReplayTheirPanStepsOnceAndEachLandsWhereItsO
                 expected.push_back(p);
             }
 
-    // Blocks of 256: every block's end pays what the quiet voices skipped.
+    // Blocks of 256; the first wake pays what every quiet voice skipped.
     constexpr int samples = 3000;
     const int64_t before = replayedPanSteps(h);
     h.render(samples);
     ASSERT_EQ(quietVoices(h), slots);
+    h.engine->voicePool.getSlot(0)->wake();
+    EXPECT_GT(replayedPanSteps(h) - before, 0);
     EXPECT_LE(replayedPanSteps(h) - before, (int64_t)kinds * samples) << "voices alike replay once";
 
     for (auto& p : expected)
