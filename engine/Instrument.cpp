@@ -1261,7 +1261,7 @@ void Instrument::mixAhead(int length)
         voicePool.getSlot(v)->mixedAhead = false;
         voicePool.getSlot(v)->cutoffsAhead = false;
     }
-    Voice* ahead[VoicePool::maxVoices];
+    Voice* ahead[VoicePool::maxVoices] = {};
     Voice* ramping[VoicePool::maxVoices];
     int numAhead = 0, numRamping = 0;
     for (auto* v : voicePool.getActiveVoices())
@@ -1413,8 +1413,10 @@ void Instrument::mixAhead(int length)
                     group[count] = ramping[k];
                     members[count++] = k;
                 }
-            const int start = count > 1 ? filterRampingAlike(group, count, length, series, parameterHz)
-                                        : filterRampingAhead(*ramping[i], length, series, parameterHz);
+            // A voice alone whose slots are all free ramps as such a group of one.
+            const int start = count > 1 || rampsAlike(*ramping[i], *ramping[i])
+                                  ? filterRampingAlike(group, count, length, series, parameterHz)
+                                  : filterRampingAhead(*ramping[i], length, series, parameterHz);
             for (int m = 0; m < count; ++m)
                 rampFrom[members[m]] = start;
         }
@@ -1472,7 +1474,7 @@ void Instrument::mixAhead(int length)
 }
 
 void Instrument::filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length,
-                             bool series)
+                             bool series, const svf_pairs::Design* designs)
 {
     // A slot waits for a partner of its filters' kind, starting at the same sample, to share the lanes with.
     constexpr int numKinds = 4;
@@ -1523,23 +1525,26 @@ void Instrument::filterAhead(Voice* const* voices, const int* starts, int count,
             const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
             if (isWaiting[k] && waitingFrom[k] == from)
             {
-                svf_pairs::process(waiting[k], pair, n);
+                svf_pairs::process(waiting[k], pair, n, designs);
                 isWaiting[k] = false;
                 continue;
             }
             if (isWaiting[k])
-                svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
+                svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k], designs);
             waiting[k] = pair;
             waitingFrom[k] = from;
             isWaiting[k] = true;
         }
         else
+        {
+            jassert(designs == nullptr);
             for (int j = 0; j < n; ++j)
                 filterPair(voice, slot, inL[j], inR[j], outL[j], outR[j]);
+        }
     }
     for (int k = 0; k < numKinds; ++k)
         if (isWaiting[k])
-            svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
+            svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k], designs);
 }
 
 int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
@@ -1584,6 +1589,14 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
 {
     const double rate = app->sampleRate;
     Voice& lead = *voices[0];
+    bool inLanes = true;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        const VxFilter* left = lead.getFilter(slot, 0);
+        inLanes = inLanes && left->kind == lead.getFilter(slot, 1)->kind && svf_pairs::runs(left->kind);
+    }
+    if (inLanes)
+        return filterRampingAlikeInLanes(voices, count, length, series, parameterHz);
     // No slot is assigned, so the ramps alone keep the voices in this loop, and they rest together.
     int j = 0;
     for (; j < length && !lead.cutoffsSettled; ++j)
@@ -1616,5 +1629,38 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
     }
     for (int i = 0; i < count; ++i)
         voices[i]->advanceSlotClock(length - j);
+    return j;
+}
+
+int Instrument::filterRampingAlikeInLanes(Voice* const* voices, int count, int length, bool series,
+                                          const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    Voice& lead = *voices[0];
+    // Sample j runs with the designs the steps before it left: the per-sample mix steps after the sample.
+    int j = 0;
+    for (; j < length && !lead.cutoffsSettled; ++j)
+    {
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            svf_pairs::record(*lead.getFilter(slot, 0), *lead.getFilter(slot, 1), rampDesigns[slot][j]);
+        stepVoiceCutoffs(lead, parameterHz, rate);
+    }
+    // The others took the same steps: their filters' inputs were the lead's, bit for bit.
+    for (int i = 1; i < count; ++i)
+    {
+        Voice& voice = *voices[i];
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            for (int c = 0; c < 2; ++c)
+                voice.getFilter(slot, c)->takeRampOf(*lead.getFilter(slot, c));
+        voice.cutoffsSettled = lead.cutoffsSettled;
+        voice.settledHz[0] = lead.settledHz[0];
+        voice.settledHz[1] = lead.settledHz[1];
+    }
+    const int starts[VoicePool::maxVoices] = {};
+    filterAhead(voices, starts, count, 0, j, false, rampDesigns[0]);
+    filterAhead(voices, starts, count, 1, j, series, rampDesigns[1]);
+    // No slot is assigned: their updates change nothing, and the slots' control periods only count.
+    for (int i = 0; i < count; ++i)
+        voices[i]->advanceSlotClock(length);
     return j;
 }

@@ -38,6 +38,18 @@ template <typename F> void scatter(F* const* f, float F::*member, __m128 v)
     for (int l = 0; l < 4; ++l)
         f[l]->*member = x[l];
 }
+
+// A design's row i from the left and right filters' member.
+template <typename F> void put(Design& d, int i, const F& left, const F& right, float F::*member)
+{
+    d.c[i][0] = d.c[i][2] = left.*member;
+    d.c[i][1] = d.c[i][3] = right.*member;
+}
+
+__m128 row(const Design& d, int i)
+{
+    return _mm_load_ps(d.c[i]);
+}
 } // namespace
 
 // Svf::process in four lanes.
@@ -55,6 +67,20 @@ struct TrapezoidalLanes
     {
         scatter(f, &Svf::ic1eq, s1);
         scatter(f, &Svf::ic2eq, s2);
+    }
+    static void record(const Svf& l, const Svf& r, Design& d)
+    {
+        put(d, 0, l, r, &Svf::a1);
+        put(d, 1, l, r, &Svf::a2);
+        put(d, 2, l, r, &Svf::a3);
+        put(d, 3, l, r, &Svf::k);
+    }
+    void take(const Design& d)
+    {
+        a1 = row(d, 0);
+        a2 = row(d, 1);
+        a3 = row(d, 2);
+        k = row(d, 3);
     }
     // The outputs of the three modes and the next states.
     void step(__m128 in, __m128& low, __m128& band, __m128& high, __m128& n1, __m128& n2) const
@@ -85,6 +111,18 @@ struct StateVariableLanes
         scatter(f, &stmlib::Svf::state1, s1);
         scatter(f, &stmlib::Svf::state2, s2);
     }
+    static void record(const stmlib::Svf& l, const stmlib::Svf& r, Design& d)
+    {
+        put(d, 0, l, r, &stmlib::Svf::g);
+        put(d, 1, l, r, &stmlib::Svf::r);
+        put(d, 2, l, r, &stmlib::Svf::h);
+    }
+    void take(const Design& d)
+    {
+        g = row(d, 0);
+        r = row(d, 1);
+        h = row(d, 2);
+    }
     void step(__m128 in, __m128& low, __m128& band, __m128& high, __m128& n1, __m128& n2) const
     {
         high =
@@ -113,6 +151,28 @@ struct BiquadSection
         scatter(f, &VxBiquad::x2, x2);
         scatter(f, &VxBiquad::y1, y1);
         scatter(f, &VxBiquad::y2, y2);
+    }
+    // The section's five coefficients from row `from` on.
+    static void record(const VxBiquad& l, const VxBiquad& r, Design& d, int from)
+    {
+        put(d, from, l, r, &VxBiquad::nb0);
+        put(d, from + 1, l, r, &VxBiquad::nb1);
+        put(d, from + 2, l, r, &VxBiquad::nb2);
+        put(d, from + 3, l, r, &VxBiquad::na1);
+        put(d, from + 4, l, r, &VxBiquad::na2);
+    }
+    static void record(const VxSeriesBiquad& l, const VxSeriesBiquad& r, Design& d)
+    {
+        record(l.first, r.first, d, 0);
+        record(l.second, r.second, d, 5);
+    }
+    void take(const Design& d, int from)
+    {
+        b0 = row(d, from);
+        b1 = row(d, from + 1);
+        b2 = row(d, from + 2);
+        a1 = row(d, from + 3);
+        a2 = row(d, from + 4);
     }
     __m128 step(__m128 in, __m128 skip)
     {
@@ -152,7 +212,8 @@ void writeOut(const Slot& a, const Slot& b, int j, __m128 out)
 
 // One biquad section per lane (12 dB), or two in series (24 dB), with the mix's skipping of slots that
 // hold and take zeros.
-template <bool series> void runBiquads(const Slot& a, const Slot& b, int length)
+template <bool series, bool ramped>
+void runBiquads(const Slot& a, const Slot& b, int length, const Design* designs)
 {
     VxFilter* const f[4] = {a.left, a.right, b.left, b.right};
     VxBiquad* first[4];
@@ -172,6 +233,12 @@ template <bool series> void runBiquads(const Slot& a, const Slot& b, int length)
         const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
         const __m128 skip = _mm_and_ps(silent, hold);
 
+        if constexpr (ramped)
+        {
+            one.take(designs[j], 0);
+            if constexpr (series)
+                two.take(designs[j], 5);
+        }
         __m128 out = one.step(in, skip);
         __m128 statesZero = one.holdsZeros();
         if constexpr (series)
@@ -194,7 +261,8 @@ template <bool series> void runBiquads(const Slot& a, const Slot& b, int length)
     *b.holdsZeros = (held & 4) != 0;
 }
 
-template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
+template <typename Lanes, bool ramped>
+void run(const Slot& a, const Slot& b, int length, const Design* designs)
 {
     using F = typename Lanes::Filter;
     F* const f[4] = {static_cast<F*>(a.left), static_cast<F*>(a.right), static_cast<F*>(b.left),
@@ -213,6 +281,8 @@ template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
         const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
         const __m128 skip = _mm_and_ps(silent, hold);
 
+        if constexpr (ramped)
+            lanes.take(designs[j]);
         __m128 low, band, high, n1, n2;
         lanes.step(in, low, band, high, n1, n2);
         const __m128 out = _mm_andnot_ps(skip, select(lowPass, low, select(bandPass, band, high)));
@@ -233,24 +303,54 @@ template <typename Lanes> void run(const Slot& a, const Slot& b, int length)
     *a.holdsZeros = (held & 1) != 0;
     *b.holdsZeros = (held & 4) != 0;
 }
-} // namespace
 
-void process(const Slot& a, const Slot& b, int length)
+template <bool ramped> void processKind(const Slot& a, const Slot& b, int length, const Design* designs)
 {
     switch (a.left->kind)
     {
     case VxFilter::Kind::trapezoidalSvf:
-        run<TrapezoidalLanes>(a, b, length);
+        run<TrapezoidalLanes, ramped>(a, b, length, designs);
         break;
     case VxFilter::Kind::stateVariable:
-        run<StateVariableLanes>(a, b, length);
+        run<StateVariableLanes, ramped>(a, b, length, designs);
         break;
     case VxFilter::Kind::biquad:
-        runBiquads<false>(a, b, length);
+        runBiquads<false, ramped>(a, b, length, designs);
         break;
     case VxFilter::Kind::seriesBiquad:
-        runBiquads<true>(a, b, length);
+        runBiquads<true, ramped>(a, b, length, designs);
         break;
     }
+}
+} // namespace
+
+void record(const VxFilter& left, const VxFilter& right, Design& design)
+{
+    switch (left.kind)
+    {
+    case VxFilter::Kind::trapezoidalSvf:
+        TrapezoidalLanes::record(static_cast<const Svf&>(left), static_cast<const Svf&>(right), design);
+        break;
+    case VxFilter::Kind::stateVariable:
+        StateVariableLanes::record(static_cast<const stmlib::Svf&>(left),
+                                   static_cast<const stmlib::Svf&>(right), design);
+        break;
+    case VxFilter::Kind::biquad:
+        BiquadSection::record(static_cast<const VxBiquad&>(left), static_cast<const VxBiquad&>(right), design,
+                              0);
+        break;
+    case VxFilter::Kind::seriesBiquad:
+        BiquadSection::record(static_cast<const VxSeriesBiquad&>(left),
+                              static_cast<const VxSeriesBiquad&>(right), design);
+        break;
+    }
+}
+
+void process(const Slot& a, const Slot& b, int length, const Design* designs)
+{
+    if (designs != nullptr)
+        processKind<true>(a, b, length, designs);
+    else
+        processKind<false>(a, b, length, nullptr);
 }
 } // namespace svf_pairs

@@ -114,3 +114,96 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
         }
     }
 }
+
+// Voices whose filters design alike run a cutoff ramp side by side with the designs one pair recorded at
+// each sample: bit for bit the scalar filters stepping their own ramps after every sample, and the lanes'
+// filters, taking the recording pair's ramp at its end, go on as the scalar ones do.
+TEST(SvfPairs, RampedDesignsMatchFiltersSteppingTheirOwnRamps)
+{
+    const int kinds[] = {-1, 0, 3, 6};
+    for (const int kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        // Each channel its own mode, cutoff and resonance; every voice (and the recording pair) alike.
+        auto make = [kind](int c)
+        { return makeFilter(kind, c == 0 ? 0 : 2, 900.0f + 500.0f * (float)c, 0.9f + c); };
+        Voice lanes[3], reference[3], designer;
+        for (int c = 0; c < 2; ++c)
+        {
+            designer.filters[c] = make(c);
+            for (int v = 0; v < 3; ++v)
+            {
+                lanes[v].filters[c] = make(c);
+                reference[v].filters[c] = make(c);
+            }
+        }
+
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+        // A steady run, a ramp down that ends inside the second ramped run, then steady again; voice 1 is
+        // silent (a fresh slot skips it) until the ramp's second run.
+        const struct
+        {
+            int length;
+            float target;
+            bool ramped;
+        } runs[] = {{40, 0.0f, false}, {64, 300.0f, true}, {64, 300.0f, true}, {50, 0.0f, false}};
+        int played = 0;
+        for (const auto& run : runs)
+        {
+            float in[3][2][64] = {}, out[3][2][64] = {};
+            for (int v = 0; v < 3; ++v)
+                for (int c = 0; c < 2; ++c)
+                    for (int j = 0; j < run.length; ++j)
+                        in[v][c][j] = v == 1 && played < 104 ? 0.0f : signal(random);
+            svf_pairs::Design designs[64];
+            if (run.ramped)
+                for (int j = 0; j < run.length; ++j)
+                {
+                    svf_pairs::record(*designer.filters[0], *designer.filters[1], designs[j]);
+                    for (auto& f : designer.filters)
+                        f->setCutoff(run.target, 88200.0);
+                }
+
+            svf_pairs::Slot slots[3];
+            for (int v = 0; v < 3; ++v)
+                slots[v] = {lanes[v].filters[0].get(),
+                            lanes[v].filters[1].get(),
+                            in[v][0],
+                            in[v][1],
+                            out[v][0],
+                            out[v][1],
+                            &lanes[v].holdsZeros};
+            const svf_pairs::Design* perSample = run.ramped ? designs : nullptr;
+            svf_pairs::process(slots[0], slots[1], run.length, perSample);
+            svf_pairs::process(slots[2], slots[2], run.length, perSample);
+            if (run.ramped)
+                for (auto& voice : lanes)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        voice.filters[c]->takeRampOf(*designer.filters[c]);
+                        EXPECT_TRUE(voice.filters[c]->designsLike(*designer.filters[c]));
+                    }
+
+            for (int v = 0; v < 3; ++v)
+            {
+                for (int j = 0; j < run.length; ++j)
+                {
+                    float l, r;
+                    auto& ref = reference[v];
+                    referenceStep(*ref.filters[0], *ref.filters[1], ref.holdsZeros, in[v][0][j], in[v][1][j],
+                                  l, r);
+                    if (run.ramped)
+                        for (auto& f : ref.filters)
+                            f->setCutoff(run.target, 88200.0);
+                    ASSERT_TRUE(sameBits(out[v][0][j], l) && sameBits(out[v][1][j], r))
+                        << "sample " << played + j << " voice " << v << ": " << out[v][0][j] << " " << l;
+                }
+                EXPECT_EQ(lanes[v].holdsZeros, reference[v].holdsZeros) << "voice " << v;
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_TRUE(lanes[v].filters[c]->designsLike(*reference[v].filters[c]));
+            }
+            played += run.length;
+        }
+    }
+}
