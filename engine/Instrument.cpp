@@ -301,6 +301,24 @@ void Instrument::changeSetting(const QueuedSetting& setting)
     applySetting(setting);
 }
 
+void Instrument::catchUpQueuedSettings()
+{
+    if (renderingInstrument != this)
+        applyQueuedSettings();
+}
+
+void Instrument::selectKeySwitchModulator(int m)
+{
+    if (m >= 0 && m < ModulatorBank::numModulators)
+        changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
+}
+
+void Instrument::setModulatorDynamic(int m, bool on)
+{
+    if (m >= 0 && m < ModulatorBank::numModulators)
+        changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
+}
+
 void Instrument::applyQueuedSettings()
 {
     // A setting that re-applies other parameters (a filter type its cutoff) reaches here again.
@@ -348,6 +366,24 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::effectParameter:
         applyEffectParameter(s.value, s.a);
+        break;
+    case QueuedSetting::sequencerEnabled:
+        applySequencerEnabled(s.a != 0);
+        break;
+    case QueuedSetting::sequencerHold:
+        applySequencerHold(s.a != 0);
+        break;
+    case QueuedSetting::selectSequencer:
+        applySelectSequencer(s.a, s.b != 0);
+        break;
+    case QueuedSetting::keySwitchModulator:
+        modulatorBank.applyKeySwitchModulator(s.a);
+        break;
+    case QueuedSetting::modulatorDynamic:
+        modulatorBank.applyModulatorDynamic(s.a, s.b != 0);
+        break;
+    case QueuedSetting::morphMotionTime:
+        snapshot.setMotionTime(s.value);
         break;
     default:
         break;

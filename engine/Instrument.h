@@ -46,11 +46,12 @@ public:
     void render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples);
 
     // The setters that change only what the next block renders (operator pans and solos, phase-map mode
-    // and depth, the filters, the velocity curve, the equaliser and effect settings) would have to wait
-    // for the engine lock, and a host thread preempted while holding it would stall the audio thread.
-    // While blocks are rendered (the processor switches this on while processing runs, and a block came
-    // in the last quarter second), a call from any thread but the rendering one is queued instead, and
-    // the next block applies the queue under its own hold before it renders, in the order of the calls.
+    // and depth, the filters, the velocity curve, the equaliser and effect settings, the sequencer
+    // switches and choice, the key switch and the modulators' dynamic switches, the morph motion's time)
+    // would have to wait for the engine lock, and a host thread preempted while holding it would stall the
+    // audio thread. While blocks are rendered (the processor switches this on while processing runs, and a
+    // block came in the last quarter second), a call from any thread but the rendering one is queued instead,
+    // and the next block applies the queue under its own hold before it renders, in the order of the calls.
     // Otherwise a setter takes the lock and applies what is queued, then itself. Whoever switches it off
     // flushes the queue after.
     void setSettingsQueued(bool queued);
@@ -58,6 +59,9 @@ public:
     void flushQueuedSettings();
     // The same with the engine lock held.
     void applyQueuedSettings();
+    // With the engine lock held, on any thread but the one rendering a block: applies what is queued, so
+    // that a query or a change made under the lock comes after every setting made before it.
+    void catchUpQueuedSettings();
     // How long after the last block's start the blocks count as stopped; tests shorten or lengthen it.
     Relaxed<int> blocksStopAfterMs{250};
     int getFilterType(int slot) const { return filterTypes[slot == 1 ? 1 : 0]; }
@@ -317,6 +321,10 @@ public:
     // motion's segment time in beats (ignored unless above 0).
     void setOperatorControlPoints(int op, const CurvePoint* points, int count);
     void setMorphMotionTime(float beats);
+    // "Mod KeySwitch Modulator" and each modulator's "Dynamic Switch": the modulator bank's key switch,
+    // queued as the other settings above.
+    void selectKeySwitchModulator(int m);
+    void setModulatorDynamic(int m, bool on);
     // Every operator copy, template first: the fan-out of operator settings.
     template <typename Fn> void forEachSynth(Fn&& fn)
     {
@@ -361,7 +369,13 @@ private:
             filterResonance,
             velocityCurve,
             eqBand,
-            effectParameter
+            effectParameter,
+            sequencerEnabled,
+            sequencerHold,
+            selectSequencer,
+            keySwitchModulator,
+            modulatorDynamic,
+            morphMotionTime
         };
         int kind = operatorPan, a = 0, b = 0;
         float value = 0.0f;
@@ -381,6 +395,10 @@ private:
     void applyVelocityCurve(int index);
     void applyEqBand(int which, int band, float value);
     void applyEffectParameter(float value, int index);
+    void applySequencerEnabled(bool on);
+    void applySequencerHold(bool on);
+    // quantize: the input quantize switch as it stood when the sequencer was chosen.
+    void applySelectSequencer(int index, bool quantize);
 
     // A full queue is no loss: the setter then waits for the lock as any other.
     SettingQueue<QueuedSetting, 4096> queuedSettings;

@@ -579,6 +579,30 @@ inline std::vector<Case> cases()
                     0,
                     0,
                     playedPhrase(300, 1300, 1900, 14)});
+    // One voice (mono, legato) whose operators modulate each other in a chain, gliding from key to key:
+    // its carriers sit alone at their steps of the chain.
+    for (int factor = 0; factor < 3; ++factor)
+        list.push_back({"mono-fm-chain-phrase-" + std::to_string(1 << factor) + "x",
+                        factor,
+                        8,
+                        0,
+                        24000,
+                        0,
+                        0,
+                        -1,
+                        [](FakePluginApp& app, Instrument& e)
+                        {
+                            fmChain(app, e);
+                            releases(e, 4.0f);
+                            e.setVoiceMode(2);
+                            e.setLegato(true);
+                            e.setGlide(0.4f);
+                        },
+                        -1,
+                        {},
+                        0,
+                        0,
+                        playedPhrase(200, 1500, 2600, 14)});
     // Both filter cutoffs follow modulators (a 24 dB biquad and a 12 dB band-pass) while a chord holds and
     // a phrase starts voices at other points of their slots' control periods. Every voice plays a long
     // note first, so that its pans have come to rest when the frames kept begin.

@@ -48,6 +48,25 @@ struct Avx2
     static F tofloat(I a) { return _mm256_cvtepi32_ps(a); }
     static int movemask(F a) { return _mm256_movemask_ps(a); }
     static int movemaski(I a) { return _mm256_movemask_ps(_mm256_castsi256_ps(a)); }
+    // |step| > |target - ratio| in double precision, lane by lane.
+    static F stepPasses(F step, F target, F ratio)
+    {
+        const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        auto half = [sign](__m128 s, __m128 t, __m128 r)
+        {
+            return _mm256_cmp_pd(_mm256_and_pd(_mm256_cvtps_pd(s), sign),
+                                 _mm256_and_pd(_mm256_sub_pd(_mm256_cvtps_pd(t), _mm256_cvtps_pd(r)), sign),
+                                 _CMP_GT_OQ);
+        };
+        const __m256d low =
+            half(_mm256_castps256_ps128(step), _mm256_castps256_ps128(target), _mm256_castps256_ps128(ratio));
+        const __m256d high = half(_mm256_extractf128_ps(step, 1), _mm256_extractf128_ps(target, 1),
+                                  _mm256_extractf128_ps(ratio, 1));
+        // Each lane's mask from the low half of its double's: lanes 0 1 4 5 | 2 3 6 7, put back in order.
+        const F mixed =
+            _mm256_shuffle_ps(_mm256_castpd_ps(low), _mm256_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+        return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
     static F gather(const float* base, I index) { return _mm256_i32gather_ps(base, index, 4); }
     static F gatherRow(const float* row, I index) { return _mm256_i32gather_ps(row, index, 4); }
     // bases[l][i] of every lane l.

@@ -51,6 +51,16 @@ template <typename V> [[gnu::always_inline]] inline typename V::F wrap(typename 
     return V::load(lanes);
 }
 
+// One glide step of every lane, as the scalar operator takes it: a lane that has not reached its target
+// moves by its step, or onto the target when the step would pass it (compared in double precision).
+template <typename V>
+[[gnu::always_inline]] inline typename V::F glideTowards(typename V::F ratio, typename V::F target,
+                                                         typename V::F step)
+{
+    const typename V::F next = V::select(V::stepPasses(step, target, ratio), target, V::add(ratio, step));
+    return V::select(V::neq(ratio, target), next, ratio);
+}
+
 template <typename V>
 void renderChunk(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
                  int samples, int o)
@@ -211,25 +221,8 @@ void renderChunk(State& st, const Program& prog, const float* pitchBend, const f
 
                     if (gliding[x])
                     {
-                        alignas(32) float r[V::width], t[V::width], g[V::width];
-                        V::store(r, glideRatio[x]);
-                        V::store(t, glideTarget[x]);
-                        V::store(g, glideStep[x]);
-                        bool still = false;
-                        for (int l = 0; l < V::width; ++l)
-                        {
-                            if (r[l] != t[l])
-                            {
-                                if (__builtin_fabs((double)g[l]) >
-                                    __builtin_fabs((double)t[l] - (double)r[l]))
-                                    r[l] = t[l];
-                                else
-                                    r[l] += g[l];
-                            }
-                            still = still || r[l] != t[l];
-                        }
-                        glideRatio[x] = V::load(r);
-                        gliding[x] = still;
+                        glideRatio[x] = glideTowards<V>(glideRatio[x], glideTarget[x], glideStep[x]);
+                        gliding[x] = V::movemask(V::neq(glideRatio[x], glideTarget[x])) != 0;
                     }
                     increment[x] = V::mul(V::mul(V::mul(base[x], glideRatio[x]), bend), concert);
                     break;
@@ -597,24 +590,8 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 
             if (gliding)
             {
-                alignas(32) float r[V::width], t[V::width], g[V::width];
-                V::store(r, glideRatio);
-                V::store(t, glideTarget);
-                V::store(g, glideStep);
-                bool still = false;
-                for (int l = 0; l < V::width; ++l)
-                {
-                    if (r[l] != t[l])
-                    {
-                        if (__builtin_fabs((double)g[l]) > __builtin_fabs((double)t[l] - (double)r[l]))
-                            r[l] = t[l];
-                        else
-                            r[l] += g[l];
-                    }
-                    still = still || r[l] != t[l];
-                }
-                glideRatio = V::load(r);
-                gliding = still;
+                glideRatio = glideTowards<V>(glideRatio, glideTarget, glideStep);
+                gliding = V::movemask(V::neq(glideRatio, glideTarget)) != 0;
                 increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
             }
             phase = wrap<V>(V::add(phase, increment));

@@ -47,6 +47,20 @@ struct Sse2
     static F tofloat(I a) { return _mm_cvtepi32_ps(a); }
     static int movemask(F a) { return _mm_movemask_ps(a); }
     static int movemaski(I a) { return _mm_movemask_ps(_mm_castsi128_ps(a)); }
+    // |step| > |target - ratio| in double precision, lane by lane.
+    static F stepPasses(F step, F target, F ratio)
+    {
+        const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        auto half = [sign](F s, F t, F r)
+        {
+            return _mm_cmpgt_pd(_mm_and_pd(_mm_cvtps_pd(s), sign),
+                                _mm_and_pd(_mm_sub_pd(_mm_cvtps_pd(t), _mm_cvtps_pd(r)), sign));
+        };
+        const __m128d low = half(step, target, ratio);
+        const __m128d high =
+            half(_mm_movehl_ps(step, step), _mm_movehl_ps(target, target), _mm_movehl_ps(ratio, ratio));
+        return _mm_shuffle_ps(_mm_castpd_ps(low), _mm_castpd_ps(high), _MM_SHUFFLE(2, 0, 2, 0));
+    }
     // base[i] and base[i + 1] of every lane, from one 64-bit load each.
     static void gatherPair(const float* base, I index, F& first, F& second)
     {
