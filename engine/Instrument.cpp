@@ -1673,14 +1673,46 @@ int Instrument::filterRampingAlikeInLanes(Voice* const* voices, int count, int l
 {
     const double rate = app->sampleRate;
     Voice& lead = *voices[0];
+    // The lead's steps as stepVoiceCutoffs takes them (no slot is assigned). A right filter that designs
+    // like its left one takes the same steps: the left one steps alone and lends it its ramp at the end.
+    VxFilter* left[Voice::numFilterSlots];
+    VxFilter* right[Voice::numFilterSlots];
+    bool twins[Voice::numFilterSlots];
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        left[slot] = lead.getFilter(slot, 0);
+        right[slot] = lead.getFilter(slot, 1);
+        twins[slot] = right[slot]->designsLike(*left[slot]);
+    }
+    const float hz[2] = {parameterHz[0], parameterHz[1]};
     // Sample j runs with the designs the steps before it left: the per-sample mix steps after the sample.
     int j = 0;
     for (; j < length && !lead.cutoffsSettled; ++j)
     {
+        bool steady = true;
         for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
-            svf_pairs::record(*lead.getFilter(slot, 0), *lead.getFilter(slot, 1), rampDesigns[slot][j]);
-        stepVoiceCutoffs(lead, parameterHz, rate);
+        {
+            VxFilter& l = *left[slot];
+            VxFilter& r = twins[slot] ? l : *right[slot];
+            svf_pairs::record(l, r, rampDesigns[slot][j]);
+            if (!l.isCutoffSteadyAt(hz[slot]))
+            {
+                l.setCutoff(hz[slot], rate);
+                steady = false;
+            }
+            if (!twins[slot] && !r.isCutoffSteadyAt(hz[slot]))
+            {
+                r.setCutoff(hz[slot], rate);
+                steady = false;
+            }
+        }
+        lead.cutoffsSettled = steady;
+        lead.settledHz[0] = hz[0];
+        lead.settledHz[1] = hz[1];
     }
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        if (twins[slot])
+            right[slot]->takeRampOf(*left[slot]);
     // The others took the same steps: their filters' inputs were the lead's, bit for bit.
     for (int i = 1; i < count; ++i)
     {

@@ -210,6 +210,47 @@ void writeOut(const Slot& a, const Slot& b, int j, __m128 out)
     b.outRight[j] = o[3];
 }
 
+// Samples j to j + 3 of the four lanes, one vector per sample: four loads turned about, rather than sixteen
+// single ones.
+void readFour(const Slot& a, const Slot& b, int j, __m128 (&in)[4])
+{
+    __m128 r0 = _mm_loadu_ps(a.inLeft + j), r1 = _mm_loadu_ps(a.inRight + j);
+    __m128 r2 = _mm_loadu_ps(b.inLeft + j), r3 = _mm_loadu_ps(b.inRight + j);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    in[0] = r0;
+    in[1] = r1;
+    in[2] = r2;
+    in[3] = r3;
+}
+
+void writeFour(const Slot& a, const Slot& b, int j, const __m128 (&out)[4])
+{
+    __m128 r0 = out[0], r1 = out[1], r2 = out[2], r3 = out[3];
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    // b may be a: the same values then go to the same place twice.
+    _mm_storeu_ps(a.outLeft + j, r0);
+    _mm_storeu_ps(a.outRight + j, r1);
+    _mm_storeu_ps(b.outLeft + j, r2);
+    _mm_storeu_ps(b.outRight + j, r3);
+}
+
+// Every sample of the run through sample (j, input vector) -> output vector, four at a time.
+template <typename Sample>
+[[gnu::always_inline]] inline void runSamples(const Slot& a, const Slot& b, int length, Sample&& sample)
+{
+    int j = 0;
+    for (; j + 4 <= length; j += 4)
+    {
+        __m128 in[4], out[4];
+        readFour(a, b, j, in);
+        for (int t = 0; t < 4; ++t)
+            out[t] = sample(j + t, in[t]);
+        writeFour(a, b, j, out);
+    }
+    for (; j < length; ++j)
+        writeOut(a, b, j, sample(j, _mm_setr_ps(a.inLeft[j], a.inRight[j], b.inLeft[j], b.inRight[j])));
+}
+
 // One biquad section per lane (12 dB), or two in series (24 dB), with the mix's skipping of slots that
 // hold and take zeros.
 template <bool series, bool ramped>
@@ -227,31 +268,29 @@ void runBiquads(const Slot& a, const Slot& b, int length, const Design* designs)
     const __m128 zero = _mm_setzero_ps();
     __m128 hold = mask(*a.holdsZeros, *a.holdsZeros, *b.holdsZeros, *b.holdsZeros);
 
-    for (int j = 0; j < length; ++j)
-    {
-        const __m128 in = _mm_setr_ps(a.inLeft[j], a.inRight[j], b.inLeft[j], b.inRight[j]);
-        const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
-        const __m128 skip = _mm_and_ps(silent, hold);
+    runSamples(
+        a, b, length, [&](int j, __m128 in) __attribute__((always_inline)) {
+            const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
+            const __m128 skip = _mm_and_ps(silent, hold);
 
-        if constexpr (ramped)
-        {
-            one.take(designs[j], 0);
+            if constexpr (ramped)
+            {
+                one.take(designs[j], 0);
+                if constexpr (series)
+                    two.take(designs[j], 5);
+            }
+            __m128 out = one.step(in, skip);
+            __m128 statesZero = one.holdsZeros();
             if constexpr (series)
-                two.take(designs[j], 5);
-        }
-        __m128 out = one.step(in, skip);
-        __m128 statesZero = one.holdsZeros();
-        if constexpr (series)
-        {
-            out = two.step(out, skip);
-            statesZero = _mm_and_ps(statesZero, two.holdsZeros());
-        }
-        out = _mm_andnot_ps(skip, out);
-        const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
-        hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
-
-        writeOut(a, b, j, out);
-    }
+            {
+                out = two.step(out, skip);
+                statesZero = _mm_and_ps(statesZero, two.holdsZeros());
+            }
+            out = _mm_andnot_ps(skip, out);
+            const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
+            hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
+            return out;
+        });
 
     one.store(first);
     if constexpr (series)
@@ -275,28 +314,26 @@ void run(const Slot& a, const Slot& b, int length, const Design* designs)
     const __m128 zero = _mm_setzero_ps();
     __m128 hold = mask(*a.holdsZeros, *a.holdsZeros, *b.holdsZeros, *b.holdsZeros);
 
-    for (int j = 0; j < length; ++j)
-    {
-        const __m128 in = _mm_setr_ps(a.inLeft[j], a.inRight[j], b.inLeft[j], b.inRight[j]);
-        const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
-        const __m128 skip = _mm_and_ps(silent, hold);
+    runSamples(
+        a, b, length, [&](int j, __m128 in) __attribute__((always_inline)) {
+            const __m128 silent = bothChannels(_mm_cmpeq_ps(in, zero));
+            const __m128 skip = _mm_and_ps(silent, hold);
 
-        if constexpr (ramped)
-            lanes.take(designs[j]);
-        __m128 low, band, high, n1, n2;
-        lanes.step(in, low, band, high, n1, n2);
-        const __m128 out = _mm_andnot_ps(skip, select(lowPass, low, select(bandPass, band, high)));
-        lanes.s1 = select(skip, lanes.s1, n1);
-        lanes.s2 = select(skip, lanes.s2, n2);
+            if constexpr (ramped)
+                lanes.take(designs[j]);
+            __m128 low, band, high, n1, n2;
+            lanes.step(in, low, band, high, n1, n2);
+            const __m128 out = _mm_andnot_ps(skip, select(lowPass, low, select(bandPass, band, high)));
+            lanes.s1 = select(skip, lanes.s1, n1);
+            lanes.s2 = select(skip, lanes.s2, n2);
 
-        // A skipped slot still holds zeros; another holds them when both channels took and gave zeros
-        // and their states are zeros.
-        const __m128 statesZero = _mm_and_ps(_mm_cmpeq_ps(lanes.s1, zero), _mm_cmpeq_ps(lanes.s2, zero));
-        const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
-        hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
-
-        writeOut(a, b, j, out);
-    }
+            // A skipped slot still holds zeros; another holds them when both channels took and gave zeros
+            // and their states are zeros.
+            const __m128 statesZero = _mm_and_ps(_mm_cmpeq_ps(lanes.s1, zero), _mm_cmpeq_ps(lanes.s2, zero));
+            const __m128 gaveZeros = bothChannels(_mm_and_ps(_mm_cmpeq_ps(out, zero), statesZero));
+            hold = _mm_or_ps(skip, _mm_and_ps(silent, gaveZeros));
+            return out;
+        });
 
     lanes.store(f);
     const int held = _mm_movemask_ps(hold);
