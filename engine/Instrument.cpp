@@ -285,17 +285,22 @@ bool Instrument::queuesSettings() const
     return last != 0 && steadyMilliseconds() - last < (int64_t)blocksStopAfterMs;
 }
 
+bool Instrument::queueSetting(const QueuedSetting& setting)
+{
+    if (!queuedSettings.push(setting))
+        return false;
+    // Pairs with setSettingsQueued(false) and the flush after it: either that flush applies this
+    // setting, or this thread sees the switch and applies it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!settingsQueued.load())
+        flushQueuedSettings();
+    return true;
+}
+
 void Instrument::changeSetting(const QueuedSetting& setting)
 {
-    if (queuesSettings() && queuedSettings.push(setting))
-    {
-        // Pairs with setSettingsQueued(false) and the flush after it: either that flush applies this
-        // setting, or this thread sees the switch and applies it.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!settingsQueued.load())
-            flushQueuedSettings();
+    if (queuesSettings() && queueSetting(setting))
         return;
-    }
     const juce::ScopedLock sl(engineLock);
     applyQueuedSettings(); // what was queued before this call comes first
     applySetting(setting);
@@ -384,6 +389,10 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::morphMotionTime:
         snapshot.setMotionTime(s.value);
+        break;
+    case QueuedSetting::voiceSetSwap:
+    case QueuedSetting::voiceSetRebuild:
+        applyVoiceSet(s);
         break;
     default:
         break;

@@ -17,6 +17,7 @@ constexpr int blockSize = 256;
 constexpr int operatorStride = 67;
 
 constexpr int keySwitchModulator = 407, sequencerSwitch = 421, sequencerHold = 422;
+constexpr int voiceMode = 408, polyphonySize = 409, legato = 410, unison = 411;
 constexpr int morphSyncRate = 487, morphTime = 488, morphSyncSwitch = 489;
 // A global destination (operator 1's mix) whose slot follows the key switch in every test here.
 constexpr int followingDestination = 128;
@@ -34,7 +35,8 @@ int sequencerChoice(int s)
 // The parameters whose setters queue: each operator's phase-map mode and depth, pan and solo; both
 // filters, series and parallel, the equaliser, the effect settings, the velocity curve; the sequencer's
 // switches and the choice of sequencer; the key switch and the modulators' dynamic switches; the morph
-// motion's time, synced or free.
+// motion's time, synced or free; the voice mode, polyphony size, legato and unison count, whose voice
+// rebuilds queue.
 std::vector<int> queuedIndices()
 {
     std::vector<int> indices;
@@ -48,8 +50,8 @@ std::vector<int> queuedIndices()
         indices.push_back(i);
     for (int i : {324, 325, 326, 415})
         indices.push_back(i);
-    for (int i :
-         {keySwitchModulator, sequencerSwitch, sequencerHold, morphSyncRate, morphTime, morphSyncSwitch})
+    for (int i : {keySwitchModulator, sequencerSwitch, sequencerHold, morphSyncRate, morphTime,
+                  morphSyncSwitch, voiceMode, polyphonySize, legato, unison})
         indices.push_back(i);
     for (int k = 0; k < 8; ++k)
         indices.push_back(dynamicSwitch(k));
@@ -104,6 +106,12 @@ std::vector<double> observe(Instrument& e)
         v.push_back(e.modulatorBank.isModulatorDynamic(m));
     v.push_back(e.getGlobalSlot(followingDestination)->getSourceIndex());
     v.push_back(e.snapshot.getMotionTime());
+    // The voice set: its size and the filters each voice was built with.
+    v.push_back(e.polyphony);
+    v.push_back(e.voicePool.getSlotCount());
+    for (int i = 0; i < e.voicePool.getSlotCount(); ++i)
+        for (int slot = 0; slot < 2; ++slot)
+            v.push_back((int)e.voicePool.getSlot(i)->getFilter(slot, 0)->kind);
     return v;
 }
 
@@ -229,6 +237,12 @@ TEST(QueuedSettings, CallsWhileBlocksRunReachTheNextBlockInTheirOrder)
         {"the key switch to a modulator that is not dynamic", {{keySwitchModulator, 2.0f / 7.0f}}},
         {"dynamic on, key switch, dynamic off",
          {{dynamicSwitch(3), 1.0f}, {keySwitchModulator, 3.0f / 7.0f}, {dynamicSwitch(3), 0.0f}}},
+        {"polyphony size, then a filter type the new voices take",
+         {{polyphonySize, 3.0f / 22.0f}, {286, 0.9f}, {polyphonySize, 10.0f / 22.0f}}},
+        {"mono with a unison count, then another count",
+         {{unison, 3.0f / 7.0f}, {voiceMode, 1.0f}, {unison, 5.0f / 7.0f}}},
+        {"back to poly", {{voiceMode, 0.0f}}},
+        {"legato, which switches to mono", {{legato, 1.0f}}},
         {"morph time, free then synced",
          {{morphSyncSwitch, 0.0f}, {morphTime, 0.3f}, {morphSyncSwitch, 1.0f}, {morphSyncRate, 0.8f}}},
     };
