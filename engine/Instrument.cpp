@@ -3,7 +3,7 @@
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
 #include "engine/dsp/NoiseDraw.h"
-#include "engine/filter/SvfPairs.h"
+#include "engine/filter/SvfRuns.h"
 #include "engine/voice/VelocityCurves.h"
 
 #include <algorithm>
@@ -1521,11 +1521,17 @@ void Instrument::mixAhead(int length)
 void Instrument::filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length,
                              bool series, const svf_pairs::Design* designs)
 {
-    // A slot waits for a partner of its filters' kind, starting at the same sample, to share the lanes with.
+    // A slot waits for partners of its filters' kind, starting at the same sample, to share the lanes with.
     constexpr int numKinds = 4;
-    svf_pairs::Slot waiting[numKinds] = {};
+    svf_pairs::Slot waiting[numKinds][svf_pairs::maxSlotsPerRun] = {};
     int waitingFrom[numKinds] = {};
-    bool isWaiting[numKinds] = {};
+    int numWaiting[numKinds] = {};
+    const int perRun = svf_pairs::slotsPerRun();
+    auto run = [&](int k)
+    {
+        svf_pairs::process(waiting[k], numWaiting[k], length - waitingFrom[k], designs);
+        numWaiting[k] = 0;
+    };
     for (int i = 0; i < count; ++i)
     {
         Voice& voice = *voices[i];
@@ -1567,18 +1573,12 @@ void Instrument::filterAhead(Voice* const* voices, const int* starts, int count,
         if (left->kind == right->kind && svf_pairs::runs(left->kind))
         {
             const int k = (int)left->kind;
-            const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
-            if (isWaiting[k] && waitingFrom[k] == from)
-            {
-                svf_pairs::process(waiting[k], pair, n, designs);
-                isWaiting[k] = false;
-                continue;
-            }
-            if (isWaiting[k])
-                svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k], designs);
-            waiting[k] = pair;
+            if (numWaiting[k] > 0 && waitingFrom[k] != from)
+                run(k);
+            waiting[k][numWaiting[k]++] = {left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
             waitingFrom[k] = from;
-            isWaiting[k] = true;
+            if (numWaiting[k] == perRun)
+                run(k);
         }
         else
         {
@@ -1588,8 +1588,8 @@ void Instrument::filterAhead(Voice* const* voices, const int* starts, int count,
         }
     }
     for (int k = 0; k < numKinds; ++k)
-        if (isWaiting[k])
-            svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k], designs);
+        if (numWaiting[k] > 0)
+            run(k);
 }
 
 int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
