@@ -3,7 +3,7 @@
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
 #include "engine/dsp/NoiseDraw.h"
-#include "engine/filter/SvfPairs.h"
+#include "engine/filter/SvfRuns.h"
 #include "engine/voice/VelocityCurves.h"
 
 #include <algorithm>
@@ -1412,7 +1412,7 @@ void Instrument::mixAhead(int length)
         voicePool.getSlot(v)->mixedAhead = false;
         voicePool.getSlot(v)->cutoffsAhead = false;
     }
-    Voice* ahead[VoicePool::maxVoices];
+    Voice* ahead[VoicePool::maxVoices] = {};
     Voice* ramping[VoicePool::maxVoices];
     int numAhead = 0, numRamping = 0;
     for (auto* v : voicePool.getActiveVoices())
@@ -1592,8 +1592,12 @@ void Instrument::mixAhead(int length)
                     group[count] = ramping[k];
                     members[count++] = k;
                 }
+            // A voice alone whose slots are all free ramps as such a group of one.
             const bool modulated = ramping[i]->slots[0].enabled || ramping[i]->slots[1].enabled;
-            const int start = count == 1  ? filterRampingAhead(*ramping[i], length, series, parameterHz)
+            const int start = count == 1
+                                  ? (rampsAlike(*ramping[i], *ramping[i])
+                                         ? filterRampingAlike(group, count, length, series, parameterHz)
+                                         : filterRampingAhead(*ramping[i], length, series, parameterHz))
                               : modulated ? filterModulatedAlike(group, count, length, series, parameterHz)
                                           : filterRampingAlike(group, count, length, series, parameterHz);
             for (int m = 0; m < count; ++m)
@@ -1653,13 +1657,19 @@ void Instrument::mixAhead(int length)
 }
 
 void Instrument::filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length,
-                             bool series)
+                             bool series, const svf_pairs::Design* designs)
 {
-    // A slot waits for a partner of its filters' kind, starting at the same sample, to share the lanes with.
+    // A slot waits for partners of its filters' kind, starting at the same sample, to share the lanes with.
     constexpr int numKinds = 4;
-    svf_pairs::Slot waiting[numKinds] = {};
+    svf_pairs::Slot waiting[numKinds][svf_pairs::maxSlotsPerRun] = {};
     int waitingFrom[numKinds] = {};
-    bool isWaiting[numKinds] = {};
+    int numWaiting[numKinds] = {};
+    const int perRun = svf_pairs::slotsPerRun();
+    auto run = [&](int k)
+    {
+        svf_pairs::process(waiting[k], numWaiting[k], length - waitingFrom[k], designs);
+        numWaiting[k] = 0;
+    };
     for (int i = 0; i < count; ++i)
     {
         Voice& voice = *voices[i];
@@ -1701,26 +1711,23 @@ void Instrument::filterAhead(Voice* const* voices, const int* starts, int count,
         if (left->kind == right->kind && svf_pairs::runs(left->kind))
         {
             const int k = (int)left->kind;
-            const svf_pairs::Slot pair{left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
-            if (isWaiting[k] && waitingFrom[k] == from)
-            {
-                svf_pairs::process(waiting[k], pair, n);
-                isWaiting[k] = false;
-                continue;
-            }
-            if (isWaiting[k])
-                svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
-            waiting[k] = pair;
+            if (numWaiting[k] > 0 && waitingFrom[k] != from)
+                run(k);
+            waiting[k][numWaiting[k]++] = {left, right, inL, inR, outL, outR, &voice.slotHoldsZeros[slot]};
             waitingFrom[k] = from;
-            isWaiting[k] = true;
+            if (numWaiting[k] == perRun)
+                run(k);
         }
         else
+        {
+            jassert(designs == nullptr);
             for (int j = 0; j < n; ++j)
                 filterPair(voice, slot, inL[j], inR[j], outL[j], outR[j]);
+        }
     }
     for (int k = 0; k < numKinds; ++k)
-        if (isWaiting[k])
-            svf_pairs::process(waiting[k], waiting[k], length - waitingFrom[k]);
+        if (numWaiting[k] > 0)
+            run(k);
 }
 
 int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
@@ -1765,6 +1772,14 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
 {
     const double rate = app->sampleRate;
     Voice& lead = *voices[0];
+    bool inLanes = true;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        const VxFilter* left = lead.getFilter(slot, 0);
+        inLanes = inLanes && left->kind == lead.getFilter(slot, 1)->kind && svf_pairs::runs(left->kind);
+    }
+    if (inLanes)
+        return filterRampingAlikeInLanes(voices, count, length, series, parameterHz);
     // No slot is assigned, so the ramps alone keep the voices in this loop, and they rest together.
     int j = 0;
     for (; j < length && !lead.cutoffsSettled; ++j)
@@ -1797,6 +1812,71 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
     }
     for (int i = 0; i < count; ++i)
         voices[i]->advanceSlotClock(length - j);
+    return j;
+}
+
+int Instrument::filterRampingAlikeInLanes(Voice* const* voices, int count, int length, bool series,
+                                          const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    Voice& lead = *voices[0];
+    // The lead's steps as stepVoiceCutoffs takes them (no slot is assigned). A right filter that designs
+    // like its left one takes the same steps: the left one steps alone and lends it its ramp at the end.
+    VxFilter* left[Voice::numFilterSlots];
+    VxFilter* right[Voice::numFilterSlots];
+    bool twins[Voice::numFilterSlots];
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        left[slot] = lead.getFilter(slot, 0);
+        right[slot] = lead.getFilter(slot, 1);
+        twins[slot] = right[slot]->designsLike(*left[slot]);
+    }
+    const float hz[2] = {parameterHz[0], parameterHz[1]};
+    // Sample j runs with the designs the steps before it left: the per-sample mix steps after the sample.
+    int j = 0;
+    for (; j < length && !lead.cutoffsSettled; ++j)
+    {
+        bool steady = true;
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        {
+            VxFilter& l = *left[slot];
+            VxFilter& r = twins[slot] ? l : *right[slot];
+            svf_pairs::record(l, r, rampDesigns[slot][j]);
+            if (!l.isCutoffSteadyAt(hz[slot]))
+            {
+                l.setCutoff(hz[slot], rate);
+                steady = false;
+            }
+            if (!twins[slot] && !r.isCutoffSteadyAt(hz[slot]))
+            {
+                r.setCutoff(hz[slot], rate);
+                steady = false;
+            }
+        }
+        lead.cutoffsSettled = steady;
+        lead.settledHz[0] = hz[0];
+        lead.settledHz[1] = hz[1];
+    }
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        if (twins[slot])
+            right[slot]->takeRampOf(*left[slot]);
+    // The others took the same steps: their filters' inputs were the lead's, bit for bit.
+    for (int i = 1; i < count; ++i)
+    {
+        Voice& voice = *voices[i];
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            for (int c = 0; c < 2; ++c)
+                voice.getFilter(slot, c)->takeRampOf(*lead.getFilter(slot, c));
+        voice.cutoffsSettled = lead.cutoffsSettled;
+        voice.settledHz[0] = lead.settledHz[0];
+        voice.settledHz[1] = lead.settledHz[1];
+    }
+    const int starts[VoicePool::maxVoices] = {};
+    filterAhead(voices, starts, count, 0, j, false, rampDesigns[0]);
+    filterAhead(voices, starts, count, 1, j, series, rampDesigns[1]);
+    // No slot is assigned: their updates change nothing, and the slots' control periods only count.
+    for (int i = 0; i < count; ++i)
+        voices[i]->advanceSlotClock(length);
     return j;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/Relaxed.h"
 #include "engine/SettingQueue.h"
 #include "engine/Smoothing.h"
+#include "engine/filter/SvfPairs.h"
 #include "engine/fx/FxBiquad.h"
 #include "engine/fx/FxChorus.h"
 #include "engine/fx/FxDelay.h"
@@ -517,8 +518,10 @@ private:
     void mixAhead(int length);
     // One filter slot of the voices mixed ahead, over the segment from each voice's start sample on: from
     // their filterIn to their filterOut. With series routing the second slot's input first takes the first
-    // slot's output.
-    void filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length, bool series);
+    // slot's output. With designs, every voice's slot designs like the first's and sample j runs with
+    // designs[j]'s coefficients (see svf_pairs::process).
+    void filterAhead(Voice* const* voices, const int* starts, int count, int slot, int length, bool series,
+                     const svf_pairs::Design* designs = nullptr);
     // Both filter slots of a voice mixed ahead while its cutoffs ramp or its slots update: sample by sample,
     // each followed by the ramp step the mix would take after it, up to where neither is left in the
     // segment; returns that sample.
@@ -530,6 +533,12 @@ private:
     // each step, the others take its designs. Returns the sample where they all rest.
     int filterRampingAlike(Voice* const* voices, int count, int length, bool series,
                            const float* parameterHz);
+    // The first's ramp steps run ahead and their designs are kept per sample; the voices' filters then run
+    // side by side over those samples, and the others take the first's ramp where it stopped.
+    int filterRampingAlikeInLanes(Voice* const* voices, int count, int length, bool series,
+                                  const float* parameterHz);
+    // Each filter slot's designs over a ramp, one per sample.
+    svf_pairs::Design rampDesigns[Voice::numFilterSlots][operator_lanes::maxSegment];
     // Voices whose cutoffs a modulation slot moves ramp alike where their slots update alike at the same
     // samples (the same slots and control-period count) and their filters and settled cutoffs are alike.
     static bool modulatedRampsAlike(const Voice& lead, const Voice& follower);

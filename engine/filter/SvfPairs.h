@@ -27,9 +27,21 @@ constexpr bool runs(VxFilter::Kind kind)
            kind == VxFilter::Kind::biquad || kind == VxFilter::Kind::seriesBiquad;
 }
 
+// The coefficients a slot's left and right filters hold at one sample, as the lanes take them:
+// [coefficient][lane], the lanes left, right, left, right (two slots whose filters design alike).
+struct Design
+{
+    static constexpr int maxCoefficients = 10;
+    alignas(16) float c[maxCoefficients][4];
+};
+
+// Keeps the coefficients left and right (of one kind that runs) hold now.
+void record(const VxFilter& left, const VxFilter& right, Design& design);
+
 // Runs both slots for length samples; all four filters are of one kind that runs; b may be a (one slot
-// alone).
-void process(const Slot& a, const Slot& b, int length);
+// alone). With designs (one per sample, recorded from filters that designed like a's and b's), sample j
+// runs with designs[j]'s coefficients instead of the filters' own, which keep theirs.
+void process(const Slot& a, const Slot& b, int length, const Design* designs = nullptr);
 
 struct TrapezoidalLanes;
 struct StateVariableLanes;

@@ -89,6 +89,16 @@ void VxSeriesBiquad::setCutoffLike(const VxFilter& twin, float cutoffHz, double 
     mirrorFirst();
 }
 
+void VxSeriesBiquad::takeRampOf(const VxFilter& twin)
+{
+    if (kind != twin.kind)
+        return;
+    const auto& t = static_cast<const VxSeriesBiquad&>(twin);
+    first.takeRampOf(t.first);
+    second.takeRampOf(t.second);
+    mirrorFirst();
+}
+
 void VxSeriesBiquad::mirrorFirst()
 {
     applied = first.getAppliedCutoff();

@@ -59,6 +59,7 @@ public:
     void setCutoff(float cutoffHz, double sampleRate) override;
     bool designsLike(const VxFilter& twin) const override;
     void setCutoffLike(const VxFilter& twin, float cutoffHz, double sampleRate) override;
+    void takeRampOf(const VxFilter& twin) override;
     void setResonance(float resonance, double sampleRate) override;
     void setMode(int mode) override;
     float process(float in) override { return second.process(first.process(in)); }

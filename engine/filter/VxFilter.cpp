@@ -87,6 +87,16 @@ void VxFilter::setCutoffLike(const VxFilter& twin, float cutoffHz, double rate)
     copyDesign(twin);
 }
 
+void VxFilter::takeRampOf(const VxFilter& twin)
+{
+    if (kind != twin.kind)
+        return;
+    cutoff = twin.cutoff;
+    applied = twin.applied;
+    sampleRate = twin.sampleRate;
+    copyDesign(twin);
+}
+
 void VxFilter::resetCutoff(float cutoffHz)
 {
     if (!std::isfinite(cutoffHz))

@@ -51,6 +51,9 @@ public:
     // setCutoff(cutoffHz, sampleRate) where twin designedLike this filter before it took that same call:
     // where twin designed again, its ramp, cutoff, rate and coefficients are what the call gives here.
     virtual void setCutoffLike(const VxFilter& twin, float cutoffHz, double sampleRate);
+    // Takes twin's ramp, cutoff, rate and coefficients: where twin designedLike this filter before a run of
+    // setCutoff calls, what the same calls would have left here (the step a ramp at rest kept aside).
+    virtual void takeRampOf(const VxFilter& twin);
     // Jumps to cutoffHz without a ramp; the next setCutoff with that value applies it at once.
     virtual void resetCutoff(float cutoffHz);
     // Stores the sample rate, sets the ramp to 1 ms at that rate and designs again, so coefficients always

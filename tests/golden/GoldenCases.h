@@ -687,6 +687,24 @@ inline std::vector<Case> cases()
                     0,
                     0,
                     playedPhrase(300, 14000, 14500, 4)});
+    // Both filter slots' cutoffs keep moving under a held chord and a phrase, in series and then side by
+    // side: the chord's voices ramp together, later keys alone or with others that started with them.
+    list.push_back({"ramping-filter-slots-phrase-2x", 1, 8, 3, 24000, 300, 20000, -1,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        filterRoutes(e, 7, 2);
+                        e.setFilterSeries(true);
+                    },
+                    12000, [](FakePluginApp&, Instrument& e) { e.setFilterSeries(false); }, 0, 0,
+                    playedPhrase(2500, 1700, 5000, 8),
+                    [](FakePluginApp&, Instrument& e, int start)
+                    {
+                        if (start % 1400 != 0)
+                            return;
+                        const int k = start / 1400;
+                        e.setFilterCutoff(0, 400.0f + 900.0f * (float)(k % 5));
+                        e.setFilterCutoff(1, 5000.0f - 700.0f * (float)(k % 4));
+                    }});
     return list;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/filter/FilterFactory.h"
-#include "engine/filter/SvfPairs.h"
+#include "engine/filter/SvfRuns.h"
 
 namespace
 {
@@ -49,8 +49,9 @@ struct Voice
 };
 } // namespace
 
-// Two slots side by side (and one alone) give the scalar filters' outputs bit for bit, for every kind and
-// mode, through silence a fresh filter skips, a signal, and the tail a used filter still rings out on.
+// Two slots side by side (and one alone), four side by side and three (one of them twice, where the
+// processor runs four) give the scalar filters' outputs bit for bit, for every kind and mode, through silence
+// a fresh filter skips, a signal, and the tail a used filter still rings out on.
 TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
 {
     const struct
@@ -61,8 +62,9 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
     for (const auto& kind : kinds)
     {
         SCOPED_TRACE(kind.name);
-        Voice lanes[3], reference[3];
-        for (int v = 0; v < 3; ++v)
+        constexpr int numVoices = 10;
+        Voice lanes[numVoices], reference[numVoices];
+        for (int v = 0; v < numVoices; ++v)
             for (int c = 0; c < 2; ++c)
             {
                 const int mode = (v * 2 + c) % 3;
@@ -80,14 +82,14 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
         for (size_t r = 0; r < std::size(runs); ++r)
         {
             const int length = runs[r];
-            float in[3][2][64] = {}, out[3][2][64] = {};
-            for (int v = 0; v < 3; ++v)
+            float in[numVoices][2][64] = {}, out[numVoices][2][64] = {};
+            for (int v = 0; v < numVoices; ++v)
                 for (int c = 0; c < 2; ++c)
                     for (int j = 0; j < length; ++j)
-                        in[v][c][j] = loud[r] && (v != 1 || j % 3 != 0) ? signal(random) : 0.0f;
+                        in[v][c][j] = loud[r] && (v % 3 != 1 || j % 3 != 0) ? signal(random) : 0.0f;
 
-            svf_pairs::Slot slots[3];
-            for (int v = 0; v < 3; ++v)
+            svf_pairs::Slot slots[numVoices];
+            for (int v = 0; v < numVoices; ++v)
                 slots[v] = {lanes[v].filters[0].get(),
                             lanes[v].filters[1].get(),
                             in[v][0],
@@ -97,8 +99,10 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
                             &lanes[v].holdsZeros};
             svf_pairs::process(slots[0], slots[1], length);
             svf_pairs::process(slots[2], slots[2], length);
+            svf_pairs::process(slots + 3, 4, length);
+            svf_pairs::process(slots + 7, 3, length);
 
-            for (int v = 0; v < 3; ++v)
+            for (int v = 0; v < numVoices; ++v)
             {
                 for (int j = 0; j < length; ++j)
                 {
@@ -111,6 +115,101 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
                 }
                 EXPECT_EQ(lanes[v].holdsZeros, reference[v].holdsZeros) << "run " << r << " voice " << v;
             }
+        }
+    }
+}
+
+// Voices whose filters design alike run a cutoff ramp side by side with the designs one pair recorded at
+// each sample: bit for bit the scalar filters stepping their own ramps after every sample, and the lanes'
+// filters, taking the recording pair's ramp at its end, go on as the scalar ones do.
+TEST(SvfPairs, RampedDesignsMatchFiltersSteppingTheirOwnRamps)
+{
+    const int kinds[] = {-1, 0, 3, 6};
+    for (const int kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        // Each channel its own mode, cutoff and resonance; every voice (and the recording pair) alike.
+        auto make = [kind](int c)
+        { return makeFilter(kind, c == 0 ? 0 : 2, 900.0f + 500.0f * (float)c, 0.9f + c); };
+        constexpr int numVoices = 6;
+        Voice lanes[numVoices], reference[numVoices], designer;
+        for (int c = 0; c < 2; ++c)
+        {
+            designer.filters[c] = make(c);
+            for (int v = 0; v < numVoices; ++v)
+            {
+                lanes[v].filters[c] = make(c);
+                reference[v].filters[c] = make(c);
+            }
+        }
+
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+        // A steady run, a ramp down that ends inside the second ramped run, then steady again; voices 1 and
+        // 4 are silent (a fresh slot skips them) until the ramp's second run.
+        const struct
+        {
+            int length;
+            float target;
+            bool ramped;
+        } runs[] = {{40, 0.0f, false}, {64, 300.0f, true}, {64, 300.0f, true}, {50, 0.0f, false}};
+        int played = 0;
+        for (const auto& run : runs)
+        {
+            float in[numVoices][2][64] = {}, out[numVoices][2][64] = {};
+            for (int v = 0; v < numVoices; ++v)
+                for (int c = 0; c < 2; ++c)
+                    for (int j = 0; j < run.length; ++j)
+                        in[v][c][j] = v % 3 == 1 && played < 104 ? 0.0f : signal(random);
+            svf_pairs::Design designs[64];
+            if (run.ramped)
+                for (int j = 0; j < run.length; ++j)
+                {
+                    svf_pairs::record(*designer.filters[0], *designer.filters[1], designs[j]);
+                    for (auto& f : designer.filters)
+                        f->setCutoff(run.target, 88200.0);
+                }
+
+            svf_pairs::Slot slots[numVoices];
+            for (int v = 0; v < numVoices; ++v)
+                slots[v] = {lanes[v].filters[0].get(),
+                            lanes[v].filters[1].get(),
+                            in[v][0],
+                            in[v][1],
+                            out[v][0],
+                            out[v][1],
+                            &lanes[v].holdsZeros};
+            const svf_pairs::Design* perSample = run.ramped ? designs : nullptr;
+            svf_pairs::process(slots[0], slots[1], run.length, perSample);
+            svf_pairs::process(slots[2], slots[2], run.length, perSample);
+            svf_pairs::process(slots + 3, 3, run.length, perSample);
+            if (run.ramped)
+                for (auto& voice : lanes)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        voice.filters[c]->takeRampOf(*designer.filters[c]);
+                        EXPECT_TRUE(voice.filters[c]->designsLike(*designer.filters[c]));
+                    }
+
+            for (int v = 0; v < numVoices; ++v)
+            {
+                for (int j = 0; j < run.length; ++j)
+                {
+                    float l, r;
+                    auto& ref = reference[v];
+                    referenceStep(*ref.filters[0], *ref.filters[1], ref.holdsZeros, in[v][0][j], in[v][1][j],
+                                  l, r);
+                    if (run.ramped)
+                        for (auto& f : ref.filters)
+                            f->setCutoff(run.target, 88200.0);
+                    ASSERT_TRUE(sameBits(out[v][0][j], l) && sameBits(out[v][1][j], r))
+                        << "sample " << played + j << " voice " << v << ": " << out[v][0][j] << " " << l;
+                }
+                EXPECT_EQ(lanes[v].holdsZeros, reference[v].holdsZeros) << "voice " << v;
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_TRUE(lanes[v].filters[c]->designsLike(*reference[v].filters[c]));
+            }
+            played += run.length;
         }
     }
 }

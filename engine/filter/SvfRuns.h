@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/filter/SvfPairs.h"
+
+// More than two voices' slots at once: four side by side in the eight lanes of an AVX2 vector where the
+// processor has it, otherwise two at a time as process(a, b) runs them.
+namespace svf_pairs
+{
+// The most slots one run takes, and how many it takes side by side on this processor (2 or 4).
+constexpr int maxSlotsPerRun = 4;
+int slotsPerRun();
+
+// Runs count slots (1 to maxSlotsPerRun) for length samples; all their filters are of one kind that runs.
+// Designs as process(a, b) takes them.
+void process(const Slot* slots, int count, int length, const Design* designs = nullptr);
+} // namespace svf_pairs
