@@ -375,7 +375,7 @@ template <typename V>
 // True when a tick changes no lane's envelope (its value to the bit, its stage, its hold count): every
 // later tick then changes nothing either. A value the rounding keeps one step short of its level stays
 // there for good.
-template <typename V> bool envelopesRest(const OpLaneState& st, int o)
+template <typename V> [[gnu::always_inline]] inline bool envelopesRest(const OpLaneState& st, int o)
 {
     using F = typename V::F;
     using I = typename V::I;
@@ -649,7 +649,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 
 // The decimators of a vector of lanes over a run: every step's output (in fmBuffer) through the lowpass,
 // each engine sample's last to out. Apart from the operators' loop, its state stays in registers.
-template <typename V, int fixedFactor, bool partlyMixed>
+// `pass` only tells instantiations apart: the decimators of a pass of their own (decimateOpLanes) are
+// not the ones renderOpLanes calls, so those stay inlined there.
+template <typename V, int fixedFactor, bool partlyMixed, int pass = 0>
 void decimateLanes(OpLaneState& st, int o, int sample, int samples)
 {
     using F = typename V::F;
@@ -715,14 +717,15 @@ void decimateLanes(OpLaneState& st, int o, int sample, int samples)
     V::store(&st.decY[3][o], dy3);
 }
 
-template <typename V, bool partlyMixed> void decimateLanesAt(OpLaneState& st, int o, int sample, int samples)
+template <typename V, bool partlyMixed, int pass = 0>
+void decimateLanesAt(OpLaneState& st, int o, int sample, int samples)
 {
     if (st.factor == 2)
-        decimateLanes<V, 2, partlyMixed>(st, o, sample, samples);
+        decimateLanes<V, 2, partlyMixed, pass>(st, o, sample, samples);
     else if (st.factor == 4)
-        decimateLanes<V, 4, partlyMixed>(st, o, sample, samples);
+        decimateLanes<V, 4, partlyMixed, pass>(st, o, sample, samples);
     else
-        decimateLanes<V, 0, partlyMixed>(st, o, sample, samples);
+        decimateLanes<V, 0, partlyMixed, pass>(st, o, sample, samples);
 }
 
 template <typename V, bool decimate, int inputs>
@@ -764,7 +767,10 @@ void renderOpVectorWith(OpLaneState& st, int o, int sample, int samples, int inp
         renderOpVectorWithFm<V, decimate>(st, o, sample, samples, inputs, withMap, general);
 }
 
-template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
+// The operators of lanes first .. first + count - 1; with `decimateToo`, each vector's decimators run
+// after it, else decimateOpLanes runs them later (once every lane of the run's rows is rendered).
+template <typename V, bool decimateToo>
+void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
 {
     using F = typename V::F;
     using I = typename V::I;
@@ -784,13 +790,31 @@ template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int cou
         if (decimate)
         {
             renderOpVectorWith<V, true>(st, o, sample, samples, inputs, withMap, general);
-            if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
-                decimateLanesAt<V, true>(st, o, sample, samples);
-            else
-                decimateLanesAt<V, false>(st, o, sample, samples);
+            if constexpr (decimateToo)
+            {
+                if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
+                    decimateLanesAt<V, true>(st, o, sample, samples);
+                else
+                    decimateLanesAt<V, false>(st, o, sample, samples);
+            }
         }
         else
             renderOpVectorWith<V, false>(st, o, sample, samples, inputs, withMap, general);
+    }
+}
+
+// The decimators of lanes first .. first + count - 1 over the run the lanes rendered last.
+template <typename V> void decimateOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
+{
+    if (st.factor < 2)
+        return;
+    for (int o = firstLane; o < firstLane + count; o += V::width)
+    {
+        const int mixed = V::movemaski(V::loadi(&st.mixed[o]));
+        if (mixed == V::allLanes)
+            decimateLanesAt<V, false, 1>(st, o, sample, samples);
+        else if (mixed != 0)
+            decimateLanesAt<V, true, 1>(st, o, sample, samples);
     }
 }
 } // namespace
