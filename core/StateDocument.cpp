@@ -201,6 +201,8 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
     EngineStateCopy engine;
     {
         const juce::ScopedLock sl(instrument.engineLock);
+        // Settings still queued for the next block (a key switch moves slots) count as made.
+        instrument.catchUpQueuedSettings();
         engine.take(instrument);
     }
     Snapshot& snapshot = instrument.snapshot;

@@ -285,20 +285,43 @@ bool Instrument::queuesSettings() const
     return last != 0 && steadyMilliseconds() - last < (int64_t)blocksStopAfterMs;
 }
 
+bool Instrument::queueSetting(const QueuedSetting& setting)
+{
+    if (!queuedSettings.push(setting))
+        return false;
+    // Pairs with setSettingsQueued(false) and the flush after it: either that flush applies this
+    // setting, or this thread sees the switch and applies it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!settingsQueued.load())
+        flushQueuedSettings();
+    return true;
+}
+
 void Instrument::changeSetting(const QueuedSetting& setting)
 {
-    if (queuesSettings() && queuedSettings.push(setting))
-    {
-        // Pairs with setSettingsQueued(false) and the flush after it: either that flush applies this
-        // setting, or this thread sees the switch and applies it.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!settingsQueued.load())
-            flushQueuedSettings();
+    if (queuesSettings() && queueSetting(setting))
         return;
-    }
     const juce::ScopedLock sl(engineLock);
     applyQueuedSettings(); // what was queued before this call comes first
     applySetting(setting);
+}
+
+void Instrument::catchUpQueuedSettings()
+{
+    if (renderingInstrument != this)
+        applyQueuedSettings();
+}
+
+void Instrument::selectKeySwitchModulator(int m)
+{
+    if (m >= 0 && m < ModulatorBank::numModulators)
+        changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
+}
+
+void Instrument::setModulatorDynamic(int m, bool on)
+{
+    if (m >= 0 && m < ModulatorBank::numModulators)
+        changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
 }
 
 void Instrument::applyQueuedSettings()
@@ -348,6 +371,28 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::effectParameter:
         applyEffectParameter(s.value, s.a);
+        break;
+    case QueuedSetting::sequencerEnabled:
+        applySequencerEnabled(s.a != 0);
+        break;
+    case QueuedSetting::sequencerHold:
+        applySequencerHold(s.a != 0);
+        break;
+    case QueuedSetting::selectSequencer:
+        applySelectSequencer(s.a, s.b != 0);
+        break;
+    case QueuedSetting::keySwitchModulator:
+        modulatorBank.applyKeySwitchModulator(s.a);
+        break;
+    case QueuedSetting::modulatorDynamic:
+        modulatorBank.applyModulatorDynamic(s.a, s.b != 0);
+        break;
+    case QueuedSetting::morphMotionTime:
+        snapshot.setMotionTime(s.value);
+        break;
+    case QueuedSetting::voiceSetSwap:
+    case QueuedSetting::voiceSetRebuild:
+        applyVoiceSet(s);
         break;
     default:
         break;

@@ -45,11 +45,13 @@ public:
     void render(float* const* channels, int numChannels, juce::MidiBuffer& midi, int numSamples);
 
     // The setters that change only what the next block renders (operator pans and solos, phase-map mode
-    // and depth, the filters, the velocity curve, the equaliser and effect settings) would have to wait
-    // for the engine lock, and a host thread preempted while holding it would stall the audio thread.
-    // While blocks are rendered (the processor switches this on while processing runs, and a block came
-    // in the last quarter second), a call from any thread but the rendering one is queued instead, and
-    // the next block applies the queue under its own hold before it renders, in the order of the calls.
+    // and depth, the filters, the velocity curve, the equaliser and effect settings, the sequencer
+    // switches and choice, the key switch and the modulators' dynamic switches, the morph motion's time,
+    // the polyphony's rebuilds: voice mode, size, unison count)
+    // would have to wait for the engine lock, and a host thread preempted while holding it would stall the
+    // audio thread. While blocks are rendered (the processor switches this on while processing runs, and a
+    // block came in the last quarter second), a call from any thread but the rendering one is queued instead,
+    // and the next block applies the queue under its own hold before it renders, in the order of the calls.
     // Otherwise a setter takes the lock and applies what is queued, then itself. Whoever switches it off
     // flushes the queue after.
     void setSettingsQueued(bool queued);
@@ -57,6 +59,9 @@ public:
     void flushQueuedSettings();
     // The same with the engine lock held.
     void applyQueuedSettings();
+    // With the engine lock held, on any thread but the one rendering a block: applies what is queued, so
+    // that a query or a change made under the lock comes after every setting made before it.
+    void catchUpQueuedSettings();
     // How long after the last block's start the blocks count as stopped; tests shorten or lengthen it.
     Relaxed<int> blocksStopAfterMs{250};
     int getFilterType(int slot) const { return filterTypes[slot == 1 ? 1 : 0]; }
@@ -316,6 +321,10 @@ public:
     // motion's segment time in beats (ignored unless above 0).
     void setOperatorControlPoints(int op, const CurvePoint* points, int count);
     void setMorphMotionTime(float beats);
+    // "Mod KeySwitch Modulator" and each modulator's "Dynamic Switch": the modulator bank's key switch,
+    // queued as the other settings above.
+    void selectKeySwitchModulator(int m);
+    void setModulatorDynamic(int m, bool on);
     // Every operator copy, template first: the fan-out of operator settings.
     template <typename Fn> void forEachSynth(Fn&& fn)
     {
@@ -360,11 +369,24 @@ private:
             filterResonance,
             velocityCurve,
             eqBand,
-            effectParameter
+            effectParameter,
+            sequencerEnabled,
+            sequencerHold,
+            selectSequencer,
+            keySwitchModulator,
+            modulatorDynamic,
+            morphMotionTime,
+            // A polyphony change: a = the voice count, ticket = its request. Swap: the spare set was prepared
+            // for it with the filter settings numbered b. Rebuild: the block builds the voices itself.
+            voiceSetSwap,
+            voiceSetRebuild
         };
         int kind = operatorPan, a = 0, b = 0;
         float value = 0.0f;
+        uint64_t ticket = 0;
     };
+    // Pushes a setting to the queue; false when the queue is full.
+    bool queueSetting(const QueuedSetting& setting);
     // Queues the setting while blocks are rendered, or else applies it under the engine lock.
     void changeSetting(const QueuedSetting& setting);
     bool queuesSettings() const;
@@ -380,6 +402,13 @@ private:
     void applyVelocityCurve(int index);
     void applyEqBand(int which, int band, float value);
     void applyEffectParameter(float value, int index);
+    void applySequencerEnabled(bool on);
+    void applySequencerHold(bool on);
+    // quantize: the input quantize switch as it stood when the sequencer was chosen.
+    void applySelectSequencer(int index, bool quantize);
+    // Queues a polyphony change while blocks run; false when it is to be made at once.
+    bool queuePolyphony(int n, uint64_t ticket);
+    void applyVoiceSet(const QueuedSetting& setting);
 
     // A full queue is no loss: the setter then waits for the lock as any other.
     SettingQueue<QueuedSetting, 4096> queuedSettings;
@@ -524,9 +553,12 @@ private:
     std::unique_ptr<operator_lanes::OpLaneState> opLanes{new operator_lanes::OpLaneState()};
 
     Relaxed<int> polyphonySize{8};
-    // Polyphony changes asked for and the last one that took effect, in order (under the engine lock): a
-    // rebuild prepared off the lock is dropped when a later one overtook it.
-    uint64_t polyphonyRequests = 0, polyphonyApplied = 0;
+    // Polyphony changes asked for and the last one that took effect (under the engine lock), in order: a
+    // rebuild prepared off the lock or queued is dropped when a later one overtook it.
+    std::atomic<uint64_t> polyphonyRequests{0};
+    uint64_t polyphonyApplied = 0;
+    // The voice count the last polyphony change asked for, taken or still queued.
+    Relaxed<int> polyphonyTarget{8};
     // Moves on whenever what a voice's filters are built from changes (type, cutoff, resonance, sample
     // rate): a voice set prepared off the lock before that is prepared again.
     std::atomic<uint32_t> voiceFilterSettings{0};

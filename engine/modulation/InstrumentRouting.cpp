@@ -114,6 +114,9 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
     // The whole assignment under the engine lock: the render never sees a slot half assigned, and
     // the owners' setters reached from here run where the render cannot.
     const juce::ScopedLock sl(engineLock);
+    // A slot that follows the key switch takes the modulator of the last switch asked for.
+    if (followKeySwitch)
+        catchUpQueuedSettings();
     const bool global = md::isGlobal(id);
     // A voice's filter cutoff may now follow another value.
     if (!global)

@@ -112,10 +112,14 @@ void ModulatorBank::startCrossfadeTo(const Modulator& m)
 
 void ModulatorBank::selectKeySwitchModulator(int m)
 {
+    owner->selectKeySwitchModulator(m);
+}
+
+void ModulatorBank::applyKeySwitchModulator(int m)
+{
+    // Asked when the choice is applied: a dynamic switch queued before it counts.
     if (!isModulator(m) || !modulators[m]->isDynamic())
         return;
-
-    const juce::ScopedLock sl(owner->engineLock);
     // The following slots of the selected modulator move to m; the others stay.
     moveFollowingSlots(*modulators[selected], *modulators[m]);
     selected = m;
@@ -124,9 +128,13 @@ void ModulatorBank::selectKeySwitchModulator(int m)
 
 void ModulatorBank::setModulatorDynamic(int m, bool on)
 {
+    owner->setModulatorDynamic(m, on);
+}
+
+void ModulatorBank::applyModulatorDynamic(int m, bool on)
+{
     if (!isModulator(m))
         return;
-    const juce::ScopedLock sl(owner->engineLock);
     modulators[m]->setDynamic(on);
     Modulator& chosen = *modulators[selected];
     if (on)
@@ -140,6 +148,7 @@ void ModulatorBank::setKeySwitchFollow(MacroControl* slot, bool follow)
     if (slot == nullptr)
         return;
     const juce::ScopedLock sl(owner->engineLock);
+    owner->catchUpQueuedSettings(); // a key switch asked for before this call moves the slot first
     slot->followKeySwitch = follow;
     if (follow && slot->enabled)
     {

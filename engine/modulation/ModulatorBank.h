@@ -29,13 +29,20 @@ public:
     void setModulatorStartOffset(int m, float normalised);
     void setModulatorFreeRun(int m, bool on);
     void setModulatorRetrigger(int m, bool on);
+    // Through the engine's setting queue (Instrument::setModulatorDynamic): applied by the next block
+    // while blocks run.
     void setModulatorDynamic(int m, bool on);
+    // The change itself, with the engine lock held.
+    void applyModulatorDynamic(int m, bool on);
     bool isModulatorDynamic(int m) const;
     bool anyModulatorDynamic() const;
 
     // "Mod KeySwitch Modulator": moves the following slots to m and crossfades the key-switch curve to
-    // m's curve in 200 samples. Nothing happens while m takes no part in key switching.
+    // m's curve in 200 samples. Nothing happens while m takes no part in key switching. Through the
+    // engine's setting queue, as setModulatorDynamic.
     void selectKeySwitchModulator(int m);
+    // The change itself, with the engine lock held.
+    void applyKeySwitchModulator(int m);
     int getSelectedModulator() const { return selected; }
     // Sets the slot's follow flag; a following slot takes the selected modulator as its source (and
     // moves into its target list).

@@ -14,6 +14,5 @@ void Instrument::setMorphMotionTime(float beats)
 {
     if (!(beats > 0.0f) || !std::isfinite(beats))
         return;
-    const juce::ScopedLock sl(engineLock);
-    snapshot.setMotionTime(beats);
+    changeSetting({QueuedSetting::morphMotionTime, 0, 0, beats});
 }

@@ -19,7 +19,11 @@ bool isModSequencer(int index)
 
 void Instrument::setSequencerEnabled(bool on)
 {
-    const juce::ScopedLock sl(engineLock);
+    changeSetting({QueuedSetting::sequencerEnabled, on ? 1 : 0, 0, 0.0f});
+}
+
+void Instrument::applySequencerEnabled(bool on)
+{
     sequencerOn = on;
     if (on)
         return;
@@ -30,7 +34,11 @@ void Instrument::setSequencerEnabled(bool on)
 
 void Instrument::setSequencerHold(bool on)
 {
-    const juce::ScopedLock sl(engineLock);
+    changeSetting({QueuedSetting::sequencerHold, on ? 1 : 0, 0, 0.0f});
+}
+
+void Instrument::applySequencerHold(bool on)
+{
     sequencerHold = on;
     if (on)
         return;
@@ -48,9 +56,12 @@ void Instrument::setSequencerInputQuantize(bool on)
 
 void Instrument::selectSequencer(int index)
 {
-    if (!isNoteSequencer(index))
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (isNoteSequencer(index))
+        changeSetting({QueuedSetting::selectSequencer, index, sequencerInputQuantize ? 1 : 0, 0.0f});
+}
+
+void Instrument::applySelectSequencer(int index, bool quantize)
+{
     if (index == activeSequencer)
         return;
     DvSequencer& old = getActiveSequencerUnlocked();
@@ -62,8 +73,7 @@ void Instrument::selectSequencer(int index)
     if (wasRunning && sequencerOn && noteTracker.hasPressedKeys())
     {
         DvSequencer& next = getActiveSequencerUnlocked();
-        next.start(1.0, next.getStepLength(), app->beatsPerSample, songPosition, !sequencerInputQuantize,
-                   true);
+        next.start(1.0, next.getStepLength(), app->beatsPerSample, songPosition, !quantize, true);
     }
 }
 

@@ -92,27 +92,32 @@ void Instrument::setKeySwitchNote(int modulator, int note)
 void Instrument::setPolyphony(int n)
 {
     n = juce::jlimit(1, VoicePool::maxVoices, n);
+    if (!mono)
+        polyphonySize = n;
+    polyphonyTarget = n;
+    const uint64_t ticket = ++polyphonyRequests;
+    if (queuePolyphony(n, ticket))
+        return;
+
     // Another thread building the spare set (two hosts' threads at once): this change runs whole under
     // the lock, as the last request it is.
     if (!voicePool.claimSpare())
     {
         const juce::ScopedLock sl(engineLock);
-        if (!mono)
-            polyphonySize = n;
-        const uint64_t ticket = ++polyphonyRequests;
-        setPolyphonyLocked(n);
-        polyphonyApplied = ticket;
+        catchUpQueuedSettings();
+        if (polyphonyApplied < ticket)
+        {
+            setPolyphonyLocked(n);
+            polyphonyApplied = ticket;
+        }
         return;
     }
 
-    uint64_t ticket = 0;
     uint32_t settings = 0;
     int types[2] = {};
     {
         const juce::ScopedLock sl(engineLock);
-        if (!mono)
-            polyphonySize = n;
-        ticket = ++polyphonyRequests;
+        catchUpQueuedSettings();
         settings = voiceFilterSettings;
     }
     // The new voices' reset and filters, the bulk of a rebuild, off the lock; redone when a filter
@@ -143,6 +148,53 @@ void Instrument::setPolyphony(int n)
         break;
     }
     voicePool.releaseSpare();
+}
+
+bool Instrument::queuePolyphony(int n, uint64_t ticket)
+{
+    if (!queuesSettings())
+        return false;
+    QueuedSetting rebuild{QueuedSetting::voiceSetRebuild, n, 0, 0.0f, ticket};
+    // With the spare set free, the new voices are prepared here and the block only swaps them in (it
+    // prepares them again if a filter setting overtook them); otherwise the block rebuilds the voices
+    // itself. Never waiting for the spare set: a host may call from the thread that renders the blocks.
+    if (voicePool.claimSpare())
+    {
+        const int types[2] = {filterTypes[0], filterTypes[1]};
+        rebuild.kind = QueuedSetting::voiceSetSwap;
+        rebuild.b = (int)voiceFilterSettings.load();
+        voicePool.prepareSpare(n, types);
+        if (onVoiceSetPrepared)
+            onVoiceSetPrepared();
+        if (queueSetting(rebuild))
+            return true;
+        voicePool.releaseSpare();
+        return false;
+    }
+    return queueSetting(rebuild);
+}
+
+void Instrument::applyVoiceSet(const QueuedSetting& s)
+{
+    const bool prepared = s.kind == QueuedSetting::voiceSetSwap;
+    // A later request either took effect already or comes after this one: this one is out of date.
+    if (polyphonyApplied < s.ticket && polyphonyRequests.load() == s.ticket)
+    {
+        if (!prepared)
+            setPolyphonyLocked(s.a);
+        else
+        {
+            if ((uint32_t)s.b != voiceFilterSettings)
+            {
+                const int types[2] = {filterTypes[0], filterTypes[1]};
+                voicePool.prepareSpare(s.a, types);
+            }
+            swapInVoiceSet(s.a);
+        }
+        polyphonyApplied = s.ticket;
+    }
+    if (prepared)
+        voicePool.releaseSpare();
 }
 
 // The per-voice modulations (the same in every voice), assigned again to the new voices.
@@ -241,7 +293,8 @@ void Instrument::setUnison(int which, int value)
     {
     case 0:
         unisonCount = juce::jlimit(1, VoicePool::maxUnison, value);
-        if (mono && unisonCount != polyphony)
+        // The voice count asked for last: a rebuild may still wait for the next block.
+        if (mono && unisonCount != polyphonyTarget)
             setPolyphony(unisonCount);
         break;
     case 1:

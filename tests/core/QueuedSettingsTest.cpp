@@ -16,8 +16,27 @@ namespace
 constexpr int blockSize = 256;
 constexpr int operatorStride = 67;
 
+constexpr int keySwitchModulator = 407, sequencerSwitch = 421, sequencerHold = 422;
+constexpr int voiceMode = 408, polyphonySize = 409, legato = 410, unison = 411;
+constexpr int morphSyncRate = 487, morphTime = 488, morphSyncSwitch = 489;
+// A global destination (operator 1's mix) whose slot follows the key switch in every test here.
+constexpr int followingDestination = 128;
+
+int dynamicSwitch(int m)
+{
+    return 327 + 10 * m + 5;
+}
+
+int sequencerChoice(int s)
+{
+    return 424 + 7 * s + 6;
+}
+
 // The parameters whose setters queue: each operator's phase-map mode and depth, pan and solo; both
-// filters, series and parallel, the equaliser, the effect settings, the velocity curve.
+// filters, series and parallel, the equaliser, the effect settings, the velocity curve; the sequencer's
+// switches and the choice of sequencer; the key switch and the modulators' dynamic switches; the morph
+// motion's time, synced or free; the voice mode, polyphony size, legato and unison count, whose voice
+// rebuilds queue.
 std::vector<int> queuedIndices()
 {
     std::vector<int> indices;
@@ -31,6 +50,13 @@ std::vector<int> queuedIndices()
         indices.push_back(i);
     for (int i : {324, 325, 326, 415})
         indices.push_back(i);
+    for (int i : {keySwitchModulator, sequencerSwitch, sequencerHold, morphSyncRate, morphTime,
+                  morphSyncSwitch, voiceMode, polyphonySize, legato, unison})
+        indices.push_back(i);
+    for (int k = 0; k < 8; ++k)
+        indices.push_back(dynamicSwitch(k));
+    for (int k = 0; k < 4; ++k)
+        indices.push_back(sequencerChoice(k));
     return indices;
 }
 
@@ -72,7 +98,28 @@ std::vector<double> observe(Instrument& e)
     v.push_back(reverb.width);
     v.push_back(reverb.roomSize);
     v.push_back(reverb.wetLevel);
+    v.push_back(e.sequencerOn);
+    v.push_back(e.sequencerHold);
+    v.push_back(e.activeSequencer);
+    v.push_back(e.modulatorBank.getSelectedModulator());
+    for (int m = 0; m < ModulatorBank::numModulators; ++m)
+        v.push_back(e.modulatorBank.isModulatorDynamic(m));
+    v.push_back(e.getGlobalSlot(followingDestination)->getSourceIndex());
+    v.push_back(e.snapshot.getMotionTime());
+    // The voice set: its size and the filters each voice was built with.
+    v.push_back(e.polyphony);
+    v.push_back(e.voicePool.getSlotCount());
+    for (int i = 0; i < e.voicePool.getSlotCount(); ++i)
+        for (int slot = 0; slot < 2; ++slot)
+            v.push_back((int)e.voicePool.getSlot(i)->getFilter(slot, 0)->kind);
     return v;
+}
+
+// Both processors of a comparison start alike: prepared, with a slot that follows the key switch.
+void prepare(DravelAudioProcessor& p)
+{
+    p.prepareToPlay(48000.0, blockSize);
+    p.instrument.assignMacroControl(0, followingDestination, true, 0.5f, true, -1);
 }
 
 void renderBlock(DravelAudioProcessor& p, juce::MidiBuffer& midi)
@@ -123,7 +170,7 @@ TEST(QueuedSettings, HammeredWhileBlocksRenderEndsWhereTheSameCallsInSequenceEnd
     const Calls calls = randomCalls(6000, 17);
 
     DravelAudioProcessor hammered;
-    hammered.prepareToPlay(48000.0, blockSize);
+    prepare(hammered);
     keepBlocksRunning(hammered);
     renderBlock(hammered);
     std::atomic<bool> done{false};
@@ -151,7 +198,7 @@ TEST(QueuedSettings, HammeredWhileBlocksRenderEndsWhereTheSameCallsInSequenceEnd
     renderBlock(hammered); // applies what the last calls left queued
 
     DravelAudioProcessor sequential;
-    sequential.prepareToPlay(48000.0, blockSize);
+    prepare(sequential);
     applyCalls(sequential, calls);
     renderBlock(sequential);
 
@@ -180,11 +227,29 @@ TEST(QueuedSettings, CallsWhileBlocksRunReachTheNextBlockInTheirOrder)
         {"series, then parallel", {{291, 1.0f}, {290, 1.0f}}},
         {"equaliser and delay", {{293, 0.7f}, {297, 0.2f}, {314, 0.6f}, {316, 0.4f}}},
         {"velocity curve", {{415, 1.0f}, {415, 0.5f}}},
+        {"sequencer on, held, let go",
+         {{sequencerSwitch, 1.0f}, {sequencerHold, 1.0f}, {sequencerHold, 0.0f}}},
+        {"sequencer chosen twice", {{sequencerChoice(2), 1.0f}, {sequencerChoice(3), 1.0f}}},
+        {"sequencer off", {{sequencerSwitch, 0.0f}}},
+        // The switch asks whether its modulator is dynamic: the dynamic switch queued before it counts.
+        {"dynamic on, then the key switch to it",
+         {{dynamicSwitch(5), 1.0f}, {keySwitchModulator, 5.0f / 7.0f}}},
+        {"the key switch to a modulator that is not dynamic", {{keySwitchModulator, 2.0f / 7.0f}}},
+        {"dynamic on, key switch, dynamic off",
+         {{dynamicSwitch(3), 1.0f}, {keySwitchModulator, 3.0f / 7.0f}, {dynamicSwitch(3), 0.0f}}},
+        {"polyphony size, then a filter type the new voices take",
+         {{polyphonySize, 3.0f / 22.0f}, {286, 0.9f}, {polyphonySize, 10.0f / 22.0f}}},
+        {"mono with a unison count, then another count",
+         {{unison, 3.0f / 7.0f}, {voiceMode, 1.0f}, {unison, 5.0f / 7.0f}}},
+        {"back to poly", {{voiceMode, 0.0f}}},
+        {"legato, which switches to mono", {{legato, 1.0f}}},
+        {"morph time, free then synced",
+         {{morphSyncSwitch, 0.0f}, {morphTime, 0.3f}, {morphSyncSwitch, 1.0f}, {morphSyncRate, 0.8f}}},
     };
 
     DravelAudioProcessor queued, direct;
-    queued.prepareToPlay(48000.0, blockSize);
-    direct.prepareToPlay(48000.0, blockSize);
+    prepare(queued);
+    prepare(direct);
     keepBlocksRunning(queued);
     renderBlock(queued);
     for (const auto& c : cases)
@@ -284,4 +349,28 @@ TEST(QueuedSettings, AHostThreadDoesNotWaitForARunningBlock)
     setterCallsDone = true;
     block.join();
     EXPECT_FALSE(waited);
+}
+
+// What reads the engine under its lock off the audio thread comes after the settings still queued: a state
+// saved, and a slot set to follow the key switch, find the key switch asked for before them.
+TEST(QueuedSettings, LockedReadersSeeTheSettingsQueuedBeforeThem)
+{
+    DravelAudioProcessor p;
+    prepare(p);
+    keepBlocksRunning(p);
+    renderBlock(p);
+    const int other = 140; // another global destination
+    applyCalls(p, {{dynamicSwitch(5), 1.0f}, {keySwitchModulator, 5.0f / 7.0f}});
+    ASSERT_EQ(p.instrument.modulatorBank.getSelectedModulator(), 0) << "queued for the next block";
+
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    p.instrument.assignMacroControl(1, other, true, 0.5f, true, -1);
+    EXPECT_EQ(p.instrument.getGlobalSlot(other)->getSourceIndex(), 5);
+
+    DravelAudioProcessor loaded;
+    loaded.prepareToPlay(48000.0, blockSize);
+    loaded.setStateInformation(saved.getData(), (int)saved.getSize());
+    EXPECT_EQ(loaded.instrument.modulatorBank.getSelectedModulator(), 5);
+    EXPECT_EQ(loaded.instrument.getGlobalSlot(followingDestination)->getSourceIndex(), 5);
 }
