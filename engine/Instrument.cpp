@@ -390,6 +390,16 @@ void Instrument::applySetting(const QueuedSetting& s)
     case QueuedSetting::morphMotionTime:
         snapshot.setMotionTime(s.value);
         break;
+    case QueuedSetting::morphMotionSwitch:
+        if (s.a == 0)
+            snapshot.applyMotionEnabled(s.b != 0);
+        else
+            snapshot.applyHold(s.b != 0);
+        --queuedMotionSwitches;
+        break;
+    case QueuedSetting::oversampling:
+        applyOversampling(s.a);
+        break;
     case QueuedSetting::voiceSetSwap:
     case QueuedSetting::voiceSetRebuild:
         applyVoiceSet(s);

@@ -46,8 +46,8 @@ public:
 
     // The setters that change only what the next block renders (operator pans and solos, phase-map mode
     // and depth, the filters, the velocity curve, the equaliser and effect settings, the sequencer
-    // switches and choice, the key switch and the modulators' dynamic switches, the morph motion's time,
-    // the polyphony's rebuilds: voice mode, size, unison count)
+    // switches and choice, the key switch and the modulators' dynamic switches, the morph motion's switch,
+    // hold and time, the polyphony's rebuilds (voice mode, size, unison count), the oversampling)
     // would have to wait for the engine lock, and a host thread preempted while holding it would stall the
     // audio thread. While blocks are rendered (the processor switches this on while processing runs, and a
     // block came in the last quarter second), a call from any thread but the rendering one is queued instead,
@@ -321,6 +321,10 @@ public:
     // motion's segment time in beats (ignored unless above 0).
     void setOperatorControlPoints(int op, const CurvePoint* points, int count);
     void setMorphMotionTime(float beats);
+    // The motion's switch (which 0) and hold (1), queued as the other settings above.
+    void setMorphMotionSwitch(int which, bool on);
+    // A motion switch waits in the queue.
+    bool motionSwitchQueued() const { return queuedMotionSwitches.load() > 0; }
     // "Mod KeySwitch Modulator" and each modulator's "Dynamic Switch": the modulator bank's key switch,
     // queued as the other settings above.
     void selectKeySwitchModulator(int m);
@@ -376,6 +380,8 @@ private:
             keySwitchModulator,
             modulatorDynamic,
             morphMotionTime,
+            morphMotionSwitch,
+            oversampling,
             // A polyphony change: a = the voice count, ticket = its request. Swap: the spare set was prepared
             // for it with the filter settings numbered b. Rebuild: the block builds the voices itself.
             voiceSetSwap,
@@ -409,6 +415,9 @@ private:
     // Queues a polyphony change while blocks run; false when it is to be made at once.
     bool queuePolyphony(int n, uint64_t ticket);
     void applyVoiceSet(const QueuedSetting& setting);
+    void applyOversampling(int index);
+    // Motion switches asked for and not yet applied.
+    std::atomic<int> queuedMotionSwitches{0};
 
     // A full queue is no loss: the setter then waits for the lock as any other.
     SettingQueue<QueuedSetting, 4096> queuedSettings;

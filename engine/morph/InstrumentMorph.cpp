@@ -10,6 +10,13 @@ void Instrument::setOperatorControlPoints(int op, const CurvePoint* points, int 
     forEachSynth([&](Synth& s) { s.getOperator(op)->setControlPoints(points, count, true); });
 }
 
+void Instrument::setMorphMotionSwitch(int which, bool on)
+{
+    // Counted before it is queued, so that the main point's setter never misses it.
+    ++queuedMotionSwitches;
+    changeSetting({QueuedSetting::morphMotionSwitch, which, on ? 1 : 0, 0.0f});
+}
+
 void Instrument::setMorphMotionTime(float beats)
 {
     if (!(beats > 0.0f) || !std::isfinite(beats))

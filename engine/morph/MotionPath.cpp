@@ -215,17 +215,36 @@ void Snapshot::startMotionClock(double startPosition, bool exact)
 
 void Snapshot::setMotionEnabled(bool on)
 {
-    // The clock belongs to the audio thread: a switch from another thread waits for the block.
-    const juce::ScopedLock engine(instrument->engineLock);
-    motionEnabled = on;
-    if (!on)
-        stop();
-    setHold(hold);
+    instrument->setMorphMotionSwitch(0, on);
 }
 
 void Snapshot::setHold(bool on)
 {
-    const juce::ScopedLock engine(instrument->engineLock);
+    instrument->setMorphMotionSwitch(1, on);
+}
+
+bool Snapshot::isMotionRunning() const
+{
+    // Asked on a host's thread right after a switch that waits in the queue: the switch counts.
+    if (instrument->motionSwitchQueued())
+    {
+        const juce::ScopedLock engine(instrument->engineLock);
+        instrument->catchUpQueuedSettings();
+    }
+    return motionRunning;
+}
+
+// The clock belongs to the audio thread: the switches apply between blocks, under the engine lock.
+void Snapshot::applyMotionEnabled(bool on)
+{
+    motionEnabled = on;
+    if (!on)
+        stop();
+    applyHold(hold);
+}
+
+void Snapshot::applyHold(bool on)
+{
     hold = on;
     if (!motionEnabled)
         return;

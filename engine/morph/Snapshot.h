@@ -117,10 +117,14 @@ public:
     static CurvePoint clampToUnit(CurvePoint p);
 
     // ---- motion ----
+    // The motion switch and hold go through the engine's setting queue (applied by the next block while
+    // blocks run); the apply functions make the change, with the engine lock held.
     void setMotionEnabled(bool on);
+    void applyMotionEnabled(bool on);
     bool isMotionEnabled() const { return motionEnabled; }
     // While enabled, hold runs the motion without notes; off stops it even with keys held.
     void setHold(bool on);
+    void applyHold(bool on);
     bool isHeld() const { return hold; }
     void setRetrigger(bool on) { retrigger = on; }
     bool isRetrigger() const { return retrigger; }
@@ -131,7 +135,8 @@ public:
     // Only a time above 0 (beats per segment) is taken.
     void setMotionTime(float beats);
     float getMotionTime() const { return motionTime; }
-    bool isMotionRunning() const { return motionRunning; }
+    // Whether the motion runs and owns the main point, with any motion switch still queued applied first.
+    bool isMotionRunning() const;
     // With retrigger on, the indices go back to the path's start (its end for BACKWARD); then the
     // direction is applied again. A start and a state load do this.
     void restartMotionIndices();

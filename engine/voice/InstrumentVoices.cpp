@@ -341,11 +341,14 @@ void Instrument::setSustainPedal(bool down)
 
 void Instrument::setOversampling(int index)
 {
-    static constexpr int factors[3] = {1, 2, 4};
     // An index outside the table changes nothing: the playing voices go on.
-    if (index < 0 || index > 2)
-        return;
-    const juce::ScopedLock sl(engineLock);
+    if (index >= 0 && index <= 2)
+        changeSetting({QueuedSetting::oversampling, index, 0, 0.0f});
+}
+
+void Instrument::applyOversampling(int index)
+{
+    static constexpr int factors[3] = {1, 2, 4};
     voicePool.fadeOutAll();
     voicePool.resetAll();
     app->oversamplingFactor = factors[index];

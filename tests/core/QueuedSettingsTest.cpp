@@ -18,6 +18,7 @@ constexpr int operatorStride = 67;
 
 constexpr int keySwitchModulator = 407, sequencerSwitch = 421, sequencerHold = 422;
 constexpr int voiceMode = 408, polyphonySize = 409, legato = 410, unison = 411;
+constexpr int motionSwitch = 484, morphX = 490, motionHold = 495, oversampling = 501;
 constexpr int morphSyncRate = 487, morphTime = 488, morphSyncSwitch = 489;
 // A global destination (operator 1's mix) whose slot follows the key switch in every test here.
 constexpr int followingDestination = 128;
@@ -36,7 +37,7 @@ int sequencerChoice(int s)
 // filters, series and parallel, the equaliser, the effect settings, the velocity curve; the sequencer's
 // switches and the choice of sequencer; the key switch and the modulators' dynamic switches; the morph
 // motion's time, synced or free; the voice mode, polyphony size, legato and unison count, whose voice
-// rebuilds queue.
+// rebuilds queue; the morph motion's switch and hold; the oversampling.
 std::vector<int> queuedIndices()
 {
     std::vector<int> indices;
@@ -50,8 +51,9 @@ std::vector<int> queuedIndices()
         indices.push_back(i);
     for (int i : {324, 325, 326, 415})
         indices.push_back(i);
-    for (int i : {keySwitchModulator, sequencerSwitch, sequencerHold, morphSyncRate, morphTime,
-                  morphSyncSwitch, voiceMode, polyphonySize, legato, unison})
+    for (int i :
+         {keySwitchModulator, sequencerSwitch, sequencerHold, morphSyncRate, morphTime, morphSyncSwitch,
+          voiceMode, polyphonySize, legato, unison, motionSwitch, motionHold, oversampling})
         indices.push_back(i);
     for (int k = 0; k < 8; ++k)
         indices.push_back(dynamicSwitch(k));
@@ -106,6 +108,10 @@ std::vector<double> observe(Instrument& e)
         v.push_back(e.modulatorBank.isModulatorDynamic(m));
     v.push_back(e.getGlobalSlot(followingDestination)->getSourceIndex());
     v.push_back(e.snapshot.getMotionTime());
+    v.push_back(e.snapshot.isMotionEnabled());
+    v.push_back(e.snapshot.isHeld());
+    v.push_back(e.app->oversamplingFactor);
+    v.push_back(e.app->oversampledRate);
     // The voice set: its size and the filters each voice was built with.
     v.push_back(e.polyphony);
     v.push_back(e.voicePool.getSlotCount());
@@ -243,6 +249,9 @@ TEST(QueuedSettings, CallsWhileBlocksRunReachTheNextBlockInTheirOrder)
          {{unison, 3.0f / 7.0f}, {voiceMode, 1.0f}, {unison, 5.0f / 7.0f}}},
         {"back to poly", {{voiceMode, 0.0f}}},
         {"legato, which switches to mono", {{legato, 1.0f}}},
+        {"motion on and held, then let go", {{motionSwitch, 1.0f}, {motionHold, 1.0f}, {motionHold, 0.0f}}},
+        {"motion off", {{motionSwitch, 0.0f}}},
+        {"oversampling four times, then twice", {{oversampling, 1.0f}, {oversampling, 0.5f}}},
         {"morph time, free then synced",
          {{morphSyncSwitch, 0.0f}, {morphTime, 0.3f}, {morphSyncSwitch, 1.0f}, {morphSyncRate, 0.8f}}},
     };
@@ -373,4 +382,40 @@ TEST(QueuedSettings, LockedReadersSeeTheSettingsQueuedBeforeThem)
     loaded.setStateInformation(saved.getData(), (int)saved.getSize());
     EXPECT_EQ(loaded.instrument.modulatorBank.getSelectedModulator(), 5);
     EXPECT_EQ(loaded.instrument.getGlobalSlot(followingDestination)->getSourceIndex(), 5);
+}
+
+// The main point's setter asks whether the running motion owns the point: a motion switch made before it
+// and still queued decides, as it would have had it been made at once.
+TEST(QueuedSettings, TheMainPointFollowsAMotionSwitchQueuedBeforeIt)
+{
+    struct Case
+    {
+        const char* what;
+        Calls before, calls;
+    };
+    const Case cases[] = {
+        {"motion on and held: the point stays",
+         {},
+         {{motionSwitch, 1.0f}, {motionHold, 1.0f}, {morphX, 0.3f}}},
+        {"motion off: the point moves",
+         {{motionSwitch, 1.0f}, {motionHold, 1.0f}},
+         {{motionSwitch, 0.0f}, {morphX, 0.7f}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DravelAudioProcessor queued, direct;
+        prepare(queued);
+        prepare(direct);
+        keepBlocksRunning(queued);
+        for (auto* p : {&queued, &direct})
+        {
+            applyCalls(*p, c.before);
+            renderBlock(*p);
+        }
+        applyCalls(queued, c.calls);
+        applyCalls(direct, c.calls);
+        EXPECT_EQ(queued.instrument.snapshot.getMainPoint().x, direct.instrument.snapshot.getMainPoint().x);
+        EXPECT_EQ(queued.instrument.snapshot.isMotionRunning(), direct.instrument.snapshot.isMotionRunning());
+    }
 }
