@@ -1189,6 +1189,7 @@ void Instrument::renderOperatorLanes(int sample, int samples)
     OpLaneState& st = *opLanes;
     const int factor = st.factor;
     const int runSamples = runSteps / factor;
+    const bool wide = laneKernel == renderAvx2;
     for (int r = sample; r < sample + samples; r += runSamples)
     {
         const int n = juce::jmin(runSamples, sample + samples - r);
@@ -1212,7 +1213,20 @@ void Instrument::renderOperatorLanes(int sample, int samples)
                     generator.setSeed(seed);
                 }
             }
-            (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r, n);
+            // Two narrow levels side by side (a voice's modulators and its carrier) decimate in one wide
+            // vector once both rendered the run.
+            if (wide && level.width == 4 && i + 1 < numLaneLevels && level.first % 8 == 0 &&
+                laneLevels[i + 1].width == 4 && laneLevels[i + 1].first == level.first + 4)
+                renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+            else if (wide && level.width == 4 && i > 0 && level.first % 8 == 4 &&
+                     laneLevels[i - 1].width == 4 && laneLevels[i - 1].first == level.first - 4)
+            {
+                renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+                decimateOpLanesAvx2(st, level.first - 4, 8, r, n);
+            }
+            else
+                (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r,
+                                                                           n);
         }
     }
 }

@@ -197,4 +197,8 @@ using OpKernel = void (*)(OpLaneState& state, int first, int count, int sample, 
 
 void renderOpLanesSse2(OpLaneState&, int, int, int, int);
 void renderOpLanesAvx2(OpLaneState&, int, int, int, int);
+// Narrow vectors without their decimators, and wide decimators alone (of the run's rows in fmBuffer):
+// two narrow levels side by side decimate in one wide pass once both rendered the run.
+void renderOpLanesUndecimatedSse2(OpLaneState&, int, int, int, int);
+void decimateOpLanesAvx2(OpLaneState&, int, int, int, int);
 } // namespace operator_lanes

@@ -120,6 +120,11 @@ void renderAvx2(State& st, const Program& prog, const float* pitchBend, const fl
 
 void renderOpLanesAvx2(OpLaneState& st, int first, int count, int sample, int samples)
 {
-    renderOpLanes<Avx2>(st, first, count, sample, samples);
+    renderOpLanes<Avx2, true>(st, first, count, sample, samples);
+}
+
+void decimateOpLanesAvx2(OpLaneState& st, int first, int count, int sample, int samples)
+{
+    decimateOpLanes<Avx2>(st, first, count, sample, samples);
 }
 } // namespace operator_lanes

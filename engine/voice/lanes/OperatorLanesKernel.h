@@ -375,7 +375,7 @@ template <typename V>
 // True when a tick changes no lane's envelope (its value to the bit, its stage, its hold count): every
 // later tick then changes nothing either. A value the rounding keeps one step short of its level stays
 // there for good.
-template <typename V> bool envelopesRest(const OpLaneState& st, int o)
+template <typename V> [[gnu::always_inline]] inline bool envelopesRest(const OpLaneState& st, int o)
 {
     using F = typename V::F;
     using I = typename V::I;
@@ -445,9 +445,12 @@ template <typename V> struct EnvelopeStages
     }
 };
 
-template <typename V, bool decimate, bool withFm, bool withMap, bool generalEnvelope>
+// `inputs`: room for the modulation inputs the lanes read (0: none), packed in input order.
+template <typename V, bool decimate, int inputs, bool withMap, bool generalEnvelope>
 void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 {
+    constexpr bool withFm = inputs > 0;
+    constexpr int slots = withFm ? inputs : 1;
     using F = typename V::F;
     using I = typename V::I;
     constexpr int K = numOperators;
@@ -474,31 +477,53 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const I noise = V::loadi(&st.noise[o]);
     const I notNoise = V::noti(noise);
 
-    F fmS[K], fmAmount[K], fmB0[K], fmA1[K], fmEnabled[K], fmSelf[K];
-    I fmSource[K];
-    bool inputUsed[K] = {}, inputFromOthers[K] = {}, anySelf[K] = {}, inRow[K] = {};
-    int rowStart[K] = {};
+    // Only the inputs in use take registers. An input whose smoother has come to rest (a step changes no
+    // lane's value) keeps its scaled amount from one step to the next.
+    F fmS[slots], fmAmount[slots], fmB0[slots], fmA1[slots], fmEnabled[slots], fmSelf[slots], scaled[slots];
+    I fmSource[slots];
+    int input[slots] = {};
+    bool used[slots] = {}, fromOthers[slots] = {}, anySelf[slots] = {}, inRow[slots] = {},
+         smoothing[slots] = {}, everyLane[slots] = {};
+    int rowStart[slots] = {};
     if constexpr (withFm)
-        for (int i = 0; i < K; ++i)
+    {
+        for (int s = 0; s < slots; ++s)
         {
-            fmEnabled[i] = V::castf(V::loadi(&st.fmEnabled[i][o]));
-            fmSelf[i] = V::castf(V::loadi(&st.fmSelf[i][o]));
-            fmSource[i] = V::loadi(&st.fmSource[i][o]);
-            fmS[i] = V::load(&st.fmState[i][o]);
-            fmAmount[i] = V::load(&st.fmAmount[i][o]);
-            fmB0[i] = V::load(&st.fmB0[i][o]);
-            fmA1[i] = V::load(&st.fmA1[i][o]);
-            inputUsed[i] = V::movemask(fmEnabled[i]) != 0;
-            inputFromOthers[i] = V::movemask(V::andf(fmEnabled[i], V::notf(fmSelf[i]))) != 0;
-            anySelf[i] = V::movemask(fmSelf[i]) != 0;
+            fmS[s] = fmAmount[s] = fmB0[s] = fmA1[s] = fmEnabled[s] = fmSelf[s] = scaled[s] = V::set1(0.0f);
+            fmSource[s] = V::set1i(0);
+        }
+        int n = 0;
+        for (int i = 0; i < K && n < slots; ++i)
+        {
+            const F enabled = V::castf(V::loadi(&st.fmEnabled[i][o]));
+            if (V::movemask(enabled) == 0)
+                continue;
+            const int s = n++;
+            input[s] = i;
+            used[s] = true;
+            fmEnabled[s] = enabled;
+            fmSelf[s] = V::castf(V::loadi(&st.fmSelf[i][o]));
+            fmSource[s] = V::loadi(&st.fmSource[i][o]);
+            fmS[s] = V::load(&st.fmState[i][o]);
+            fmAmount[s] = V::load(&st.fmAmount[i][o]);
+            fmB0[s] = V::load(&st.fmB0[i][o]);
+            fmA1[s] = V::load(&st.fmA1[i][o]);
+            fromOthers[s] = V::movemask(V::andf(enabled, V::notf(fmSelf[s]))) != 0;
+            anySelf[s] = V::movemask(fmSelf[s]) != 0;
+            everyLane[s] = V::movemask(enabled) == V::allLanes;
+            const F stepped = V::sub(V::mul(fmB0[s], fmAmount[s]), V::mul(fmA1[s], fmS[s]));
+            smoothing[s] = V::movemaski(V::andi(V::casti(enabled),
+                                                V::noti(V::eqi(V::casti(stepped), V::casti(fmS[s]))))) != 0;
+            scaled[s] = V::mul(fmS[s], V::set1(fmDepth));
             // Sources side by side in the row (the same operator of voices in the same order): one load.
             alignas(32) int32_t source[V::width];
-            V::storei(source, fmSource[i]);
-            rowStart[i] = source[0];
-            inRow[i] = true;
+            V::storei(source, fmSource[s]);
+            rowStart[s] = source[0];
+            inRow[s] = true;
             for (int l = 1; l < V::width; ++l)
-                inRow[i] = inRow[i] && source[l] == source[0] + l;
+                inRow[s] = inRow[s] && source[l] == source[0] + l;
         }
+    }
 
     bool uniform = true;
     alignas(32) float first[V::width];
@@ -532,21 +557,25 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             if constexpr (withFm)
             {
                 F fm = zero;
-                for (int i = 0; i < K; ++i)
+                for (int i = 0; i < slots; ++i)
                 {
-                    if (!inputUsed[i])
+                    if (!used[i])
                         continue;
                     F source = last;
-                    if (inputFromOthers[i])
+                    if (fromOthers[i])
                     {
                         const F others = inRow[i] ? V::loadu(&st.fmBuffer[row][rowStart[i]])
                                                   : V::gatherRow(st.fmBuffer[row], fmSource[i]);
                         source = anySelf[i] ? V::select(fmSelf[i], last, others) : others;
                     }
-                    const F stepped = V::sub(V::mul(fmB0[i], fmAmount[i]), V::mul(fmA1[i], fmS[i]));
-                    fmS[i] = V::select(fmEnabled[i], stepped, fmS[i]);
-                    fm = V::select(fmEnabled[i], V::add(fm, V::mul(V::mul(fmS[i], V::set1(fmDepth)), source)),
-                                   fm);
+                    if (smoothing[i])
+                    {
+                        const F stepped = V::sub(V::mul(fmB0[i], fmAmount[i]), V::mul(fmA1[i], fmS[i]));
+                        fmS[i] = V::select(fmEnabled[i], stepped, fmS[i]);
+                        scaled[i] = V::mul(fmS[i], V::set1(fmDepth));
+                    }
+                    const F sum = V::add(fm, V::mul(scaled[i], source));
+                    fm = everyLane[i] ? sum : V::select(fmEnabled[i], sum, fm);
                 }
                 p = wrap<V>(V::add(phase, fm));
             }
@@ -613,13 +642,16 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     V::store(&st.depthCurrent[o], depthCur);
     V::storei(&st.depthRemaining[o], depthRem);
     if constexpr (withFm)
-        for (int i = 0; i < K; ++i)
-            V::store(&st.fmState[i][o], fmS[i]);
+        for (int i = 0; i < slots; ++i)
+            if (used[i])
+                V::store(&st.fmState[input[i]][o], fmS[i]);
 }
 
 // The decimators of a vector of lanes over a run: every step's output (in fmBuffer) through the lowpass,
 // each engine sample's last to out. Apart from the operators' loop, its state stays in registers.
-template <typename V, int fixedFactor, bool partlyMixed>
+// `pass` only tells instantiations apart: the decimators of a pass of their own (decimateOpLanes) are
+// not the ones renderOpLanes calls, so those stay inlined there.
+template <typename V, int fixedFactor, bool partlyMixed, int pass = 0>
 void decimateLanes(OpLaneState& st, int o, int sample, int samples)
 {
     using F = typename V::F;
@@ -685,41 +717,69 @@ void decimateLanes(OpLaneState& st, int o, int sample, int samples)
     V::store(&st.decY[3][o], dy3);
 }
 
-template <typename V, bool partlyMixed> void decimateLanesAt(OpLaneState& st, int o, int sample, int samples)
+template <typename V, bool partlyMixed, int pass = 0>
+void decimateLanesAt(OpLaneState& st, int o, int sample, int samples)
 {
     if (st.factor == 2)
-        decimateLanes<V, 2, partlyMixed>(st, o, sample, samples);
+        decimateLanes<V, 2, partlyMixed, pass>(st, o, sample, samples);
     else if (st.factor == 4)
-        decimateLanes<V, 4, partlyMixed>(st, o, sample, samples);
+        decimateLanes<V, 4, partlyMixed, pass>(st, o, sample, samples);
     else
-        decimateLanes<V, 0, partlyMixed>(st, o, sample, samples);
+        decimateLanes<V, 0, partlyMixed, pass>(st, o, sample, samples);
 }
 
-template <typename V, bool decimate, bool withFm>
+template <typename V, bool decimate, int inputs>
 void renderOpVectorAs(OpLaneState& st, int o, int sample, int samples, bool withMap, bool general)
 {
     if (withMap)
     {
         if (general)
-            renderOpVector<V, decimate, withFm, true, true>(st, o, sample, samples);
+            renderOpVector<V, decimate, inputs, true, true>(st, o, sample, samples);
         else
-            renderOpVector<V, decimate, withFm, true, false>(st, o, sample, samples);
+            renderOpVector<V, decimate, inputs, true, false>(st, o, sample, samples);
     }
     else if (general)
-        renderOpVector<V, decimate, withFm, false, true>(st, o, sample, samples);
+        renderOpVector<V, decimate, inputs, false, true>(st, o, sample, samples);
     else
-        renderOpVector<V, decimate, withFm, false, false>(st, o, sample, samples);
+        renderOpVector<V, decimate, inputs, false, false>(st, o, sample, samples);
 }
 
-template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
+// Vectors that read modulation inputs, by how many they read.
+template <typename V, bool decimate>
+[[gnu::noinline]] void renderOpVectorWithFm(OpLaneState& st, int o, int sample, int samples, int inputs,
+                                            bool withMap, bool general)
+{
+    if (inputs == 1)
+        renderOpVectorAs<V, decimate, 1>(st, o, sample, samples, withMap, general);
+    else if (inputs == 2)
+        renderOpVectorAs<V, decimate, 2>(st, o, sample, samples, withMap, general);
+    else
+        renderOpVectorAs<V, decimate, 4>(st, o, sample, samples, withMap, general);
+}
+
+template <typename V, bool decimate>
+void renderOpVectorWith(OpLaneState& st, int o, int sample, int samples, int inputs, bool withMap,
+                        bool general)
+{
+    if (inputs == 0)
+        renderOpVectorAs<V, decimate, 0>(st, o, sample, samples, withMap, general);
+    else
+        renderOpVectorWithFm<V, decimate>(st, o, sample, samples, inputs, withMap, general);
+}
+
+// The operators of lanes first .. first + count - 1; with `decimateToo`, each vector's decimators run
+// after it, else decimateOpLanes runs them later (once every lane of the run's rows is rendered).
+template <typename V, bool decimateToo>
+void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
 {
     using F = typename V::F;
     using I = typename V::I;
     for (int o = firstLane; o < firstLane + count; o += V::width)
     {
-        bool withFm = false;
+        int inputs = 0;
         for (int i = 0; i < numOperators; ++i)
-            withFm = withFm || V::movemaski(V::loadi(&st.fmEnabled[i][o])) != 0;
+            if (V::movemaski(V::loadi(&st.fmEnabled[i][o])) != 0)
+                ++inputs;
         // A depth resting at 0 is not read; noise reads no map.
         const I notNoise = V::noti(V::loadi(&st.noise[o]));
         const F movesOrReads = V::orf(V::castf(V::gti(V::loadi(&st.depthRemaining[o]), V::set1i(0))),
@@ -729,19 +789,32 @@ template <typename V> void renderOpLanes(OpLaneState& st, int firstLane, int cou
         const bool decimate = st.factor >= 2 && V::movemaski(V::loadi(&st.mixed[o])) != 0;
         if (decimate)
         {
-            if (withFm)
-                renderOpVectorAs<V, true, true>(st, o, sample, samples, withMap, general);
-            else
-                renderOpVectorAs<V, true, false>(st, o, sample, samples, withMap, general);
-            if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
-                decimateLanesAt<V, true>(st, o, sample, samples);
-            else
-                decimateLanesAt<V, false>(st, o, sample, samples);
+            renderOpVectorWith<V, true>(st, o, sample, samples, inputs, withMap, general);
+            if constexpr (decimateToo)
+            {
+                if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
+                    decimateLanesAt<V, true>(st, o, sample, samples);
+                else
+                    decimateLanesAt<V, false>(st, o, sample, samples);
+            }
         }
-        else if (withFm)
-            renderOpVectorAs<V, false, true>(st, o, sample, samples, withMap, general);
         else
-            renderOpVectorAs<V, false, false>(st, o, sample, samples, withMap, general);
+            renderOpVectorWith<V, false>(st, o, sample, samples, inputs, withMap, general);
+    }
+}
+
+// The decimators of lanes first .. first + count - 1 over the run the lanes rendered last.
+template <typename V> void decimateOpLanes(OpLaneState& st, int firstLane, int count, int sample, int samples)
+{
+    if (st.factor < 2)
+        return;
+    for (int o = firstLane; o < firstLane + count; o += V::width)
+    {
+        const int mixed = V::movemaski(V::loadi(&st.mixed[o]));
+        if (mixed == V::allLanes)
+            decimateLanesAt<V, false, 1>(st, o, sample, samples);
+        else if (mixed != 0)
+            decimateLanesAt<V, true, 1>(st, o, sample, samples);
     }
 }
 } // namespace

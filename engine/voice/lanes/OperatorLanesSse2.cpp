@@ -110,6 +110,11 @@ void renderSse2(State& st, const Program& prog, const float* pitchBend, const fl
 
 void renderOpLanesSse2(OpLaneState& st, int first, int count, int sample, int samples)
 {
-    renderOpLanes<Sse2>(st, first, count, sample, samples);
+    renderOpLanes<Sse2, true>(st, first, count, sample, samples);
+}
+
+void renderOpLanesUndecimatedSse2(OpLaneState& st, int first, int count, int sample, int samples)
+{
+    renderOpLanes<Sse2, false>(st, first, count, sample, samples);
 }
 } // namespace operator_lanes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -227,4 +228,98 @@ TEST(OperatorLanes, EnvelopesStepAsTheScalarEnvelopeThroughEveryStageAndStandWhe
         expectLanesStepAsTheScalarEnvelope(kernel, width, standing, 100);
         expectLanesStepAsTheScalarEnvelope(kernel, width, standingButHold, 100);
     }
+}
+
+namespace
+{
+// Two narrow levels side by side as one voice lays them out: modulators in lanes 0-3 (lane 2 only
+// modulates, lane 1 feeds itself), the carrier in lane 4 reading lane 1; lanes 3 and 5-7 copy their
+// level's first lane. Envelopes decay and the carrier's modulation amount still moves.
+std::unique_ptr<operator_lanes::OpLaneState> twoNarrowLevels(const std::vector<float>& table)
+{
+    using namespace operator_lanes;
+    auto st = std::make_unique<OpLaneState>();
+    for (int l = 0; l < 8; ++l)
+    {
+        const int own = l < 4 ? (l == 3 ? 0 : l) : 4;
+        st->phase[l] = 100.0f * (float)own;
+        st->baseIncrement[l] = st->increment[l] = 3.5f + 2.25f * (float)own;
+        st->glideRatio[l] = st->glideTarget[l] = 1.0f;
+        st->envValue[l] = 1.0f;
+        st->envStage[l] = decayStage;
+        st->decayCoefficient[l] = 0.002f * (float)(own + 1);
+        st->sustainLevel[l] = 0.3f;
+        st->followCoefficient[l] = 0.01f;
+        st->releaseRuns[l] = -1;
+        st->audible[l] = -1;
+        st->mixed[l] = own == 2 ? 0 : -1;
+        st->table[l] = st->map[l] = table.data();
+    }
+    st->fmEnabled[1][1] = st->fmSelf[1][1] = -1;
+    st->fmState[1][1] = 0.02f;
+    st->fmAmount[1][1] = 0.02f;
+    st->fmB0[1][1] = 0.01f;
+    st->fmA1[1][1] = -0.99f;
+    for (int l = 4; l < 8; ++l)
+    {
+        st->fmEnabled[1][l] = -1;
+        st->fmSource[1][l] = 1;
+        st->fmState[1][l] = 0.1f;
+        st->fmAmount[1][l] = 0.3f;
+        st->fmB0[1][l] = 0.01f;
+        st->fmA1[1][l] = -0.99f;
+    }
+    const float b[5] = {0.0102f, 0.0408f, 0.0613f, 0.0408f, 0.0102f},
+                a[5] = {1.0f, -1.968f, 1.7359f, -0.7245f, 0.1203f};
+    for (int i = 0; i < 5; ++i)
+    {
+        st->decB[i] = b[i];
+        st->decA[i] = a[i];
+    }
+    st->level = 0.8f;
+    st->factor = 2;
+    st->pitchBend = st->concertPitch = 1.0f;
+    return st;
+}
+} // namespace
+
+TEST(OperatorLanes, TwoNarrowLevelsDecimatedInOneWidePassMatchEachVectorDecimatedAfterItRenders)
+{
+    using namespace operator_lanes;
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2";
+    std::vector<float> table(tableSize);
+    for (int i = 0; i < tableSize; ++i)
+        table[(size_t)i] = std::sin(6.2831853f * (float)i / (float)tableSize);
+    auto apart = twoNarrowLevels(table), together = twoNarrowLevels(table);
+    const float leftAlone[4] = {0.25f, -0.5f, 0.125f, 1.0f};
+    for (int i = 0; i < 4; ++i)
+        apart->decX[i][2] = together->decX[i][2] = apart->decY[i][2] = together->decY[i][2] = leftAlone[i];
+
+    for (int run = 0; run < 6; ++run)
+    {
+        const int n = run == 5 ? 13 : runSteps / 2;
+        renderOpLanesSse2(*apart, 0, 4, 0, n);
+        renderOpLanesSse2(*apart, 4, 4, 0, n);
+        renderOpLanesUndecimatedSse2(*together, 0, 4, 0, n);
+        renderOpLanesUndecimatedSse2(*together, 4, 4, 0, n);
+        decimateOpLanesAvx2(*together, 0, 8, 0, n);
+        for (int j = 0; j < n; ++j)
+            for (int l : {0, 1, 4})
+                ASSERT_EQ(bitsOf(together->out[j][l]), bitsOf(apart->out[j][l]))
+                    << "run " << run << ", sample " << j << ", lane " << l;
+    }
+    float peak = 0.0f;
+    for (int j = 0; j < 13; ++j)
+        peak = std::max(peak, std::abs(apart->out[j][4]));
+    EXPECT_GT(peak, 1.0e-3f) << "the carrier sounds";
+    for (int l = 0; l < 8; ++l)
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(bitsOf(together->decX[i][l]), bitsOf(apart->decX[i][l])) << "lane " << l;
+            EXPECT_EQ(bitsOf(together->decY[i][l]), bitsOf(apart->decY[i][l])) << "lane " << l;
+        }
+    // The lane that only modulates keeps its decimator as it was.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(together->decX[i][2], leftAlone[i]);
 }
