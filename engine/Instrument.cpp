@@ -312,16 +312,26 @@ void Instrument::catchUpQueuedSettings()
         applyQueuedSettings();
 }
 
+void Instrument::catchUpSlotMoves()
+{
+    if (queuedSlotMoves.load() > 0)
+        catchUpQueuedSettings();
+}
+
 void Instrument::selectKeySwitchModulator(int m)
 {
-    if (m >= 0 && m < ModulatorBank::numModulators)
-        changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
+    if (m < 0 || m >= ModulatorBank::numModulators)
+        return;
+    ++queuedSlotMoves;
+    changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
 }
 
 void Instrument::setModulatorDynamic(int m, bool on)
 {
-    if (m >= 0 && m < ModulatorBank::numModulators)
-        changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
+    if (m < 0 || m >= ModulatorBank::numModulators)
+        return;
+    ++queuedSlotMoves;
+    changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
 }
 
 void Instrument::applyQueuedSettings()
@@ -383,9 +393,11 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::keySwitchModulator:
         modulatorBank.applyKeySwitchModulator(s.a);
+        --queuedSlotMoves;
         break;
     case QueuedSetting::modulatorDynamic:
         modulatorBank.applyModulatorDynamic(s.a, s.b != 0);
+        --queuedSlotMoves;
         break;
     case QueuedSetting::morphMotionTime:
         snapshot.setMotionTime(s.value);
@@ -399,6 +411,9 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::oversampling:
         applyOversampling(s.a);
+        break;
+    case QueuedSetting::velocityModReverse:
+        applyVelocityModReverse(s.a != 0);
         break;
     case QueuedSetting::voiceSetSwap:
     case QueuedSetting::voiceSetRebuild:
