@@ -1,5 +1,8 @@
 #include "engine/fx/FxBiquad.h"
 
+#include "engine/dsp/DspAvx2.h"
+#include "engine/fx/FxBiquadAvx2.h"
+
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -192,6 +195,40 @@ void FxBiquad::processChains(FxBiquad* const* left, FxBiquad* const* right, int 
 {
     if (n <= 0)
         return;
+    // With AVX2, two or three sections of both channels run in one register, each on its own sample.
+    static const bool wide = dsp_avx2::available();
+    if (wide && (count == 2 || count == 3))
+    {
+        biquad_avx2::Chains c;
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const int s = lane / 2;
+            const FxBiquad* u = s < count ? (lane % 2 == 0 ? left[s] : right[s]) : nullptr;
+            c.b0[lane] = u ? u->nb0 : 0.0f;
+            c.b1[lane] = u ? u->nb1 : 0.0f;
+            c.b2[lane] = u ? u->nb2 : 0.0f;
+            c.a1[lane] = u ? u->na1 : 0.0f;
+            c.a2[lane] = u ? u->na2 : 0.0f;
+            c.x1[lane] = u ? u->x1 : 0.0f;
+            c.x2[lane] = u ? u->x2 : 0.0f;
+            c.y1[lane] = u ? u->y1 : 0.0f;
+            c.y2[lane] = u ? u->y2 : 0.0f;
+        }
+        c.count = count;
+        biquad_avx2::run(c, l, r, n);
+        for (int s = 0; s < count; ++s)
+        {
+            FxBiquad* const sides[2] = {left[s], right[s]};
+            for (int side = 0; side < 2; ++side)
+            {
+                sides[side]->x1 = c.x1[2 * s + side];
+                sides[side]->x2 = c.x2[2 * s + side];
+                sides[side]->y1 = c.y1[2 * s + side];
+                sides[side]->y2 = c.y2[2 * s + side];
+            }
+        }
+        return;
+    }
     switch (count)
     {
     case 1:

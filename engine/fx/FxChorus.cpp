@@ -1,5 +1,7 @@
 #include "engine/fx/FxChorus.h"
 
+#include "engine/fx/FxChorusAvx2.h"
+#include "engine/fx/LfoSines.h"
 #include "engine/operator/TableRead.h"
 
 #include <xmmintrin.h>
@@ -97,8 +99,13 @@ void FxChorus::process(float& left, float& right)
 {
     const float d = depth.next();
     const float l = lfoLeft.tick();
-    const float sweepLeft = (float)(((double)l + 1.01) * (double)d * 100.0);
     const float r = lfoRight.tick();
+    step(left, right, l, r, d, mix.next());
+}
+
+void FxChorus::step(float& left, float& right, float l, float r, float d, float m)
+{
+    const float sweepLeft = (float)(((double)l + 1.01) * (double)d * 100.0);
     const float sweepRight = (float)(((double)r + 1.01) * (double)d * 100.0);
     delayLeft = (float)((double)(base * 200.0f + sweepLeft) + 0.002);
     delayRight = (float)((double)(sweepRight + base * 220.0f) + 0.0015);
@@ -109,15 +116,85 @@ void FxChorus::process(float& left, float& right)
     writeLine(lineLeft, feedback * readRight + inLeft);
     writeLine(lineRight, feedback * readLeft + inRight);
 
-    const float m = mix.next();
     left = (1.0f - m) * inLeft + m * readLeft;
     right = (1.0f - m) * inRight + m * readRight;
 }
 
+void SineOsc::sines(float* out, int n)
+{
+    if (bypass)
+    {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    float phases[chorus_avx2::maxRun];
+    for (int k = 0; k < n; ++k)
+    {
+        phases[k] = phase;
+        phase += increment;
+        while (phase >= period)
+            phase -= period;
+    }
+    lfo_sines::compute(phases, out, n);
+}
+
 void FxChorus::processBlock(float* left, float* right, int n)
 {
-    for (int i = 0; i < n; ++i)
-        process(left[i], right[i]);
+    // The sweeps' sines, the ramps and then the lines a stretch at a time; the lines' reads reach further
+    // back than a stretch, so a stretch's reads never see its own writes.
+    constexpr int stretch = chorus_avx2::maxRun;
+    const bool vectorised = lfo_sines::vectorised();
+    float sineLeft[stretch], sineRight[stretch], depths[stretch], mixes[stretch];
+    for (int start = 0; start < n;)
+    {
+        const int count = std::min(stretch, n - start);
+        lfoLeft.sines(sineLeft, count);
+        lfoRight.sines(sineRight, count);
+        for (int k = 0; k < count; ++k)
+        {
+            depths[k] = depth.next();
+            mixes[k] = mix.next();
+        }
+        for (int k = 0; k < count;)
+        {
+            // Runs end where a line wraps.
+            const int run =
+                std::min({count - k, lineLeft.size - lineLeft.position, lineRight.size - lineRight.position});
+            chorus_avx2::Run r;
+            r.sineLeft = sineLeft + k;
+            r.sineRight = sineRight + k;
+            r.depth = depths + k;
+            r.mix = mixes + k;
+            r.left = left + start + k;
+            r.right = right + start + k;
+            r.n = run;
+            r.lineLeft = lineLeft.data.get();
+            r.lineRight = lineRight.data.get();
+            r.positionLeft = lineLeft.position;
+            r.positionRight = lineRight.position;
+            r.sizeLeft = lineLeft.size;
+            r.sizeRight = lineRight.size;
+            r.baseLeft = base * 200.0f;
+            r.baseRight = base * 220.0f;
+            r.feedback = feedback;
+            if (vectorised && run > 0 && chorus_avx2::run(r))
+            {
+                delayLeft = r.lastDelayLeft;
+                delayRight = r.lastDelayRight;
+                lineLeft.position += run;
+                if (lineLeft.position >= lineLeft.size)
+                    lineLeft.position = 0;
+                lineRight.position += run;
+                if (lineRight.position >= lineRight.size)
+                    lineRight.position = 0;
+                k += run;
+                continue;
+            }
+            for (int j = 0; j < std::max(run, 1); ++j, ++k)
+                step(left[start + k], right[start + k], sineLeft[k], sineRight[k], depths[k], mixes[k]);
+        }
+        start += count;
+    }
 }
 
 void FxPhaser::processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, int n)
@@ -146,12 +223,24 @@ void FxPhaser::processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, 
     const __m128 depth = lanes(left.depth, right.depth);
     float phase = left.lfoPhase, a = 0.0f;
     const float increment = left.lfoIncrement, dmin = left.dmin, dmax = left.dmax;
+    constexpr int stretch = chorus_avx2::maxRun;
+    float phases[stretch], sines[stretch];
     for (int i = 0; i < n; ++i)
     {
-        const float s = std::sin(phase);
-        phase += increment;
-        if (phase >= twoPi)
-            phase -= twoPi;
+        const int k = i % stretch;
+        if (k == 0)
+        {
+            const int count = std::min(stretch, n - i);
+            for (int j = 0; j < count; ++j)
+            {
+                phases[j] = phase;
+                phase += increment;
+                if (phase >= twoPi)
+                    phase -= twoPi;
+            }
+            lfo_sines::compute(phases, sines, count);
+        }
+        const float s = sines[k];
         const float delay = dmin + (dmax - dmin) * (s + 1.0f) / 2.0f;
         a = (1.0f - delay) / (1.0f + delay);
         const __m128 coefficient = _mm_set1_ps(a), negated = _mm_set1_ps(-a);

@@ -16,6 +16,8 @@ struct SineOsc
     float increment = 0.0f;
 
     float tick();
+    // The next n values of tick (n at most 64) into out.
+    void sines(float* out, int n);
     void setFrequency(float hz);
     void setSampleRate(double rate);
     void updateIncrement() { increment = frequency * period / sampleRate; }
@@ -56,6 +58,8 @@ struct FxChorus
     // The left sweep at hz, the right one 1.2 times faster.
     void setRate(float hz);
     void process(float& left, float& right);
+    // One sample with its sweeps' sines and ramp values given.
+    void step(float& left, float& right, float sineLeft, float sineRight, float depthValue, float mixValue);
     void processBlock(float* left, float* right, int n);
 };
 

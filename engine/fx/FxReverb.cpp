@@ -1,5 +1,8 @@
 #include "engine/fx/FxReverb.h"
 
+#include "engine/dsp/DspAvx2.h"
+#include "engine/fx/FxReverbAvx2.h"
+
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
@@ -185,6 +188,32 @@ void FxReverb::processBlock(float* left, float* right, int n)
             keep[t] = 1.0f - damp[t];
         }
 
+        // With AVX2, each channel's eight combs side by side over the run's whole groups of eight samples.
+        static const bool wide = dsp_avx2::available();
+        int first = 0;
+        if (wide && run >= 8)
+        {
+            reverb_avx2::Combs w;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    w.line[ch][j] = combs[ch][j].buffer.get() + combs[ch][j].index;
+                    w.last[ch][j] = combs[ch][j].last;
+                }
+                w.sum[ch] = sum[ch];
+            }
+            w.input = input;
+            w.keep = keep;
+            w.damp = damp;
+            w.feedback = fb;
+            w.n = first = run & ~7;
+            reverb_avx2::run(w);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int j = 0; j < numCombs; ++j)
+                    combs[ch][j].last = w.last[ch][j];
+        }
+
         // The four groups of four combs (two per channel) side by side: each group's damping low-pass is
         // a chain of dependent steps, and the others' fill the time it waits.
         constexpr int numGroups = 2 * numCombs / 4;
@@ -201,10 +230,10 @@ void FxReverb::processBlock(float* left, float* right, int n)
                 line[g][j] = group[g][j].buffer.get() + group[g][j].index;
             last[g] = _mm_setr_ps(group[g][0].last, group[g][1].last, group[g][2].last, group[g][3].last);
         }
-        std::fill(sum[0], sum[0] + run, 0.0f);
-        std::fill(sum[1], sum[1] + run, 0.0f);
+        std::fill(sum[0] + first, sum[0] + run, 0.0f);
+        std::fill(sum[1] + first, sum[1] + run, 0.0f);
         const int whole = run & ~3;
-        for (int t = 0; t < whole; t += 4)
+        for (int t = first; t < whole; t += 4)
             for (int g = 0; g < numGroups; ++g)
             {
                 // Rows: a line's four samples; after the transpose, one sample's four lines.
