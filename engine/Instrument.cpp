@@ -10,6 +10,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -446,9 +447,58 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     double position = songPosition;
     bool modSequencersRun = false;
 
+    // Set where a segment starts: every voice that sounds was mixed ahead, so up to the segment's last sample
+    // the mix only takes their sums.
+    bool interiorMixedAhead = false;
+
     for (int s = 0; s < numSamples; ++s)
     {
         const bool segmentStarts = s >= segmentEnd;
+        if (!segmentStarts && interiorMixedAhead && s + 1 < segmentEnd)
+        {
+            // The samples between the segment's first and last, with what the per-sample loop below does on
+            // them, in its order: no voice renders or finishes with the mix (takeSegmentOutputs and the voice
+            // loop have nothing to do), and the cutoff step after each sample finds what the first sample's
+            // left (the voices mixed ahead took their steps already, the others are settled or quiet).
+            const int last = segmentEnd - 1;
+            float* right = stereo ? channels[1] + segmentStart : monoRight;
+            for (; s < last; ++s)
+            {
+                position += beatsPerSample;
+                if (sequencerOn && sequencers[activeSequencer]->isRunning())
+                    sequencers[activeSequencer]->advanceQuietly();
+                if (modSequencersRun)
+                    for (auto* m : modSequencers)
+                        if (m->isRunning())
+                            m->tick();
+                if (snapshot.isMotionEnabled())
+                    snapshot.tick();
+                modulatorBank.stepKeySwitchCrossfade();
+                if (++modulationCounter >= controlPeriod)
+                {
+                    for (auto* slot : globalUpdateList)
+                        slot->update();
+                    modulationCounter = 0;
+                }
+                for (int k = 0; k < 4; ++k)
+                    if (operatorGains[k].next() <= 0.0f && !segmentGainModulated[k])
+                        operatorsOn[k] = false;
+                ++mixClock;
+                channels[0][s] = aheadSumLeft[s - segmentStart];
+                right[s - segmentStart] = aheadSumRight[s - segmentStart];
+                if (++controlCounter >= controlPeriod)
+                {
+                    templateSynth.controlPeriodMaintenance();
+                    controlCounter = 0;
+                }
+                if (++tableCounter >= 10)
+                {
+                    if (!tablesStepAhead)
+                        templateSynth.tableStep();
+                    tableCounter = 0;
+                }
+            }
+        }
         if (segmentStarts)
         {
             songPosition = position;
@@ -507,6 +557,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             if (idleSegments && voicesRest())
             {
                 // Nothing plays: the segment's upkeep in one go, and zeros for the effects.
+                interiorMixedAhead = false;
                 segmentEnd =
                     s + renderIdleSegment(channels, stereo, s, numSamples, events.nextPositionAfter(s),
                                           beatsPerSample, position, modSequencersRun);
@@ -514,6 +565,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 continue;
             }
             segmentEnd = s + startSegment(s, numSamples, events.nextPositionAfter(s));
+            interiorMixedAhead = numMixedAhead == voicePool.getActiveVoices().size() &&
+                                 (voicePool.getAwakeSlots() & ~aheadSumMask) == 0;
         }
         const int offset = s - segmentStart;
         const bool segmentEnds = s + 1 == segmentEnd;
@@ -1373,30 +1426,57 @@ void Instrument::mixAhead(int length)
         const bool pansMove = !S.pansResting;
         if (pansMove)
         {
-            // After the first sample's steps (which take the targets) the smoothers go on in locals: stored
-            // gains could alias them, which would keep their chains of steps in memory.
+            // After the first sample's steps (which take the targets) the eight smoothers step as two
+            // vectors, with the scalar step's own operations (a product and a difference, never fused), so
+            // every lane rounds as the scalar step would; four samples at a time go to their rows.
+            float first[4][2];
             for (int k = 0; k < 4; ++k)
-                S.stepPan(k, segmentPans[k][0][0], segmentPans[k][1][0]);
-            float state[4][2], b0[4][2], a1[4][2], target[4][2];
-            for (int k = 0; k < 4; ++k)
-                for (int c = 0; c < 2; ++c)
+                S.stepPan(k, first[k][0], first[k][1]);
+            __m128 state[2], drive[2], decay[2];
+            for (int v = 0; v < 2; ++v)
+            {
+                float s[4], d[4], a[4];
+                for (int lane = 0; lane < 4; ++lane)
                 {
+                    const int k = 2 * v + lane / 2, c = lane % 2;
                     const OnePoleSmoother& pan = S.pans[k][c];
-                    state[k][c] = pan.state;
-                    b0[k][c] = pan.b0;
-                    a1[k][c] = pan.a1;
-                    target[k][c] = pan.target;
+                    s[lane] = pan.state;
+                    d[lane] = pan.b0 * pan.target;
+                    a[lane] = pan.a1;
+                    segmentPans[k][c][0] = first[k][c];
                 }
-            for (int j = 1; j < length; ++j)
-                for (int k = 0; k < 4; ++k)
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        state[k][c] = b0[k][c] * target[k][c] - a1[k][c] * state[k][c];
-                        segmentPans[k][c][j] = state[k][c];
-                    }
-            for (int k = 0; k < 4; ++k)
-                for (int c = 0; c < 2; ++c)
-                    S.pans[k][c].state = state[k][c];
+                state[v] = _mm_loadu_ps(s);
+                drive[v] = _mm_loadu_ps(d);
+                decay[v] = _mm_loadu_ps(a);
+            }
+            auto step = [&](int v)
+            { return state[v] = _mm_sub_ps(drive[v], _mm_mul_ps(decay[v], state[v])); };
+            int j = 1;
+            for (; j + 4 <= length; j += 4)
+                for (int v = 0; v < 2; ++v)
+                {
+                    __m128 r0 = step(v), r1 = step(v), r2 = step(v), r3 = step(v);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    _mm_storeu_ps(&segmentPans[2 * v][0][j], r0);
+                    _mm_storeu_ps(&segmentPans[2 * v][1][j], r1);
+                    _mm_storeu_ps(&segmentPans[2 * v + 1][0][j], r2);
+                    _mm_storeu_ps(&segmentPans[2 * v + 1][1][j], r3);
+                }
+            for (; j < length; ++j)
+                for (int v = 0; v < 2; ++v)
+                {
+                    float lanes[4];
+                    _mm_storeu_ps(lanes, step(v));
+                    for (int lane = 0; lane < 4; ++lane)
+                        segmentPans[2 * v + lane / 2][lane % 2][j] = lanes[lane];
+                }
+            for (int v = 0; v < 2; ++v)
+            {
+                float lanes[4];
+                _mm_storeu_ps(lanes, state[v]);
+                for (int lane = 0; lane < 4; ++lane)
+                    S.pans[2 * v + lane / 2][lane % 2].state = lanes[lane];
+            }
             S.pansResting = S.pansAtRest();
         }
         // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
@@ -1477,14 +1557,17 @@ void Instrument::mixAhead(int length)
             group[count] = ramping[i];
             members[count++] = i;
             for (int k = i + 1; k < numRamping; ++k)
-                if (!grouped[k] && rampsAlike(*ramping[i], *ramping[k]))
+                if (!grouped[k] &&
+                    (rampsAlike(*ramping[i], *ramping[k]) || modulatedRampsAlike(*ramping[i], *ramping[k])))
                 {
                     grouped[k] = true;
                     group[count] = ramping[k];
                     members[count++] = k;
                 }
-            const int start = count > 1 ? filterRampingAlike(group, count, length, series, parameterHz)
-                                        : filterRampingAhead(*ramping[i], length, series, parameterHz);
+            const bool modulated = ramping[i]->slots[0].enabled || ramping[i]->slots[1].enabled;
+            const int start = count == 1  ? filterRampingAhead(*ramping[i], length, series, parameterHz)
+                              : modulated ? filterModulatedAlike(group, count, length, series, parameterHz)
+                                          : filterRampingAlike(group, count, length, series, parameterHz);
             for (int m = 0; m < count; ++m)
                 rampFrom[members[m]] = start;
         }
@@ -1682,6 +1765,65 @@ int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, 
             voice.cutoffsSettled = lead.cutoffsSettled;
             voice.settledHz[0] = lead.settledHz[0];
             voice.settledHz[1] = lead.settledHz[1];
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        voices[i]->advanceSlotClock(length - j);
+    return j;
+}
+
+bool Instrument::modulatedRampsAlike(const Voice& lead, const Voice& follower)
+{
+    if (!(lead.slots[0].enabled || lead.slots[1].enabled) || lead.controlCount != follower.controlCount ||
+        lead.cutoffsSettled != follower.cutoffsSettled)
+        return false;
+    for (int s = 0; s < Voice::numSlots; ++s)
+        if (!lead.slots[s].updatesLike(follower.slots[s]))
+            return false;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        if (std::bit_cast<uint32_t>(lead.settledHz[slot]) !=
+            std::bit_cast<uint32_t>(follower.settledHz[slot]))
+            return false;
+        for (int c = 0; c < 2; ++c)
+            if (!follower.getFilter(slot, c)->designsLike(*lead.getFilter(slot, c)))
+                return false;
+    }
+    return true;
+}
+
+int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length, bool series,
+                                     const float* parameterHz)
+{
+    const double rate = app->sampleRate;
+    Voice& lead = *voices[0];
+    // Up to where the ramps rest and no slot update is left in the segment, as for a voice alone: the
+    // voices' slots update at the same samples, to the same values, so they rest together.
+    int j = 0;
+    for (; j < length && !(lead.cutoffsSettled && !lead.slotsUpdateWithin(length - j)); ++j)
+    {
+        for (int i = 0; i < count; ++i)
+            filterSampleOfSegment(*voices[i], j, series);
+        const bool leadSettled = lead.cutoffsSettled;
+        const float leadHz[2] = {lead.settledHz[0], lead.settledHz[1]};
+        stepVoiceCutoffs(lead, parameterHz, rate);
+        // Settled at the cutoffs it plays at: the step changed nothing, in the lead or the others.
+        if (leadSettled && leadHz[0] == lead.settledHz[0] && leadHz[1] == lead.settledHz[1])
+            continue;
+        const float* hz = lead.settledHz;
+        for (int i = 1; i < count; ++i)
+        {
+            Voice& voice = *voices[i];
+            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+                for (int c = 0; c < 2; ++c)
+                {
+                    VxFilter* f = voice.getFilter(slot, c);
+                    if (!f->isCutoffSteadyAt(hz[slot]))
+                        f->setCutoffLike(*lead.getFilter(slot, c), hz[slot], rate);
+                }
+            voice.cutoffsSettled = lead.cutoffsSettled;
+            voice.settledHz[0] = hz[0];
+            voice.settledHz[1] = hz[1];
         }
     }
     for (int i = 0; i < count; ++i)

@@ -529,6 +529,13 @@ private:
     // each step, the others take its designs. Returns the sample where they all rest.
     int filterRampingAlike(Voice* const* voices, int count, int length, bool series,
                            const float* parameterHz);
+    // Voices whose cutoffs a modulation slot moves ramp alike where their slots update alike at the same
+    // samples (the same slots and control-period count) and their filters and settled cutoffs are alike.
+    static bool modulatedRampsAlike(const Voice& lead, const Voice& follower);
+    // filterRampingAhead for voices that modulatedRampsAlike the first: each updates its own slots and
+    // filters its own samples, the first takes the ramp steps and the others take its designs.
+    int filterModulatedAlike(Voice* const* voices, int count, int length, bool series,
+                             const float* parameterHz);
     void designDecimators();
     // Each operator's mix as the segment found it, and its gain at each sample of the segment; whether a
     // modulation drives it; the routes and the filter routing the segment mixes with.

@@ -101,8 +101,14 @@ void VxSeriesBiquad::mirrorFirst()
 
 void VxSeriesBiquad::setCutoff(float cutoffHz, double rate)
 {
+    // The sections take the same calls, so they usually design alike: the second then takes the first's
+    // design instead of working it out again.
+    const bool twins = second.designsLike(first);
     first.setCutoff(cutoffHz, rate);
-    second.setCutoff(cutoffHz, rate);
+    if (twins)
+        second.setCutoffLike(first, cutoffHz, rate);
+    else
+        second.setCutoff(cutoffHz, rate);
     mirrorFirst();
 }
 

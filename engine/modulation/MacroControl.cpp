@@ -1,6 +1,7 @@
 #include "engine/modulation/MacroControl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/Instrument.h"
@@ -32,6 +33,17 @@ void MacroControl::bindParameter(EngineParameter* p)
         normalisedValue = p->getNormalisedValue();
         displayValue = normalisedValue;
     }
+}
+
+bool MacroControl::updatesLike(const MacroControl& t) const
+{
+    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+    return enabled == t.enabled && source == t.source && parameter == t.parameter && same(depth, t.depth) &&
+           same(currentValue, t.currentValue) && same(position, t.position) && same(lowBound, t.lowBound) &&
+           same(highBound, t.highBound) && same(normalisedValue, t.normalisedValue) &&
+           same(realValue, t.realValue) && released == t.released && same(heldValue, t.heldValue) &&
+           same(releaseScale, t.releaseScale) && same(velocityScale, t.velocityScale) &&
+           followKeySwitch == t.followKeySwitch && started == t.started && sequencerIndex == t.sequencerIndex;
 }
 
 int MacroControl::getSourceIndex() const

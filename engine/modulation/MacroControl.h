@@ -64,6 +64,10 @@ struct MacroControl
     // Note-off.
     void release();
 
+    // Whether update () would give this slot what it gives twin, now and at every later call made to both
+    // at once: the same assignment, source and read state, bit for bit (owner and destination aside).
+    bool updatesLike(const MacroControl& twin) const;
+
     // 0-7 bank modulators, 8 the velocity modulator, 9 a mod sequencer; -1 without a source.
     int getSourceIndex() const;
     // Slots of ids 0-3 and 24-35 belong to one voice; the others to the engine.

@@ -5,10 +5,12 @@
 #include "engine/Instrument.h"
 #include "engine/PitchTables.h"
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -136,6 +138,47 @@ TEST(Instrument, RenderWithNoVoicesIsSilentAndHandlesEmptyBlocks)
     engine.render(channels, 2, midi, 0);
     engine.render(channels, 2, midi, -5);
     EXPECT_EQ((double)engine.songPosition, before);
+}
+
+TEST(Instrument, AOneChannelOutputGetsTheStereoRendersLeftChannel)
+{
+    // The effects that mix the right channel into the left run on a one-channel output too (the right channel
+    // then goes to a buffer of the engine's own); distortion is left off, as its right unit does not run.
+    auto renderLeft = [](int numChannels)
+    {
+        FakePluginApp app;
+        Instrument engine(&app);
+        engine.prepare();
+        engine.setOperatorMix(1, 0.7f);
+        engine.setOperatorPan(0, -80.0f);
+        engine.setOperatorPan(1, 60.0f);
+        for (int index = 2; index <= 6; ++index)
+            engine.setEffectEnabled(true, index);
+        constexpr int blockSize = 256, blocks = 24;
+        std::vector<float> left(blockSize * blocks), right(blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (int n = 0; n < 4; ++n)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 48 + 5 * n, (juce::uint8)90), 10 + n);
+            if (b == blocks / 2)
+                for (int n = 0; n < 4; ++n)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 48 + 5 * n), 100);
+            float* channels[] = {left.data() + b * blockSize, right.data()};
+            engine.render(channels, numChannels, midi, blockSize);
+        }
+        return left;
+    };
+    const std::vector<float> stereo = renderLeft(2), mono = renderLeft(1);
+    ASSERT_EQ(stereo.size(), mono.size());
+    bool sounds = false;
+    for (size_t i = 0; i < stereo.size(); ++i)
+    {
+        ASSERT_EQ(std::bit_cast<uint32_t>(stereo[i]), std::bit_cast<uint32_t>(mono[i])) << i;
+        sounds = sounds || stereo[i] != 0.0f;
+    }
+    EXPECT_TRUE(sounds);
 }
 
 TEST(Instrument, SongPositionAdvancesByBeatsPerSample)
