@@ -303,7 +303,10 @@ void Instrument::changeSetting(const QueuedSetting& setting)
     if (queuesSettings() && queueSetting(setting))
         return;
     const juce::ScopedLock sl(engineLock);
-    applyQueuedSettings(); // what was queued before this call comes first
+    // What was queued before this call comes first; on the thread that renders (MIDI inside a block) the
+    // queue waits for the next block, as a host's call waited for the block's end, and is never drained
+    // under the locks the MIDI handling holds.
+    catchUpQueuedSettings();
     applySetting(setting);
 }
 
