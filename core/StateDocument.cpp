@@ -202,7 +202,7 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
     {
         const juce::ScopedLock sl(instrument.engineLock);
         // Settings still queued for the next block (a key switch moves slots) count as made.
-        instrument.catchUpQueuedSettings();
+        instrument.catchUpSlotMoves();
         engine.take(instrument);
     }
     Snapshot& snapshot = instrument.snapshot;

@@ -303,7 +303,10 @@ void Instrument::changeSetting(const QueuedSetting& setting)
     if (queuesSettings() && queueSetting(setting))
         return;
     const juce::ScopedLock sl(engineLock);
-    applyQueuedSettings(); // what was queued before this call comes first
+    // What was queued before this call comes first; on the thread that renders (MIDI inside a block) the
+    // queue waits for the next block, as a host's call waited for the block's end, and is never drained
+    // under the locks the MIDI handling holds.
+    catchUpQueuedSettings();
     applySetting(setting);
 }
 
@@ -313,16 +316,26 @@ void Instrument::catchUpQueuedSettings()
         applyQueuedSettings();
 }
 
+void Instrument::catchUpSlotMoves()
+{
+    if (queuedSlotMoves.load() > 0)
+        catchUpQueuedSettings();
+}
+
 void Instrument::selectKeySwitchModulator(int m)
 {
-    if (m >= 0 && m < ModulatorBank::numModulators)
-        changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
+    if (m < 0 || m >= ModulatorBank::numModulators)
+        return;
+    ++queuedSlotMoves;
+    changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
 }
 
 void Instrument::setModulatorDynamic(int m, bool on)
 {
-    if (m >= 0 && m < ModulatorBank::numModulators)
-        changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
+    if (m < 0 || m >= ModulatorBank::numModulators)
+        return;
+    ++queuedSlotMoves;
+    changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
 }
 
 void Instrument::applyQueuedSettings()
@@ -384,9 +397,11 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::keySwitchModulator:
         modulatorBank.applyKeySwitchModulator(s.a);
+        --queuedSlotMoves;
         break;
     case QueuedSetting::modulatorDynamic:
         modulatorBank.applyModulatorDynamic(s.a, s.b != 0);
+        --queuedSlotMoves;
         break;
     case QueuedSetting::morphMotionTime:
         snapshot.setMotionTime(s.value);
@@ -400,6 +415,9 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::oversampling:
         applyOversampling(s.a);
+        break;
+    case QueuedSetting::velocityModReverse:
+        applyVelocityModReverse(s.a != 0);
         break;
     case QueuedSetting::voiceSetSwap:
     case QueuedSetting::voiceSetRebuild:

@@ -48,7 +48,8 @@ public:
     // The setters that change only what the next block renders (operator pans and solos, phase-map mode
     // and depth, the filters, the velocity curve, the equaliser and effect settings, the sequencer
     // switches and choice, the key switch and the modulators' dynamic switches, the morph motion's switch,
-    // hold and time, the polyphony's rebuilds (voice mode, size, unison count), the oversampling)
+    // hold and time, the polyphony's rebuilds (voice mode, size, unison count), the oversampling, the
+    // velocity follower's reverse switch)
     // would have to wait for the engine lock, and a host thread preempted while holding it would stall the
     // audio thread. While blocks are rendered (the processor switches this on while processing runs, and a
     // block came in the last quarter second), a call from any thread but the rendering one is queued instead,
@@ -63,6 +64,9 @@ public:
     // With the engine lock held, on any thread but the one rendering a block: applies what is queued, so
     // that a query or a change made under the lock comes after every setting made before it.
     void catchUpQueuedSettings();
+    // The same only while a key switch or a dynamic switch waits in the queue (what moves slots between
+    // modulators): for those who read the slots' sources.
+    void catchUpSlotMoves();
     // How long after the last block's start the blocks count as stopped; tests shorten or lengthen it.
     Relaxed<int> blocksStopAfterMs{250};
     int getFilterType(int slot) const { return filterTypes[slot == 1 ? 1 : 0]; }
@@ -338,6 +342,8 @@ public:
     void setMorphMotionSwitch(int which, bool on);
     // A motion switch waits in the queue.
     bool motionSwitchQueued() const { return queuedMotionSwitches.load() > 0; }
+    // Whether the motion runs once the queued switches are applied: switched on and held, as last asked.
+    bool motionRunsAfterQueue() const { return motionAsked[0] && motionAsked[1]; }
     // "Mod KeySwitch Modulator" and each modulator's "Dynamic Switch": the modulator bank's key switch,
     // queued as the other settings above.
     void selectKeySwitchModulator(int m);
@@ -395,6 +401,7 @@ private:
             morphMotionTime,
             morphMotionSwitch,
             oversampling,
+            velocityModReverse,
             // A polyphony change: a = the voice count, ticket = its request. Swap: the spare set was prepared
             // for it with the filter settings numbered b. Rebuild: the block builds the voices itself.
             voiceSetSwap,
@@ -429,8 +436,12 @@ private:
     bool queuePolyphony(int n, uint64_t ticket);
     void applyVoiceSet(const QueuedSetting& setting);
     void applyOversampling(int index);
-    // Motion switches asked for and not yet applied.
+    void applyVelocityModReverse(bool on);
+    // Motion switches asked for and not yet applied, and the switch and hold as last asked for.
     std::atomic<int> queuedMotionSwitches{0};
+    Relaxed<bool> motionAsked[2] = {false, false};
+    // Key switches and dynamic switches not yet applied: they move slots that a state save reads.
+    std::atomic<int> queuedSlotMoves{0};
 
     // A full queue is no loss: the setter then waits for the lock as any other.
     SettingQueue<QueuedSetting, 4096> queuedSettings;

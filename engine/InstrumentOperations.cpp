@@ -285,5 +285,10 @@ void Instrument::setVelocityModRelease(float t)
 
 void Instrument::setVelocityModReverse(bool on)
 {
+    changeSetting({QueuedSetting::velocityModReverse, on ? 1 : 0, 0, 0.0f});
+}
+
+void Instrument::applyVelocityModReverse(bool on)
+{
     modulatorBank.getVelocityModulator().setReverse(on);
 }

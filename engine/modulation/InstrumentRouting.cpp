@@ -116,7 +116,7 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
     const juce::ScopedLock sl(engineLock);
     // A slot that follows the key switch takes the modulator of the last switch asked for.
     if (followKeySwitch)
-        catchUpQueuedSettings();
+        catchUpSlotMoves();
     const bool global = md::isGlobal(id);
     // A voice's filter cutoff may now follow another value.
     if (!global)

@@ -148,7 +148,7 @@ void ModulatorBank::setKeySwitchFollow(MacroControl* slot, bool follow)
     if (slot == nullptr)
         return;
     const juce::ScopedLock sl(owner->engineLock);
-    owner->catchUpQueuedSettings(); // a key switch asked for before this call moves the slot first
+    owner->catchUpSlotMoves(); // a key switch asked for before this call moves the slot first
     slot->followKeySwitch = follow;
     if (follow && slot->enabled)
     {

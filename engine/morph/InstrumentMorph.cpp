@@ -13,6 +13,7 @@ void Instrument::setOperatorControlPoints(int op, const CurvePoint* points, int 
 void Instrument::setMorphMotionSwitch(int which, bool on)
 {
     // Counted before it is queued, so that the main point's setter never misses it.
+    motionAsked[which == 0 ? 0 : 1] = on;
     ++queuedMotionSwitches;
     changeSetting({QueuedSetting::morphMotionSwitch, which, on ? 1 : 0, 0.0f});
 }

@@ -225,12 +225,10 @@ void Snapshot::setHold(bool on)
 
 bool Snapshot::isMotionRunning() const
 {
-    // Asked on a host's thread right after a switch that waits in the queue: the switch counts.
+    // Asked on a host's thread right after a switch that waits in the queue: the switch counts. Once the
+    // queued switches are applied, the motion runs exactly when it is switched on and held.
     if (instrument->motionSwitchQueued())
-    {
-        const juce::ScopedLock engine(instrument->engineLock);
-        instrument->catchUpQueuedSettings();
-    }
+        return instrument->motionRunsAfterQueue();
     return motionRunning;
 }
 

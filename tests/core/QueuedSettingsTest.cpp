@@ -18,7 +18,7 @@ constexpr int operatorStride = 67;
 
 constexpr int keySwitchModulator = 407, sequencerSwitch = 421, sequencerHold = 422;
 constexpr int voiceMode = 408, polyphonySize = 409, legato = 410, unison = 411;
-constexpr int motionSwitch = 484, morphX = 490, motionHold = 495, oversampling = 501;
+constexpr int motionSwitch = 484, morphX = 490, motionHold = 495, velocityReverse = 498, oversampling = 501;
 constexpr int morphSyncRate = 487, morphTime = 488, morphSyncSwitch = 489;
 // A global destination (operator 1's mix) whose slot follows the key switch in every test here.
 constexpr int followingDestination = 128;
@@ -37,7 +37,7 @@ int sequencerChoice(int s)
 // filters, series and parallel, the equaliser, the effect settings, the velocity curve; the sequencer's
 // switches and the choice of sequencer; the key switch and the modulators' dynamic switches; the morph
 // motion's time, synced or free; the voice mode, polyphony size, legato and unison count, whose voice
-// rebuilds queue; the morph motion's switch and hold; the oversampling.
+// rebuilds queue; the morph motion's switch and hold; the velocity follower's reverse; the oversampling.
 std::vector<int> queuedIndices()
 {
     std::vector<int> indices;
@@ -53,7 +53,7 @@ std::vector<int> queuedIndices()
         indices.push_back(i);
     for (int i :
          {keySwitchModulator, sequencerSwitch, sequencerHold, morphSyncRate, morphTime, morphSyncSwitch,
-          voiceMode, polyphonySize, legato, unison, motionSwitch, motionHold, oversampling})
+          voiceMode, polyphonySize, legato, unison, motionSwitch, motionHold, velocityReverse, oversampling})
         indices.push_back(i);
     for (int k = 0; k < 8; ++k)
         indices.push_back(dynamicSwitch(k));
@@ -110,6 +110,7 @@ std::vector<double> observe(Instrument& e)
     v.push_back(e.snapshot.getMotionTime());
     v.push_back(e.snapshot.isMotionEnabled());
     v.push_back(e.snapshot.isHeld());
+    v.push_back(e.modulatorBank.getVelocityModulator().isReversed());
     v.push_back(e.app->oversamplingFactor);
     v.push_back(e.app->oversampledRate);
     // The voice set: its size and the filters each voice was built with.
@@ -251,6 +252,7 @@ TEST(QueuedSettings, CallsWhileBlocksRunReachTheNextBlockInTheirOrder)
         {"legato, which switches to mono", {{legato, 1.0f}}},
         {"motion on and held, then let go", {{motionSwitch, 1.0f}, {motionHold, 1.0f}, {motionHold, 0.0f}}},
         {"motion off", {{motionSwitch, 0.0f}}},
+        {"velocity follower straight, then reversed", {{velocityReverse, 0.0f}, {velocityReverse, 1.0f}}},
         {"oversampling four times, then twice", {{oversampling, 1.0f}, {oversampling, 0.5f}}},
         {"morph time, free then synced",
          {{morphSyncSwitch, 0.0f}, {morphTime, 0.3f}, {morphSyncSwitch, 1.0f}, {morphSyncRate, 0.8f}}},
