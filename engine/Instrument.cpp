@@ -1780,13 +1780,11 @@ int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const 
     return j;
 }
 
-bool Instrument::rampsAlike(const Voice& lead, const Voice& follower)
+namespace
 {
-    for (int s = 0; s < Voice::numSlots; ++s)
-        if (lead.slots[s].enabled || follower.slots[s].enabled)
-            return false;
-    if (lead.cutoffsSettled != follower.cutoffsSettled)
-        return false;
+// The settled cutoffs and every filter's design inputs equal bit for bit.
+bool filtersAlike(const Voice& lead, const Voice& follower)
+{
     for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
     {
         if (std::bit_cast<uint32_t>(lead.settledHz[slot]) !=
@@ -1797,6 +1795,17 @@ bool Instrument::rampsAlike(const Voice& lead, const Voice& follower)
                 return false;
     }
     return true;
+}
+} // namespace
+
+bool Instrument::rampsAlike(const Voice& lead, const Voice& follower)
+{
+    for (int s = 0; s < Voice::numSlots; ++s)
+        if (lead.slots[s].enabled || follower.slots[s].enabled)
+            return false;
+    if (lead.cutoffsSettled != follower.cutoffsSettled)
+        return false;
+    return filtersAlike(lead, follower);
 }
 
 int Instrument::filterRampingAlike(Voice* const* voices, int count, int length, bool series,
@@ -1920,16 +1929,7 @@ bool Instrument::modulatedRampsAlike(const Voice& lead, const Voice& follower)
     for (int s = 0; s < Voice::numSlots; ++s)
         if (!lead.slots[s].updatesLike(follower.slots[s]))
             return false;
-    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
-    {
-        if (std::bit_cast<uint32_t>(lead.settledHz[slot]) !=
-            std::bit_cast<uint32_t>(follower.settledHz[slot]))
-            return false;
-        for (int c = 0; c < 2; ++c)
-            if (!follower.getFilter(slot, c)->designsLike(*lead.getFilter(slot, c)))
-                return false;
-    }
-    return true;
+    return filtersAlike(lead, follower);
 }
 
 int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length, bool series,
