@@ -461,6 +461,25 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     // the mix only takes their sums.
     bool interiorMixedAhead = false;
 
+    // The clocks every sample steps after the sequencer, in this order; the modulation sequencers only while
+    // one runs. Curves are built off the audio thread and put in place whole, so none waits here.
+    const auto tickClocks = [&]
+    {
+        if (modSequencersRun)
+            for (auto* m : modSequencers)
+                if (m->isRunning())
+                    m->tick();
+        if (snapshot.isMotionEnabled())
+            snapshot.tick();
+        modulatorBank.stepKeySwitchCrossfade();
+        if (++modulationCounter >= controlPeriod)
+        {
+            for (auto* slot : globalUpdateList)
+                slot->update();
+            modulationCounter = 0;
+        }
+    };
+
     for (int s = 0; s < numSamples; ++s)
     {
         const bool segmentStarts = s >= segmentEnd;
@@ -477,19 +496,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
                 position += beatsPerSample;
                 if (sequencerOn && sequencers[activeSequencer]->isRunning())
                     sequencers[activeSequencer]->advanceQuietly();
-                if (modSequencersRun)
-                    for (auto* m : modSequencers)
-                        if (m->isRunning())
-                            m->tick();
-                if (snapshot.isMotionEnabled())
-                    snapshot.tick();
-                modulatorBank.stepKeySwitchCrossfade();
-                if (++modulationCounter >= controlPeriod)
-                {
-                    for (auto* slot : globalUpdateList)
-                        slot->update();
-                    modulationCounter = 0;
-                }
+                tickClocks();
                 for (int k = 0; k < 4; ++k)
                     if (operatorGains[k].next() <= 0.0f && !segmentGainModulated[k])
                         operatorsOn[k] = false;
@@ -544,22 +551,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
             for (auto* m : modSequencers)
                 modSequencersRun = modSequencersRun || m->isRunning();
         }
-        if (modSequencersRun)
-            for (auto* m : modSequencers)
-                if (m->isRunning())
-                    m->tick();
-        if (snapshot.isMotionEnabled())
-            snapshot.tick();
-
-        // Curves are built off the audio thread and put in place whole, so none waits here.
-        modulatorBank.stepKeySwitchCrossfade();
-
-        if (++modulationCounter >= controlPeriod)
-        {
-            for (auto* slot : globalUpdateList)
-                slot->update();
-            modulationCounter = 0;
-        }
+        tickClocks();
 
         if (segmentStarts)
         {
