@@ -47,6 +47,15 @@ struct Voice
     std::unique_ptr<VxFilter> filters[2];
     bool holdsZeros = true;
 };
+
+// Each voice's two filters over its rows of in and out.
+void slotsOf(Voice* voices, float (*in)[2][64], float (*out)[2][64], int count, svf_pairs::Slot* slots)
+{
+    for (int v = 0; v < count; ++v)
+        slots[v] = {
+            voices[v].filters[0].get(), voices[v].filters[1].get(), in[v][0], in[v][1], out[v][0], out[v][1],
+            &voices[v].holdsZeros};
+}
 } // namespace
 
 // Two slots side by side (and one alone), four side by side and three (one of them twice, where the
@@ -89,14 +98,7 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
                         in[v][c][j] = loud[r] && (v % 3 != 1 || j % 3 != 0) ? signal(random) : 0.0f;
 
             svf_pairs::Slot slots[numVoices];
-            for (int v = 0; v < numVoices; ++v)
-                slots[v] = {lanes[v].filters[0].get(),
-                            lanes[v].filters[1].get(),
-                            in[v][0],
-                            in[v][1],
-                            out[v][0],
-                            out[v][1],
-                            &lanes[v].holdsZeros};
+            slotsOf(lanes, in, out, numVoices, slots);
             svf_pairs::process(slots[0], slots[1], length);
             svf_pairs::process(slots[2], slots[2], length);
             svf_pairs::process(slots + 3, 4, length);
@@ -171,14 +173,7 @@ TEST(SvfPairs, RampedDesignsMatchFiltersSteppingTheirOwnRamps)
                 }
 
             svf_pairs::Slot slots[numVoices];
-            for (int v = 0; v < numVoices; ++v)
-                slots[v] = {lanes[v].filters[0].get(),
-                            lanes[v].filters[1].get(),
-                            in[v][0],
-                            in[v][1],
-                            out[v][0],
-                            out[v][1],
-                            &lanes[v].holdsZeros};
+            slotsOf(lanes, in, out, numVoices, slots);
             const svf_pairs::Design* perSample = run.ramped ? designs : nullptr;
             svf_pairs::process(slots[0], slots[1], run.length, perSample);
             svf_pairs::process(slots[2], slots[2], run.length, perSample);
