@@ -114,7 +114,7 @@ struct Avx2
 // One lane at a time, for a level with a single operator in it: a vector of copies would compute the same
 // lane four or eight times and gather each table read lane by lane. The same arithmetic on the low
 // element alone (the upper elements carry whatever the operations leave there and are never read).
-struct Single
+struct SingleAvx2
 {
     static constexpr int width = 1;
     static constexpr int allLanes = 0x1;
@@ -193,11 +193,11 @@ void decimateOpLanesAvx2(OpLaneState& st, int first, int count, int sample, int 
 }
 void renderOpLanesSinglyAvx2(OpLaneState& st, int first, int count, int sample, int samples)
 {
-    renderOpLanes<Single, true>(st, first, count, sample, samples);
+    renderOpLanes<SingleAvx2, true>(st, first, count, sample, samples);
 }
 
 void renderOpLanesSinglyUndecimatedAvx2(OpLaneState& st, int first, int count, int sample, int samples)
 {
-    renderOpLanes<Single, false>(st, first, count, sample, samples);
+    renderOpLanes<SingleAvx2, false>(st, first, count, sample, samples);
 }
 } // namespace operator_lanes
