@@ -297,6 +297,9 @@ public:
     LegacyRandom phaseRandom;
 
 private:
+    // The template's table steps owed from the engine's silence, taken before its tables are read or what
+    // they are built from changes; false while they stay owed.
+    bool takeOwedSteps() { return !isTemplate || owner->takeOwedTableSteps(); }
     void glideFromPreviousNote();
     void layerShape(int type, const CurvePointList& list);
     void drawSegments(int type, const CurvePointList& list);
