@@ -214,6 +214,8 @@ void Instrument::reapply(std::initializer_list<int> indices)
 
 void Instrument::prepare()
 {
+    // The steps owed fell at the old rates.
+    takeOwedTableSteps();
     ++voiceFilterSettings;
     if (!app->ready)
         return;
@@ -458,6 +460,11 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
     lastBlockMs.store(steadyMilliseconds(), std::memory_order_relaxed);
     renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const juce::ScopedValueSetter<const Instrument*> rendering(renderingInstrument, this);
+    if (tableStepsWanted)
+    {
+        tableStepsWanted = false;
+        replayTableSteps();
+    }
     applyQueuedSettings();
     // Idle voices' filters decay towards zero; denormal states would cost far more than the sound.
     const juce::ScopedNoDenormals noDenormals;
@@ -899,8 +906,11 @@ int Instrument::renderIdleSegment(float* const* channels, bool stereo, int sampl
     mixClock += length;
 
     // The template's upkeep and table steps at the samples they fall on, upkeep first; a table step while
-    // nothing is to be built or faded would change nothing.
-    bool tablesBusy = templateTablesBusy();
+    // nothing is to be built or faded would change nothing. With no voice to read the tables, their steps
+    // are owed (counted) instead, unless point LFOs move them every period anyway; an upkeep that would
+    // change what they are built from takes the steps owed before it.
+    const bool owesTableSteps = owesSilentSteps && !pointLfosRun();
+    bool tablesBusy = tableStepsOwed > 0 || templateTablesBusy();
     for (int j = 0; j < length;)
     {
         const int run =
@@ -910,14 +920,19 @@ int Instrument::renderIdleSegment(float* const* channels, bool stereo, int sampl
         j += run;
         if (controlCounter >= controlPeriod)
         {
+            if (tableStepsOwed > 0 && upkeepTouchesTables() && !oweUpkeepRebuilds())
+                replayTableSteps();
             templateSynth.controlPeriodMaintenance();
             controlCounter = 0;
-            tablesBusy = templateTablesBusy();
+            tablesBusy = tableStepsOwed > 0 || templateTablesBusy();
         }
         if (tableCounter >= 10)
         {
-            if (tablesBusy)
+            if (tablesBusy && owesTableSteps)
+                tableStepsOwed = tableStepsOwed + 1;
+            else if (tablesBusy)
             {
+                replayTableSteps();
                 templateSynth.tableStep();
                 tablesBusy = templateTablesBusy();
             }
@@ -947,6 +962,8 @@ void Instrument::designDecimators()
 
 int Instrument::startSegment(int sample, int numSamples, int nextEvent)
 {
+    // Voices read the template's tables from here on.
+    replayTableSteps();
     // A voice whose release ends during the segment leaves the lanes: the segment ends where it does.
     stopLimit = juce::jmin(numSamples - sample, operator_lanes::maxSegment);
     groupLanes();
@@ -1029,6 +1046,95 @@ int Instrument::chooseSegmentLength(int sample, int numSamples, int nextEvent)
         }
     }
     return length;
+}
+
+bool Instrument::takeOwedTableSteps()
+{
+    if (tableStepsOwed == 0)
+        return true;
+    if (renderingInstrument == this)
+    {
+        replayTableSteps();
+        return true;
+    }
+    // The render holds the engine lock over every read of the tables: taken, no block reads them meanwhile
+    // (one that starts waits for these steps). Never waited for here.
+    const juce::ScopedTryLock sl(engineLock);
+    if (!sl.isLocked())
+    {
+        tableStepsWanted = true;
+        return false;
+    }
+    replayTableSteps();
+    return true;
+}
+
+void Instrument::replayTableSteps()
+{
+    // Once the tables stop moving, a step changes nothing, and nothing else reached them while steps were
+    // owed but the rebuilds the upkeep asked for: the work is bounded by the builds and crossfades, however
+    // long the silence lasted.
+    const int64_t owed = tableStepsOwed;
+    tableStepsOwed = 0;
+    int next = 0;
+    for (int64_t i = 0;;)
+    {
+        for (; next < numOwedRebuilds && owedRebuilds[next].step <= i; ++next)
+            templateSynth.getOperator(owedRebuilds[next].op)->rebuildRequested = true;
+        if (i >= owed)
+            break;
+        if (templateTablesBusy())
+        {
+            templateSynth.tableStep();
+            ++i;
+        }
+        else if (next < numOwedRebuilds)
+            i = owedRebuilds[next].step;
+        else
+            break;
+    }
+    numOwedRebuilds = 0;
+}
+
+bool Instrument::upkeepTouchesTables() const
+{
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *templateSynth.getOperator(k);
+        if (op.settingsChanged || op.mapPointsDirty || op.lfosOn)
+            return true;
+    }
+    return false;
+}
+
+bool Instrument::oweUpkeepRebuilds()
+{
+    int asking = 0;
+    for (int k = 0; k < Synth::numOperators; ++k)
+    {
+        const CtrlPtWavetable& op = *templateSynth.getOperator(k);
+        if (op.mapPointsDirty || op.lfosOn)
+            return false;
+        asking += op.settingsChanged ? 1 : 0;
+    }
+    if (numOwedRebuilds + asking > maxOwedRebuilds)
+        return false;
+    // The upkeep's request, at the step it comes before, in the operators' order as the upkeep takes them.
+    for (int k = 0; k < Synth::numOperators; ++k)
+        if (CtrlPtWavetable& op = *templateSynth.getOperator(k); op.settingsChanged)
+        {
+            op.settingsChanged = false;
+            owedRebuilds[numOwedRebuilds++] = {k, tableStepsOwed};
+        }
+    return true;
+}
+
+bool Instrument::pointLfosRun() const
+{
+    for (int k = 0; k < Synth::numOperators; ++k)
+        if (templateSynth.getOperator(k)->lfosOn)
+            return true;
+    return false;
 }
 
 bool Instrument::templateTablesBusy() const

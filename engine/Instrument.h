@@ -164,6 +164,12 @@ public:
     // voices' pans and cutoff ramps) are counted and taken when they are next heard, stopping where a step
     // would change nothing; false takes them as they fall (the two give the same bits).
     bool owesSilentSteps = true;
+    // Table steps of the template (builds and crossfades) owed from segments where nothing sounds, taken in
+    // order before a voice reads the tables, a setting changes what they are built from or the editor shows
+    // them (see owesSilentSteps).
+    Relaxed<int64_t> tableStepsOwed{0};
+    // Takes them. Off the render, only while no block runs: otherwise false, and the next block takes them.
+    bool takeOwedTableSteps();
 
     PluginApp* app;
     Relaxed<double> songPosition{0.0};
@@ -551,6 +557,25 @@ private:
     // template's tables must change). The other voices render sample by sample with the mix.
     int renderVoiceSegment(int length);
     bool templateTablesBusy() const;
+    // The owed table steps, as the segments of silence would have taken them (under the engine lock).
+    void replayTableSteps();
+    // What a control period's upkeep does to the template's tables: it may change them (a setting to
+    // build, a drawn map to build, point LFOs), and table steps may be owed across it.
+    bool upkeepTouchesTables() const;
+    bool pointLfosRun() const;
+    // A setting to build that the upkeep found while steps were owed: it asked for the rebuild before the
+    // owed step of that index. False (nothing owed) where the upkeep does more to the tables.
+    bool oweUpkeepRebuilds();
+    struct OwedRebuild
+    {
+        int op;
+        int64_t step;
+    };
+    static constexpr int maxOwedRebuilds = 16;
+    OwedRebuild owedRebuilds[maxOwedRebuilds] = {};
+    int numOwedRebuilds = 0;
+    // An editor read found steps owed while a block ran: the next block takes them.
+    Relaxed<bool> tableStepsWanted{false};
     void takeSegmentOutputs(int offset, bool last);
     // The mix's share of a segment for steady voices, computed ahead (see Voice::mixedAhead).
     void mixAhead(int length);

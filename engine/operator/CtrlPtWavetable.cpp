@@ -150,6 +150,7 @@ float CtrlPtWavetable::pointLimitHigh(const CurvePointList& list, int index) con
 
 void CtrlPtWavetable::setControlPointX(int index, float x)
 {
+    takeOwedSteps();
     if (!std::isfinite(x))
         return;
     const juce::ScopedLock cp(controlPointLock);
@@ -179,6 +180,9 @@ CurvePointList CtrlPtWavetable::getControlPoints()
 
 bool CtrlPtWavetable::copyDisplayTable(float* out)
 {
+    // A build owed from the silence would change what is shown: the wave screen asks again.
+    if (!takeOwedSteps())
+        return false;
     const juce::ScopedTryLock tl(tableLock);
     if (!tl.isLocked())
         return false;
@@ -188,6 +192,7 @@ bool CtrlPtWavetable::copyDisplayTable(float* out)
 
 void CtrlPtWavetable::setControlPointY(int index, float y)
 {
+    takeOwedSteps();
     if (!std::isfinite(y))
         return;
     const juce::ScopedLock cp(controlPointLock);
@@ -206,6 +211,7 @@ void CtrlPtWavetable::setControlPoints(const CurvePointList& list, bool alsoBase
 
 void CtrlPtWavetable::setControlPoints(const CurvePoint* list, int count, bool alsoBase)
 {
+    takeOwedSteps();
     if (!isUsablePointList(list, count))
         return;
     const juce::ScopedLock cp(controlPointLock);
@@ -231,6 +237,7 @@ int CtrlPtWavetable::getBaseMovablePoints(CurvePoint* out, int maxCount)
 
 void CtrlPtWavetable::setWaveType(int type)
 {
+    takeOwedSteps();
     if (type == waveType)
         return;
     waveType = type;
@@ -242,6 +249,7 @@ void CtrlPtWavetable::setWaveType(int type)
 
 void CtrlPtWavetable::setDestWaveType(int type)
 {
+    takeOwedSteps();
     if (type == destWaveType)
         return;
     destWaveType = type;
@@ -253,6 +261,7 @@ void CtrlPtWavetable::setDestWaveType(int type)
 
 void CtrlPtWavetable::setInterpType(int type)
 {
+    takeOwedSteps();
     if (type == interpType)
         return;
     interpType = type;
@@ -261,6 +270,7 @@ void CtrlPtWavetable::setInterpType(int type)
 
 void CtrlPtWavetable::setDestInterpType(int type)
 {
+    takeOwedSteps();
     if (type == destInterpType)
         return;
     destInterpType = type;
@@ -269,6 +279,7 @@ void CtrlPtWavetable::setDestInterpType(int type)
 
 void CtrlPtWavetable::setInterpWindow(int window)
 {
+    takeOwedSteps();
     if (window == interpWindowType)
         return;
     interpWindowType = window;
@@ -277,6 +288,7 @@ void CtrlPtWavetable::setInterpWindow(int window)
 
 void CtrlPtWavetable::setWaveTypeMix(float mix)
 {
+    takeOwedSteps();
     if (!std::isfinite(mix) || mix == waveTypeMix)
         return;
     waveTypeMix = mix;
@@ -285,6 +297,7 @@ void CtrlPtWavetable::setWaveTypeMix(float mix)
 
 void CtrlPtWavetable::setInterpCycle(float cycles)
 {
+    takeOwedSteps();
     if (!std::isfinite(cycles) || cycles == interpCycles)
         return;
     interpCycles = cycles;
@@ -293,6 +306,7 @@ void CtrlPtWavetable::setInterpCycle(float cycles)
 
 void CtrlPtWavetable::setInterpTypeMix(float mix)
 {
+    takeOwedSteps();
     if (!std::isfinite(mix) || mix == interpTypeMix)
         return;
     interpTypeMix = mix;
@@ -301,6 +315,7 @@ void CtrlPtWavetable::setInterpTypeMix(float mix)
 
 void CtrlPtWavetable::setInterpAmp(float amp)
 {
+    takeOwedSteps();
     if (!std::isfinite(amp))
         return;
     interpAmp = amp;
@@ -311,6 +326,7 @@ void CtrlPtWavetable::setInterpAmp(float amp)
 
 void CtrlPtWavetable::rebuildTable(const CurvePointList& list, bool fromPoints)
 {
+    takeOwedSteps();
     const juce::ScopedLock tl(tableLock);
     buildLocked(list, fromPoints);
 }
@@ -703,6 +719,7 @@ void CtrlPtWavetable::updateTableIfDirty()
 
 bool CtrlPtWavetable::settleWhileStopped()
 {
+    takeOwedSteps();
     if (!isTemplate)
         return false;
     const juce::ScopedLock cp(controlPointLock);
@@ -796,6 +813,7 @@ void CtrlPtWavetable::tableTick()
 
 void CtrlPtWavetable::setPointLfosEnabled(bool on)
 {
+    takeOwedSteps();
     const juce::ScopedLock cp(controlPointLock);
     lfosOn = on;
     if (!on)
@@ -804,6 +822,7 @@ void CtrlPtWavetable::setPointLfosEnabled(bool on)
 
 void CtrlPtWavetable::restoreBasePoints()
 {
+    takeOwedSteps();
     const juce::ScopedLock cp(controlPointLock);
     takeTemplatePointsLocked();
     const juce::ScopedLock tl(tableLock);

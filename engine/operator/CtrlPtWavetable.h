@@ -301,6 +301,9 @@ public:
     LegacyRandom phaseRandom;
 
 private:
+    // The template's table steps owed from the engine's silence, taken before its tables are read or what
+    // they are built from changes; false while they stay owed.
+    bool takeOwedSteps() { return !isTemplate || owner->takeOwedTableSteps(); }
     // Under controlPointLock: a voice copy that follows the template takes its points.
     void takeTemplatePointsLocked();
     void glideFromPreviousNote();

@@ -31,4 +31,7 @@ public:
     virtual void addPlayingMacroControl(MacroControl& slot) = 0;
     // Whether the note of the Synth has reached its release (its first operator's envelope).
     virtual bool noteReleased() const { return false; }
+    // Takes the template's table steps the engine owes from its silence, before the tables are read or
+    // what they are built from changes; false while they stay owed (another thread renders).
+    virtual bool takeOwedTableSteps() { return true; }
 };

@@ -37,6 +37,8 @@ void CtrlPtWavetable::updatePitch(int key)
 
 void CtrlPtWavetable::setFrequency(float hz)
 {
+    // The template's band limit follows the pitch set last, and a voice's marks the template for a build.
+    owner->takeOwedTableSteps();
     const float inc = (float)N * hz / owner->pluginApp().oversampledRate;
     baseIncrement = inc;
     increment = inc;

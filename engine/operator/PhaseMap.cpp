@@ -42,6 +42,7 @@ void CtrlPtWavetable::writeFixedMap(int mode)
 
 void CtrlPtWavetable::setPhaseMapMode(int mode)
 {
+    takeOwedSteps();
     mapMode = mode;
     if (!isTemplate)
         return;
@@ -67,6 +68,7 @@ void CtrlPtWavetable::setPhaseMapDepth(float d)
 
 void CtrlPtWavetable::buildPhaseMapFromPoints()
 {
+    takeOwedSteps();
     const juce::ScopedLock tl(tableLock);
     buildMapLocked();
 }
@@ -127,6 +129,7 @@ void CtrlPtWavetable::stepPhaseMapCrossfade()
 
 void CtrlPtWavetable::resetPhaseMapPoints()
 {
+    takeOwedSteps();
     const juce::ScopedLock tl(tableLock);
     mapPoints.assign({{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}});
     mapCurveRatios.assign({1.0f, 1.0f, 1.0f});
@@ -151,11 +154,13 @@ std::vector<float> CtrlPtWavetable::copyCurveRatios()
 
 const float* CtrlPtWavetable::getCurveTable()
 {
+    takeOwedSteps();
     return currentMap.get();
 }
 
 void CtrlPtWavetable::copyCurveTable(float* destination)
 {
+    takeOwedSteps();
     const juce::ScopedLock tl(tableLock);
     std::memcpy(destination, currentMap.get(), sizeof(float) * N);
 }
@@ -194,6 +199,7 @@ void CtrlPtWavetable::setDragPoints(const CurvePointList& newPoints, const std::
         sortedRatios.push_back(e.ratio);
     }
 
+    takeOwedSteps();
     const juce::ScopedLock tl(tableLock);
     mapPoints.swap(sortedPoints);
     mapCurveRatios.swap(sortedRatios);

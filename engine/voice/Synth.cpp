@@ -835,6 +835,11 @@ CtrlPtWavetable* Synth::templateOperator(int index)
     return instrument->templateSynth.getOperator(index);
 }
 
+bool Synth::takeOwedTableSteps()
+{
+    return instrument->takeOwedTableSteps();
+}
+
 bool Synth::bulkPointEdit() const
 {
     return instrument->bulkPointUpdate;

@@ -166,6 +166,7 @@ public:
     PluginApp& pluginApp() override;
     bool isTemplateSynth() const override { return isTemplate; }
     CtrlPtWavetable* templateOperator(int index) override;
+    bool takeOwedTableSteps() override;
     int currentNote() const override { return note; }
     bool bulkPointEdit() const override;
     bool legatoOn() const override;

@@ -157,6 +157,9 @@ TEST(PointLfos, SwitchedOffTheWaveReturnsToItsDrawnPoints)
     auto& plainOp = *plain.instrument.templateSynth.getOperator(op);
     auto tableDifference = [&]
     {
+        // The steps the silence owes, taken as a voice or the editor would take them.
+        EXPECT_TRUE(bent.instrument.takeOwedTableSteps());
+        EXPECT_TRUE(plain.instrument.takeOwedTableSteps());
         float d = 0.0f;
         for (int i = 0; i < CtrlPtWavetable::N; ++i)
             d = std::max(d, std::abs(bentOp.currentTable[i] - plainOp.currentTable[i]));
