@@ -445,8 +445,9 @@ template <typename V> struct EnvelopeStages
     }
 };
 
-// `inputs`: room for the modulation inputs the lanes read (0: none), packed in input order.
-template <typename V, bool decimate, int inputs, bool withMap, bool generalEnvelope>
+// `inputs`: room for the modulation inputs the lanes read (0: none), packed in input order. `noiseOnly`:
+// every lane plays noise, whose draws replace what the table would give: neither table nor map is read.
+template <typename V, bool decimate, int inputs, bool withMap, bool generalEnvelope, bool noiseOnly = false>
 void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 {
     constexpr bool withFm = inputs > 0;
@@ -534,7 +535,6 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     }
     const F firstEntries = V::load(first);
     const bool anyNoise = V::movemaski(noise) != 0;
-    const bool allNoise = V::movemaski(noise) == V::allLanes;
 
     const F bend = V::set1(st.pitchBend);
     const F concert = V::set1(st.concertPitch);
@@ -585,9 +585,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                 p = wrappedPhase;
 
             F s;
-            // A vector whose every lane plays noise reads neither table nor map: its draws replace what they
-            // would give, and its depth ramps stand.
-            if (allNoise)
+            if constexpr (noiseOnly)
                 s = V::load(&st.noiseValues[row][o]);
             else
             {
@@ -773,11 +771,23 @@ template <typename V, bool decimate>
         renderOpVectorAs<V, decimate, 4>(st, o, sample, samples, withMap, general);
 }
 
+// Vectors whose every lane plays noise, without modulation inputs (their depth ramps stand: no map).
+template <typename V, bool decimate>
+[[gnu::noinline]] void renderNoiseVector(OpLaneState& st, int o, int sample, int samples, bool general)
+{
+    if (general)
+        renderOpVector<V, decimate, 0, false, true, true>(st, o, sample, samples);
+    else
+        renderOpVector<V, decimate, 0, false, false, true>(st, o, sample, samples);
+}
+
 template <typename V, bool decimate>
 void renderOpVectorWith(OpLaneState& st, int o, int sample, int samples, int inputs, bool withMap,
-                        bool general)
+                        bool general, bool noiseOnly)
 {
-    if (inputs == 0)
+    if (noiseOnly)
+        renderNoiseVector<V, decimate>(st, o, sample, samples, general);
+    else if (inputs == 0)
         renderOpVectorAs<V, decimate, 0>(st, o, sample, samples, withMap, general);
     else
         renderOpVectorWithFm<V, decimate>(st, o, sample, samples, inputs, withMap, general);
@@ -801,11 +811,12 @@ void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int sa
         const F movesOrReads = V::orf(V::castf(V::gti(V::loadi(&st.depthRemaining[o]), V::set1i(0))),
                                       V::neq(V::load(&st.depthTarget[o]), V::set1(0.0f)));
         const bool withMap = V::movemask(V::andf(movesOrReads, V::castf(notNoise))) != 0;
+        const bool noiseOnly = inputs == 0 && V::movemaski(notNoise) == 0;
         const bool general = !envelopesRest<V>(st, o);
         const bool decimate = st.factor >= 2 && V::movemaski(V::loadi(&st.mixed[o])) != 0;
         if (decimate)
         {
-            renderOpVectorWith<V, true>(st, o, sample, samples, inputs, withMap, general);
+            renderOpVectorWith<V, true>(st, o, sample, samples, inputs, withMap, general, noiseOnly);
             if constexpr (decimateToo)
             {
                 if (V::movemaski(V::loadi(&st.mixed[o])) != V::allLanes)
@@ -815,7 +826,7 @@ void renderOpLanes(OpLaneState& st, int firstLane, int count, int sample, int sa
             }
         }
         else
-            renderOpVectorWith<V, false>(st, o, sample, samples, inputs, withMap, general);
+            renderOpVectorWith<V, false>(st, o, sample, samples, inputs, withMap, general, noiseOnly);
     }
 }
 
