@@ -201,4 +201,7 @@ void renderOpLanesAvx2(OpLaneState&, int, int, int, int);
 // two narrow levels side by side decimate in one wide pass once both rendered the run.
 void renderOpLanesUndecimatedSse2(OpLaneState&, int, int, int, int);
 void decimateOpLanesAvx2(OpLaneState&, int, int, int, int);
+// The kernels' table-position wrap over n positions (a multiple of the kernel's width), for tests.
+void wrapPositionsSse2(float* positions, int n);
+void wrapPositionsAvx2(float* positions, int n);
 } // namespace operator_lanes
