@@ -567,11 +567,12 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     // Every step works the increment out again from the same values: while nothing glides, once is enough.
     F increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
 
+    // One loop over the run's steps: a loop per engine sample would set its steps up again each sample.
     const int factor = st.factor;
-    int row = 0;
-    for (int j = 0; j < samples; ++j)
+    const int rows = samples * factor;
+    [[maybe_unused]] int j = 0, step = 0;
+    for (int row = 0; row < rows; ++row)
     {
-        for (int step = 0; step < factor; ++step, ++row)
         {
             F p;
             if constexpr (withFm)
@@ -656,8 +657,13 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             wrappedPhase = phase;
 
             // The decimators run over the whole run afterwards, from fmBuffer.
-            if (!decimate && step == factor - 1)
-                V::store(&st.out[sample + j][o], V::andf(audible, last));
+            if constexpr (!decimate)
+                if (++step == factor)
+                {
+                    V::store(&st.out[sample + j][o], V::andf(audible, last));
+                    step = 0;
+                    ++j;
+                }
         }
     }
 
