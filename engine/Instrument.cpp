@@ -1231,27 +1231,44 @@ void Instrument::loadOperatorLanes(int factor)
                 levelNoise[level] = levelNoise[level] || layout.noise[k];
             }
     }
-    int levelLanes[4] = {};
+    // Each level's lanes that no operator fills: [from, to) twice.
+    int padFrom[4][2] = {}, padTo[4][2] = {};
     int lane = 0;
     for (int level = 0; level < 4; ++level)
     {
-        int count = 0;
+        int counts[2] = {};
         for (int m = 0; m < 2; ++m)
             for (int k = 0; k < 4; ++k)
-                count += sortedCount[level][m][k];
+                counts[m] += sortedCount[level][m][k];
+        const int count = counts[0] + counts[1];
         if (count == 0)
             continue;
         const int width = wide && count > 4 ? 8 : 4;
+        auto vectors = [width](int lanes) { return (lanes + width - 1) / width; };
         // A level's vectors start on their own width: wide loads of a level after a narrow one would
         // otherwise read across an alignment boundary.
         const int first = (lane + width - 1) / width * width;
+        const int padded = vectors(count) * width;
+        // Mixed and unmixed operators in vectors of their own where that takes no more vectors: vectors of
+        // unmixed ones skip the decimators, and none decimates only some of its lanes.
+        const bool apart =
+            counts[0] > 0 && counts[1] > 0 && vectors(counts[0]) + vectors(counts[1]) == vectors(count);
         lane = first;
+        padFrom[numLaneLevels][0] = padTo[numLaneLevels][0] = first;
         for (int m = 0; m < 2; ++m)
+        {
             for (int k = 0; k < 4; ++k)
                 for (int n = 0; n < sortedCount[level][m][k]; ++n)
                     operatorVoices[sorted[level][m][k][n]].synth->operatorLanes[k] = lane++;
-        const int padded = (count + width - 1) / width * width;
-        levelLanes[numLaneLevels] = count;
+            if (m == 0 && apart)
+            {
+                padFrom[numLaneLevels][0] = lane;
+                lane = first + vectors(counts[0]) * width;
+                padTo[numLaneLevels][0] = lane;
+            }
+        }
+        padFrom[numLaneLevels][1] = lane;
+        padTo[numLaneLevels][1] = first + padded;
         laneLevels[numLaneLevels++] = {first, padded, width, count, levelNoise[level]};
         lane = first + padded;
     }
@@ -1269,13 +1286,24 @@ void Instrument::loadOperatorLanes(int factor)
         }
         S.laneStride = maxOpLanes;
     }
-    // The lanes that fill a level's last vector copy its first, so they compute ordinary numbers.
+    // The lanes that fill a level's vectors copy the lane before them, so they compute ordinary numbers and
+    // their vectors stay mixed or unmixed as they were. Where the copied lane reads other lanes, a copy
+    // reads the lanes that continue its row (what they hold matters to no one), so the vector reads its
+    // modulation in one load.
     int used = 0;
     for (int i = 0; i < numLaneLevels; ++i)
     {
         const LaneLevel& level = laneLevels[i];
-        for (int l = level.first + levelLanes[i]; l < level.first + level.count; ++l)
-            copyOperatorLane(st, level.first, l);
+        for (int gap = 0; gap < 2; ++gap)
+            for (int l = padFrom[i][gap]; l < padTo[i][gap]; ++l)
+            {
+                const int from = padFrom[i][gap] - 1;
+                copyOperatorLane(st, from, l);
+                for (int input = 0; input < 4; ++input)
+                    if (st.fmEnabled[input][from] != 0 && st.fmSelf[input][from] == 0 &&
+                        st.fmSource[input][from] + (l - from) < maxOpLanes)
+                        st.fmSource[input][l] = st.fmSource[input][from] + (l - from);
+            }
         used = level.first + level.count;
     }
     jassert(used < zeroLane);

@@ -163,11 +163,17 @@ bool Synth::operatorLayout(OperatorLayout& layout) const
                 layout.inputs[x] |= (uint8_t)(1u << i);
                 if (i == x || layout.rendered[i])
                     continue;
+                // A loop leaves the lanes: nothing more to visit.
                 if (inProgress[i])
                     cyclic = true;
                 else
                     self(self, i);
+                if (cyclic)
+                    return;
             }
+        // Every source was visited before: its level stands.
+        for (uint32_t sources = layout.inputs[x] & ~(1u << x); sources != 0; sources &= sources - 1)
+            layout.level[x] = juce::jmax(layout.level[x], layout.level[std::countr_zero(sources)] + 1);
         layout.rendered[x] = true;
         inProgress[x] = false;
     };
@@ -198,12 +204,6 @@ bool Synth::operatorLayout(OperatorLayout& layout) const
                 if (slot.enabled)
                     return false;
     }
-    // Levels in visiting order: sources first, so one pass over a few rounds settles them.
-    for (int round = 0; round < numOperators; ++round)
-        for (int k = 0; k < numOperators; ++k)
-            for (int i = 0; i < numOperators; ++i)
-                if (i != k && (layout.inputs[k] >> i & 1u) != 0)
-                    layout.level[k] = juce::jmax(layout.level[k], layout.level[i] + 1);
     return true;
 }
 

@@ -201,6 +201,9 @@ void renderOpLanesAvx2(OpLaneState&, int, int, int, int);
 // two narrow levels side by side decimate in one wide pass once both rendered the run.
 void renderOpLanesUndecimatedSse2(OpLaneState&, int, int, int, int);
 void decimateOpLanesAvx2(OpLaneState&, int, int, int, int);
+// The kernels' table-position wrap over n positions (a multiple of the kernel's width), for tests.
+void wrapPositionsSse2(float* positions, int n);
+void wrapPositionsAvx2(float* positions, int n);
 // Lane by lane (any count of lanes from any first), each lane's arithmetic on the low element of a vector:
 // for a level with one operator in it. Compiled for AVX2; decimated, or undecimated for a wide pass.
 void renderOpLanesSinglyAvx2(OpLaneState&, int, int, int, int);

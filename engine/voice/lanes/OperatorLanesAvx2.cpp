@@ -3,6 +3,8 @@
 
 #include "engine/voice/lanes/OperatorLanesKernel.h"
 
+#include <algorithm>
+
 namespace operator_lanes
 {
 namespace
@@ -199,5 +201,16 @@ void renderOpLanesSinglyAvx2(OpLaneState& st, int first, int count, int sample, 
 void renderOpLanesSinglyUndecimatedAvx2(OpLaneState& st, int first, int count, int sample, int samples)
 {
     renderOpLanes<SingleAvx2, false>(st, first, count, sample, samples);
+}
+
+void wrapPositionsAvx2(float* positions, int n)
+{
+    alignas(32) float lanes[Avx2::width];
+    for (int i = 0; i + Avx2::width <= n; i += Avx2::width)
+    {
+        std::copy(positions + i, positions + i + Avx2::width, lanes);
+        Avx2::store(lanes, wrap<Avx2>(Avx2::load(lanes)));
+        std::copy(lanes, lanes + Avx2::width, positions + i);
+    }
 }
 } // namespace operator_lanes

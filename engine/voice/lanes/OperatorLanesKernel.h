@@ -38,17 +38,36 @@ inline float wrapScalar(float p)
     return p >= 0.0f && p < size ? p : 0.0f;
 }
 
-template <typename V> [[gnu::always_inline]] inline typename V::F wrap(typename V::F p)
+// wrap's way for vectors with a lane outside the table: out of line, so the render loops keep their
+// registers.
+template <typename V> [[gnu::noinline]] typename V::F wrapOutside(typename V::F p)
 {
     using F = typename V::F;
-    const F inside = V::andf(V::ge(p, V::set1(0.0f)), V::lt(p, V::set1(size)));
-    if (V::movemask(inside) == V::allLanes)
-        return p;
+    // The scalar wrap in every lane, its floor from the truncation (exact while the quotient is far below
+    // 2^23, and the product by the table size exact with it); lanes further out, or not numbers, go the
+    // scalar way.
+    const F quotient = V::mul(p, V::set1(1.0f / size)); // as exact as the division by a power of two
+    const F magnitude = V::andf(quotient, V::castf(V::set1i(0x7FFFFFFF)));
+    if (V::movemask(V::lt(magnitude, V::set1(4194304.0f))) == V::allLanes)
+    {
+        const F truncated = V::tofloat(V::truncate(quotient));
+        const F floor = V::select(V::gt(truncated, quotient), V::sub(truncated, V::set1(1.0f)), truncated);
+        const F q = V::sub(p, V::mul(V::set1(size), floor));
+        return V::andf(V::andf(V::ge(q, V::set1(0.0f)), V::lt(q, V::set1(size))), q);
+    }
     alignas(32) float lanes[V::width];
     V::store(lanes, p);
     for (int l = 0; l < V::width; ++l)
         lanes[l] = wrapScalar(lanes[l]);
     return V::load(lanes);
+}
+
+template <typename V> [[gnu::always_inline]] inline typename V::F wrap(typename V::F p)
+{
+    const typename V::F inside = V::andf(V::ge(p, V::set1(0.0f)), V::lt(p, V::set1(size)));
+    if (V::movemask(inside) == V::allLanes) [[likely]]
+        return p;
+    return wrapOutside<V>(p);
 }
 
 // One glide step of every lane, as the scalar operator takes it: a lane that has not reached its target

@@ -2,6 +2,8 @@
 
 #include "engine/voice/lanes/OperatorLanesKernel.h"
 
+#include <algorithm>
+
 namespace operator_lanes
 {
 namespace
@@ -116,5 +118,15 @@ void renderOpLanesSse2(OpLaneState& st, int first, int count, int sample, int sa
 void renderOpLanesUndecimatedSse2(OpLaneState& st, int first, int count, int sample, int samples)
 {
     renderOpLanes<Sse2, false>(st, first, count, sample, samples);
+}
+void wrapPositionsSse2(float* positions, int n)
+{
+    alignas(32) float lanes[Sse2::width];
+    for (int i = 0; i + Sse2::width <= n; i += Sse2::width)
+    {
+        std::copy(positions + i, positions + i + Sse2::width, lanes);
+        Sse2::store(lanes, wrap<Sse2>(Sse2::load(lanes)));
+        std::copy(lanes, lanes + Sse2::width, positions + i);
+    }
 }
 } // namespace operator_lanes

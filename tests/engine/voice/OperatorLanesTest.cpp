@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -330,6 +331,80 @@ TEST(OperatorLanes, TwoNarrowLevelsDecimatedInOneWidePassMatchEachVectorDecimate
     // The lane that only modulates keeps its decimator as it was.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(together->decX[i][2], leftAlone[i]);
+}
+
+namespace
+{
+// The scalar operator's wrap of a table position.
+float scalarWrap(float p)
+{
+    const float size = (float)operator_lanes::tableSize;
+    if (p >= 0.0f && p < size)
+        return p;
+    p -= size * std::floor(p / size);
+    return p >= 0.0f && p < size ? p : 0.0f;
+}
+} // namespace
+
+TEST(OperatorLanes, PositionsWrapAsTheScalarOperatorWrapsThemWhateverTheirNeighboursAre)
+{
+    const float size = (float)operator_lanes::tableSize;
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> positions{0.0f,
+                                       -0.0f,
+                                       511.5f,
+                                       std::nextafter(size, 0.0f),
+                                       size,
+                                       std::nextafter(size, inf),
+                                       1500.25f,
+                                       std::nextafter(2.0f * size, 0.0f),
+                                       2.0f * size,
+                                       5000.75f,
+                                       -std::numeric_limits<float>::denorm_min(),
+                                       -1.0e-6f,
+                                       -1.0e-3f,
+                                       -0.5f,
+                                       -700.125f,
+                                       std::nextafter(-size, 0.0f),
+                                       -size,
+                                       std::nextafter(-size, -inf),
+                                       -2.0f * size,
+                                       -9000.5f,
+                                       123456.789f,
+                                       -98765.4321f,
+                                       3.0e9f,
+                                       -3.0e9f,
+                                       4.2949673e9f,
+                                       -4.2949673e9f,
+                                       1.0e12f,
+                                       inf,
+                                       -inf,
+                                       std::numeric_limits<float>::quiet_NaN()};
+    // Each position beside neighbours that are inside, a little or far outside, or too far out for the
+    // vector's own floor: the vector takes each of its ways with it.
+    const std::vector<float> neighbours{300.0f, 1300.0f, -300.0f, 7000.0f, -2.5e7f, 1.0e10f};
+    struct Kernel
+    {
+        const char* name;
+        void (*wrap)(float*, int);
+        int width;
+    };
+    std::vector<Kernel> kernels{{"SSE2", operator_lanes::wrapPositionsSse2, 4}};
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"AVX2", operator_lanes::wrapPositionsAvx2, 8});
+    for (const Kernel& kernel : kernels)
+        for (float neighbour : neighbours)
+            for (float p : positions)
+                for (int lane = 0; lane < kernel.width; ++lane)
+                {
+                    std::vector<float> v((size_t)kernel.width, neighbour);
+                    v[(size_t)lane] = p;
+                    kernel.wrap(v.data(), kernel.width);
+                    ASSERT_EQ(bitsOf(v[(size_t)lane]), bitsOf(scalarWrap(p)))
+                        << kernel.name << ": " << p << " in lane " << lane << " beside " << neighbour;
+                    ASSERT_EQ(bitsOf(v[(size_t)(lane == 0 ? 1 : 0)]), bitsOf(scalarWrap(neighbour)))
+                        << kernel.name << ": " << neighbour << " beside " << p;
+                }
 }
 
 TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)

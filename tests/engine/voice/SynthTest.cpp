@@ -237,3 +237,42 @@ TEST_F(SynthFixture, MutedAndSwitchedOffOperatorsStillModulate)
     EXPECT_NE(off, plain); // ...but pulled in as a source
     EXPECT_GT(plainHistory, 0.0f);
 }
+
+TEST(SynthLayout, OperatorsSitOneLevelAboveTheirHighestSource)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> reads; // (operator, the source it reads)
+        int levels[4];
+    };
+    const Case cases[] = {
+        {"no modulation", {}, {0, 0, 0, 0}},
+        {"a chain down to the first", {{0, 1}, {1, 2}, {2, 3}}, {3, 2, 1, 0}},
+        {"a chain up to the last", {{1, 0}, {2, 1}, {3, 2}}, {0, 1, 2, 3}},
+        {"a diamond", {{0, 1}, {0, 2}, {1, 3}, {2, 3}}, {2, 1, 1, 0}},
+        {"a short and a long road to one operator", {{0, 1}, {0, 3}, {1, 2}, {2, 3}}, {3, 2, 1, 0}},
+        {"feedback on itself", {{0, 0}, {0, 1}, {1, 1}}, {1, 0, 0, 0}},
+        {"a reader visited after its source", {{3, 0}, {0, 1}}, {1, 0, 0, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EngineHarness e;
+        for (int k = 0; k < 4; ++k)
+            e.engine->setOperatorMix(k, 1.0f);
+        for (auto* s : e.engine->voiceSynths)
+            for (auto [target, source] : c.reads)
+                s->setFmAmount(target, source, 0.5f);
+        e.engine->voicePool.noteOn(60, 100, 1, true);
+        Voice* v = e.engine->voicePool.getSlot(0);
+        v->tick();
+        OperatorLayout layout;
+        ASSERT_TRUE(v->synth->operatorLayout(layout));
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_TRUE(layout.rendered[k]) << "operator " << k;
+            EXPECT_EQ(layout.level[k], c.levels[k]) << "operator " << k;
+        }
+    }
+}
