@@ -1,6 +1,7 @@
 #include "engine/dsp/Convolver.h"
 
 #include "engine/dsp/DspAvx2.h"
+#include "engine/dsp/DspAvx512.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,6 +153,7 @@ void Convolver::sumOlderProducts()
 {
     olderSum.setZero();
     static const bool wide = dsp_avx2::available();
+    static const bool widest = wide && dsp_avx512::available();
     if (!wide)
     {
         for (size_t i = 1; i < partCount; ++i)
@@ -173,8 +175,12 @@ void Convolver::sumOlderProducts()
             bRe[t] = in.re.data();
             bIm[t] = in.im.data();
         }
-        dsp_avx2::multiplyAddManySpectraAvx2(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
-                                             terms, binCount);
+        if (widest)
+            dsp_avx512::multiplyAddManySpectra(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
+                                               terms, binCount);
+        else
+            dsp_avx2::multiplyAddManySpectraAvx2(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
+                                                 terms, binCount);
     }
 }
 
