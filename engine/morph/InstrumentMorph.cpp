@@ -7,7 +7,10 @@ void Instrument::setOperatorControlPoints(int op, const CurvePoint* points, int 
 {
     if (op < 0 || op >= Synth::numOperators)
         return;
-    forEachSynth([&](Synth& s) { s.getOperator(op)->setControlPoints(points, count, true); });
+    templateSynth.getOperator(op)->setControlPoints(points, count, true);
+    // The voice copies take the template's points when something next reads them.
+    for (auto* s : voiceSynths)
+        s->getOperator(op)->followTemplatePoints();
 }
 
 void Instrument::setMorphMotionSwitch(int which, bool on)

@@ -153,6 +153,7 @@ void CtrlPtWavetable::setControlPointX(int index, float x)
     if (!std::isfinite(x))
         return;
     const juce::ScopedLock cp(controlPointLock);
+    takeTemplatePointsLocked();
     // Only the movable points; the ends stay at 0 and 1.
     if (index < 1 || index > (int)basePoints.size() - 2)
         return;
@@ -172,6 +173,7 @@ void CtrlPtWavetable::setControlPointX(int index, float x)
 CurvePointList CtrlPtWavetable::getControlPoints()
 {
     const juce::ScopedLock cp(controlPointLock);
+    takeTemplatePointsLocked();
     return points;
 }
 
@@ -189,6 +191,7 @@ void CtrlPtWavetable::setControlPointY(int index, float y)
     if (!std::isfinite(y))
         return;
     const juce::ScopedLock cp(controlPointLock);
+    takeTemplatePointsLocked();
     if (index < 1 || index > (int)basePoints.size() - 2)
         return;
     basePoints[(size_t)index].y = y;
@@ -206,6 +209,7 @@ void CtrlPtWavetable::setControlPoints(const CurvePoint* list, int count, bool a
     if (!isUsablePointList(list, count))
         return;
     const juce::ScopedLock cp(controlPointLock);
+    takeTemplatePointsLocked();
     // The lists keep their capacity (reserved at construction), so this never allocates.
     if (alsoBase)
         basePoints.assign(list, list + count);
@@ -213,9 +217,10 @@ void CtrlPtWavetable::setControlPoints(const CurvePoint* list, int count, bool a
     tableDirty = true;
 }
 
-int CtrlPtWavetable::getBaseMovablePoints(CurvePoint* out, int maxCount) const
+int CtrlPtWavetable::getBaseMovablePoints(CurvePoint* out, int maxCount)
 {
     const juce::ScopedLock cp(controlPointLock);
+    takeTemplatePointsLocked();
     const int movable = juce::jmin(maxCount, (int)basePoints.size() - 2);
     for (int i = 0; i < movable; ++i)
         out[i] = basePoints[(size_t)i + 1];
@@ -800,6 +805,7 @@ void CtrlPtWavetable::setPointLfosEnabled(bool on)
 void CtrlPtWavetable::restoreBasePoints()
 {
     const juce::ScopedLock cp(controlPointLock);
+    takeTemplatePointsLocked();
     const juce::ScopedLock tl(tableLock);
     points = basePoints;
     tableDirty = true;
@@ -815,6 +821,22 @@ void CtrlPtWavetable::tickPointLfos()
         yLfos[p].tick(&yOffsets[p]);
     }
     lfoTicked = true;
+}
+
+void CtrlPtWavetable::takeTemplatePointsLocked()
+{
+    // Cleared before the copy: a morph step that moves the template meanwhile marks this copy again.
+    if (!pointsFromTemplate.load(std::memory_order_relaxed) ||
+        !pointsFromTemplate.exchange(false, std::memory_order_acquire))
+        return;
+    CtrlPtWavetable* shared = owner->templateOperator(operatorIndex);
+    if (shared == nullptr || shared == this)
+        return;
+    const juce::ScopedLock sharedPoints(shared->controlPointLock);
+    // A copy's points are its base points: only the template applies point LFOs.
+    basePoints.assign(shared->basePoints.begin(), shared->basePoints.end());
+    points.assign(basePoints.begin(), basePoints.end());
+    tableDirty = true;
 }
 
 void CtrlPtWavetable::applyPointLfos()

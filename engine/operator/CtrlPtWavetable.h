@@ -80,7 +80,10 @@ public:
     void setControlPoints(const CurvePointList& list, bool alsoBase);
     void setControlPoints(const CurvePoint* list, int count, bool alsoBase);
     // Copies up to maxCount movable points as set (without the point LFOs' offsets); returns how many.
-    int getBaseMovablePoints(CurvePoint* out, int maxCount) const;
+    int getBaseMovablePoints(CurvePoint* out, int maxCount);
+    // A voice copy's points become the template operator's, taken when they are next read or edited: the
+    // morph moves every copy at once at each of its steps, and nothing reads a copy's points meanwhile.
+    void followTemplatePoints() { pointsFromTemplate.store(true, std::memory_order_release); }
 
     void setWaveType(int type);
     void setDestWaveType(int type);
@@ -210,6 +213,7 @@ public:
     CurvePointList buildPoints;
     CurvePointList points;
     CurvePointList basePoints;
+    std::atomic<bool> pointsFromTemplate{false};
     int32_t controlPointCount = numControlPoints;
 
     Relaxed<bool> tableDirty{false};
@@ -297,6 +301,8 @@ public:
     LegacyRandom phaseRandom;
 
 private:
+    // Under controlPointLock: a voice copy that follows the template takes its points.
+    void takeTemplatePointsLocked();
     void glideFromPreviousNote();
     void layerShape(int type, const CurvePointList& list);
     void drawSegments(int type, const CurvePointList& list);

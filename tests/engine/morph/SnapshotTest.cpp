@@ -3,6 +3,7 @@
 #include "MorphHarness.h"
 
 #include <cmath>
+#include <functional>
 
 // Corners, the blend and the lists of the snapshot morph.
 
@@ -91,6 +92,59 @@ TEST_F(SnapshotFixture, TheCornersBlendBilinearly)
         EXPECT_EQ(points.back().x, 1.0f);
     }
     EXPECT_FALSE(h.app.parameterWrites.back().notifyHost);
+}
+
+TEST_F(SnapshotFixture, VoiceCopiesKeepTheBlendedPointsThroughLaterEdits)
+{
+    // Corner D moves the points apart, so an edit after the blend is clamped against the blended
+    // neighbours: a copy that edited its points from before the blend would end elsewhere.
+    const Snapshot::OperatorPoints a = MorphHarness::flat(0.1f);
+    const Snapshot::OperatorPoints d = {CurvePoint{0.1f, 0.9f}, CurvePoint{0.15f, -0.3f},
+                                        CurvePoint{0.5f, 0.6f}, CurvePoint{0.9f, -0.9f}};
+    struct Case
+    {
+        const char* name;
+        std::function<void(Instrument&)> edit;
+    } cases[] = {
+        {"no edit", [](Instrument&) {}},
+        {"point 2 x below its neighbour", [](Instrument& e) { e.setControlPointPosition(0, 0, 2, 0.05f); }},
+        {"point 4 x above the end", [](Instrument& e) { e.setControlPointPosition(0, 0, 4, 0.999f); }},
+        {"point 3 y", [](Instrument& e) { e.setControlPointPosition(1, 0, 3, -0.7f); }},
+        {"point LFOs off", [](Instrument& e) { e.setPointLfosEnabled(0, false); }},
+        {"a second blend, then an edit",
+         [](Instrument& e)
+         {
+             e.snapshot.morphTo({0.3f, 0.6f});
+             e.setControlPointPosition(0, 0, 3, 0.2f);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        MorphHarness fresh;
+        fresh.setOperatorPoints(0, a);
+        fresh.snapshot().storeCorner(0);
+        fresh.setOperatorPoints(0, d);
+        fresh.snapshot().storeCorner(3);
+        fresh.snapshot().morphTo({1.0f, 1.0f});
+        c.edit(*fresh.engine);
+
+        const Snapshot::OperatorPoints shown = fresh.operatorPoints(0);
+        for (auto* synth : fresh.engine->voiceSynths)
+        {
+            CtrlPtWavetable& copy = *synth->getOperator(0);
+            CurvePoint read[4];
+            ASSERT_EQ(copy.getBaseMovablePoints(read, 4), 4) << c.name;
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(read[i].x, shown[(size_t)i].x) << c.name << ", point " << i + 1;
+                EXPECT_EQ(read[i].y, shown[(size_t)i].y) << c.name << ", point " << i + 1;
+            }
+            const CurvePointList list = copy.getControlPoints();
+            ASSERT_EQ(list.size(), 6u) << c.name;
+            EXPECT_EQ(list[2].x, shown[1].x) << c.name;
+            EXPECT_EQ(list[3].y, shown[2].y) << c.name;
+        }
+    }
 }
 
 TEST_F(SnapshotFixture, AChangedParameterJoinsAndOneWithEqualCornersLeaves)
