@@ -2,6 +2,7 @@
 
 #include "engine/BlockMidiCursor.h"
 #include "engine/PitchTables.h"
+#include "engine/dsp/DspAvx2.h"
 #include "engine/dsp/NoiseDraw.h"
 #include "engine/filter/SvfRuns.h"
 #include "engine/voice/VelocityCurves.h"
@@ -1193,6 +1194,50 @@ void Instrument::copyOperatorLane(operator_lanes::OpLaneState& st, int from, int
     copy(st.map);
 }
 
+void Instrument::drawLaneNoise(int first, int count, int rows, bool wide)
+{
+    using namespace operator_lanes;
+    OpLaneState& st = *opLanes;
+    // Each noise operator draws its run's values from its own generator, one per step.
+    int lanes[maxOpLanes];
+    juce::Random* generators[maxOpLanes];
+    int numLanes = 0;
+    for (int j = 0; j < numOperatorVoices; ++j)
+    {
+        Synth& S = *operatorVoices[j].synth;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int l = S.operatorLanes[k];
+            if (!operatorVoices[j].layout.rendered[k] || !operatorVoices[j].layout.noise[k] || l < first ||
+                l >= first + count)
+                continue;
+            lanes[numLanes] = l;
+            generators[numLanes++] = &S.getOperator(k)->noiseGenerator;
+        }
+    }
+    for (int i = 0; i < numLanes;)
+    {
+        // Four generators in neighbouring lanes (the same operator of four voices) draw side by side.
+        if (wide && i + 4 <= numLanes && lanes[i + 3] == lanes[i] + 3 && lanes[i + 1] == lanes[i] + 1 &&
+            lanes[i + 2] == lanes[i] + 2)
+        {
+            int64_t seeds[4];
+            for (int g = 0; g < 4; ++g)
+                seeds[g] = generators[i + g]->getSeed();
+            dsp_avx2::noiseRowsAvx2(seeds, &st.noiseValues[0][lanes[i]], rows, maxOpLanes);
+            for (int g = 0; g < 4; ++g)
+                generators[i + g]->setSeed(seeds[g]);
+            i += 4;
+            continue;
+        }
+        int64_t seed = generators[i]->getSeed();
+        for (int row = 0; row < rows; ++row)
+            st.noiseValues[row][lanes[i]] = noise_draw::nextFloat(seed) - 0.5f;
+        generators[i]->setSeed(seed);
+        ++i;
+    }
+}
+
 void Instrument::renderOperatorLanes(int sample, int samples)
 {
     using namespace operator_lanes;
@@ -1206,23 +1251,8 @@ void Instrument::renderOperatorLanes(int sample, int samples)
         for (int i = 0; i < numLaneLevels; ++i)
         {
             const LaneLevel& level = laneLevels[i];
-            // Noise operators draw their values in step order, as they render.
-            for (int j = 0; level.noise && j < numOperatorVoices; ++j)
-            {
-                Synth& S = *operatorVoices[j].synth;
-                for (int k = 0; k < 4; ++k)
-                {
-                    const int l = S.operatorLanes[k];
-                    if (!operatorVoices[j].layout.rendered[k] || !operatorVoices[j].layout.noise[k] ||
-                        l < level.first || l >= level.first + level.count)
-                        continue;
-                    juce::Random& generator = S.getOperator(k)->noiseGenerator;
-                    int64_t seed = generator.getSeed();
-                    for (int row = 0; row < n * factor; ++row)
-                        st.noiseValues[row][l] = noise_draw::nextFloat(seed) - 0.5f;
-                    generator.setSeed(seed);
-                }
-            }
+            if (level.noise)
+                drawLaneNoise(level.first, level.count, n * factor, wide);
             // Two narrow levels side by side (a voice's modulators and its carrier) decimate in one wide
             // vector once both rendered the run.
             if (wide && level.width == 4 && i + 1 < numLaneLevels && level.first % 8 == 0 &&

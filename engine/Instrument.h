@@ -511,6 +511,8 @@ private:
     void loadOperatorLanes(int factor);
     static void copyOperatorLane(operator_lanes::OpLaneState& state, int from, int to);
     void renderOperatorLanes(int sample, int samples);
+    // The run's noise values of the lanes first to first + count - 1 that play noise.
+    void drawLaneNoise(int first, int count, int rows, bool wide);
     // The most samples the segment may last before a release in the lanes ends.
     int stopLimit = 0;
     // A voice outside the lanes may change the template's tables during the segment.

@@ -282,3 +282,38 @@ void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, co
     }
 }
 } // namespace dsp_avx2
+
+namespace dsp_avx2
+{
+void noiseRowsAvx2(int64_t* seeds, float* out, int rows, int stride)
+{
+    // seed' = (seed x 0x5deece66d + 11) mod 2^48, from 32-bit halves: with seed = h 2^32 + l and the
+    // multiplier 5 2^32 + 0xdeece66d, the product mod 2^64 is l 0xdeece66d + ((h 0xdeece66d + 5 l) << 32).
+    const __m256i low = _mm256_set1_epi64x(0xdeece66dLL), high = _mm256_set1_epi64x(5);
+    const __m256i increment = _mm256_set1_epi64x(11), mask = _mm256_set1_epi64x(0xffffffffffffLL);
+    // The low 32 bits of each 64-bit lane, packed into the lower half.
+    const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i low16 = _mm_set1_epi32(0xffff);
+    const __m128 scale = _mm_set1_ps(65536.0f), toUnit = _mm_set1_ps(1.0f / 4294967296.0f);
+    const __m128 one = _mm_set1_ps(1.0f), belowOne = _mm_set1_ps(1.0f - 1.1920929e-7f),
+                 half = _mm_set1_ps(0.5f);
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(seeds));
+    for (int r = 0; r < rows; ++r)
+    {
+        const __m256i h = _mm256_srli_epi64(s, 32);
+        const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(h, low), _mm256_mul_epu32(s, high));
+        s = _mm256_add_epi64(_mm256_mul_epu32(s, low), _mm256_slli_epi64(cross, 32));
+        s = _mm256_and_si256(_mm256_add_epi64(s, increment), mask);
+        // Bits 16 to 47 as an unsigned 32-bit draw, converted in two exact 16-bit halves whose sum rounds
+        // once: the conversion of the whole number.
+        const __m128i drawn =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(s, 16), pack));
+        const __m128 upper = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(drawn, 16)), scale);
+        const __m128 f = _mm_add_ps(upper, _mm_cvtepi32_ps(_mm_and_si128(drawn, low16)));
+        __m128 v = _mm_mul_ps(f, toUnit);
+        v = _mm_blendv_ps(v, belowOne, _mm_cmpeq_ps(v, one));
+        _mm_storeu_ps(out + (size_t)r * (size_t)stride, _mm_sub_ps(v, half));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(seeds), s);
+}
+} // namespace dsp_avx2

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // AVX2 forms of the convolver's, the FFT's and the tables' crossfade inner loops, the same arithmetic to the
 // bit; the callers use
@@ -36,4 +37,7 @@ void ifftOutputAvx2(const double* zr, const double* zi, size_t n, double scale, 
 // The butterfly passes of half-length 4 and more of an n-point complex FFT in place.
 void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, const double* twiddleIm,
                    bool inverse);
+// Four noise generators drawn rows times, each draw as noise_draw::nextFloat less 0.5, to the bit: seeds
+// holds their states (updated), draw r of generator i goes to out[r x stride + i].
+void noiseRowsAvx2(int64_t* seeds, float* out, int rows, int stride);
 } // namespace dsp_avx2

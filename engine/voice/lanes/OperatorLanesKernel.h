@@ -534,6 +534,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     }
     const F firstEntries = V::load(first);
     const bool anyNoise = V::movemaski(noise) != 0;
+    const bool allNoise = V::movemaski(noise) == V::allLanes;
 
     const F bend = V::set1(st.pitchBend);
     const F concert = V::set1(st.concertPitch);
@@ -582,31 +583,40 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
             else
                 p = wrappedPhase;
 
-            F q = p;
-            if constexpr (withMap)
+            F s;
+            // A vector whose every lane plays noise reads neither table nor map: its draws replace what they
+            // would give, and its depth ramps stand.
+            if (allNoise)
+                s = V::load(&st.noiseValues[row][o]);
+            else
             {
-                const I moving = V::andi(V::gti(depthRem, V::set1i(0)), notNoise);
-                depthRem = V::selecti(moving, V::subi(depthRem, V::set1i(1)), depthRem);
-                depthCur = V::select(V::castf(moving), V::add(depthCur, depthStep), depthCur);
-                const F d = V::select(V::castf(moving), depthCur, depthTarget);
-                // A depth resting at 0 maps every position to itself: those lanes do not read the map.
-                const F reads = V::andf(mapValid, V::orf(V::castf(moving), V::neq(depthTarget, zero)));
-                I index = V::truncate(p);
-                index = V::selecti(V::gti(index, V::set1i(tableSize - 1)), V::set1i(tableSize - 1), index);
-                const F m = uniform ? V::gather(st.map[o], index) : V::gatherLanes(&st.map[o], index);
-                F mq = V::add(V::mul(d, m), V::mul(V::sub(one, d), p));
-                mq = V::select(V::ge(mq, zero), mq, zero);
-                mq = V::select(V::gt(mq, V::set1(highestPosition)), V::set1(highestPosition), mq);
-                q = V::select(reads, mq, p);
-            }
+                F q = p;
+                if constexpr (withMap)
+                {
+                    const I moving = V::andi(V::gti(depthRem, V::set1i(0)), notNoise);
+                    depthRem = V::selecti(moving, V::subi(depthRem, V::set1i(1)), depthRem);
+                    depthCur = V::select(V::castf(moving), V::add(depthCur, depthStep), depthCur);
+                    const F d = V::select(V::castf(moving), depthCur, depthTarget);
+                    // A depth resting at 0 maps every position to itself: those lanes do not read the map.
+                    const F reads = V::andf(mapValid, V::orf(V::castf(moving), V::neq(depthTarget, zero)));
+                    I index = V::truncate(p);
+                    index =
+                        V::selecti(V::gti(index, V::set1i(tableSize - 1)), V::set1i(tableSize - 1), index);
+                    const F m = uniform ? V::gather(st.map[o], index) : V::gatherLanes(&st.map[o], index);
+                    F mq = V::add(V::mul(d, m), V::mul(V::sub(one, d), p));
+                    mq = V::select(V::ge(mq, zero), mq, zero);
+                    mq = V::select(V::gt(mq, V::set1(highestPosition)), V::set1(highestPosition), mq);
+                    q = V::select(reads, mq, p);
+                }
 
-            const I i0 = V::truncate(q);
-            const F frac = V::sub(q, V::tofloat(i0));
-            F t0, t1;
-            readTables<V>(st, o, uniform, i0, firstEntries, t0, t1);
-            F s = V::select(V::ge(frac, V::set1(epsilon)), V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
-            if (anyNoise)
-                s = V::select(V::castf(noise), V::load(&st.noiseValues[row][o]), s);
+                const I i0 = V::truncate(q);
+                const F frac = V::sub(q, V::tofloat(i0));
+                F t0, t1;
+                readTables<V>(st, o, uniform, i0, firstEntries, t0, t1);
+                s = V::select(V::ge(frac, V::set1(epsilon)), V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
+                if (anyNoise)
+                    s = V::select(V::castf(noise), V::load(&st.noiseValues[row][o]), s);
+            }
 
             F e = env;
             if constexpr (generalEnvelope)

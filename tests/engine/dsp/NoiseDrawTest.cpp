@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <vector>
 
+#include "engine/dsp/DspAvx2.h"
 #include "engine/dsp/NoiseDraw.h"
 
 namespace
@@ -39,4 +41,32 @@ TEST(NoiseDraw, GivesJuceRandomsValuesAndLeavesItsSeed)
     }
     int64_t top = seedBeforeTheTop();
     EXPECT_LT(noise_draw::nextFloat(top), 1.0f);
+}
+
+TEST(NoiseDraw, FourGeneratorsSideBySideDrawAsEachAloneToTheBit)
+{
+    if (!dsp_avx2::available())
+        GTEST_SKIP() << "no AVX2 here";
+    // Starts beyond 48 bits, the draw that is moved below 1.0, and plain seeds, four at a time; rows of a
+    // wider array, whose other entries stay.
+    const int64_t starts[2][4] = {{0, -1, 0x7fffffffffffffff, seedBeforeTheTop()},
+                                  {1000, 1003, seedBeforeTheTop() + 1, 123456789}};
+    constexpr int stride = 7;
+    for (const auto& four : starts)
+        for (const int rows : {1, 3, 40, 2000})
+        {
+            int64_t seeds[4], expectedSeeds[4];
+            for (int g = 0; g < 4; ++g)
+                seeds[g] = expectedSeeds[g] = four[g];
+            std::vector<float> out((size_t)(rows * stride), 9.0f), expected = out;
+            for (int r = 0; r < rows; ++r)
+                for (int g = 0; g < 4; ++g)
+                    expected[(size_t)(r * stride + g)] = noise_draw::nextFloat(expectedSeeds[g]) - 0.5f;
+            dsp_avx2::noiseRowsAvx2(seeds, out.data(), rows, stride);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(expected[i]))
+                    << rows << " rows, entry " << i;
+            for (int g = 0; g < 4; ++g)
+                EXPECT_EQ(seeds[g], expectedSeeds[g]) << g;
+        }
 }
