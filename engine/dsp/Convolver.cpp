@@ -1,7 +1,6 @@
 #include "engine/dsp/Convolver.h"
 
 #include "engine/dsp/DspAvx2.h"
-#include "engine/dsp/DspAvx512.h"
 
 #include <cmath>
 #include <cstring>
@@ -153,7 +152,6 @@ void Convolver::sumOlderProducts()
 {
     olderSum.setZero();
     static const bool wide = dsp_avx2::available();
-    static const bool widest = wide && dsp_avx512::available();
     if (!wide)
     {
         for (size_t i = 1; i < partCount; ++i)
@@ -175,12 +173,8 @@ void Convolver::sumOlderProducts()
             bRe[t] = in.re.data();
             bIm[t] = in.im.data();
         }
-        if (widest)
-            dsp_avx512::multiplyAddManySpectra(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
-                                               terms, binCount);
-        else
-            dsp_avx2::multiplyAddManySpectraAvx2(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
-                                                 terms, binCount);
+        dsp_avx2::multiplyAddManySpectraAvx2(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
+                                             terms, binCount);
     }
 }
 

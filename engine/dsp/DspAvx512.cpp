@@ -5,59 +5,6 @@
 
 namespace
 {
-// One group of `vectors` x 16 bins (the last vector masked to `lastMask`) over every term.
-template <int vectors>
-__attribute__((always_inline)) inline void
-multiplyAddGroup(float* accRe, float* accIm, const float* const* aRe, const float* const* aIm,
-                 const float* const* bRe, const float* const* bIm, size_t terms, size_t i, __mmask16 lastMask)
-{
-    __m512 sumRe[vectors], sumIm[vectors];
-    const auto mask = [lastMask](int u) { return u == vectors - 1 ? lastMask : (__mmask16)0xFFFF; };
-    for (int u = 0; u < vectors; ++u)
-    {
-        sumRe[u] = _mm512_maskz_loadu_ps(mask(u), accRe + i + 16 * u);
-        sumIm[u] = _mm512_maskz_loadu_ps(mask(u), accIm + i + 16 * u);
-    }
-    for (size_t t = 0; t < terms; ++t)
-    {
-        const float* const pr = aRe[t] + i;
-        const float* const pi = aIm[t] + i;
-        const float* const qr = bRe[t] + i;
-        const float* const qi = bIm[t] + i;
-        for (int u = 0; u < vectors; ++u)
-        {
-            const __mmask16 m = mask(u);
-            const __m512 ar = _mm512_maskz_loadu_ps(m, pr + 16 * u),
-                         ai = _mm512_maskz_loadu_ps(m, pi + 16 * u);
-            const __m512 br = _mm512_maskz_loadu_ps(m, qr + 16 * u),
-                         bi = _mm512_maskz_loadu_ps(m, qi + 16 * u);
-            sumRe[u] = _mm512_add_ps(sumRe[u], _mm512_sub_ps(_mm512_mul_ps(ar, br), _mm512_mul_ps(ai, bi)));
-            sumIm[u] = _mm512_add_ps(sumIm[u], _mm512_add_ps(_mm512_mul_ps(ai, br), _mm512_mul_ps(ar, bi)));
-        }
-    }
-    for (int u = 0; u < vectors; ++u)
-    {
-        _mm512_mask_storeu_ps(accRe + i + 16 * u, mask(u), sumRe[u]);
-        _mm512_mask_storeu_ps(accIm + i + 16 * u, mask(u), sumIm[u]);
-    }
-}
-
-__attribute__((noinline)) void multiplyAddManyAvx512(float* accRe, float* accIm, const float* const* aRe,
-                                                     const float* const* aIm, const float* const* bRe,
-                                                     const float* const* bIm, size_t terms, size_t count)
-{
-    size_t i = 0;
-    // Four vectors of bins at a time, so each term's four pointers are loaded once for 64 bins.
-    for (; i + 64 <= count; i += 64)
-        multiplyAddGroup<4>(accRe, accIm, aRe, aIm, bRe, bIm, terms, i, 0xFFFF);
-    for (; i + 16 <= count; i += 16)
-        multiplyAddGroup<1>(accRe, accIm, aRe, aIm, bRe, bIm, terms, i, 0xFFFF);
-    // The last bins (a half spectrum's odd one, say) in one masked vector: the lanes past the end are
-    // neither read nor written.
-    if (i < count)
-        multiplyAddGroup<1>(accRe, accIm, aRe, aIm, bRe, bIm, terms, i, (__mmask16)((1u << (count - i)) - 1));
-}
-
 __attribute__((noinline)) void fftPassesAvx512(double* zr, double* zi, size_t n, const double* twiddleRe,
                                                const double* twiddleIm, bool inverse)
 {
@@ -112,12 +59,6 @@ bool available()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f");
-}
-
-void multiplyAddManySpectra(float* accRe, float* accIm, const float* const* aRe, const float* const* aIm,
-                            const float* const* bRe, const float* const* bIm, size_t terms, size_t count)
-{
-    multiplyAddManyAvx512(accRe, accIm, aRe, aIm, bRe, bIm, terms, count);
 }
 
 void fftPasses(double* zr, double* zi, size_t n, const double* twiddleRe, const double* twiddleIm,
