@@ -121,9 +121,10 @@ float readParameterValue(const juce::XmlElement& element, const VxParameter& p)
 
 namespace
 {
-// What the document takes from the engine objects that change under the engine lock. The audio thread
-// waits for that lock, and a document takes milliseconds to write: only this copy is taken under it,
-// into storage reserved beforehand, and the document is written from the copy.
+// What the document takes from the engine objects. The audio thread waits for the engine lock, and a
+// document takes milliseconds to write: only the routing, the learnt maps and the snapshot's flags are
+// copied under it, into storage reserved beforehand (a few hundred words), and the document is written
+// from the copy. The curves change under each modulator's own lock and are copied under that.
 struct EngineStateCopy
 {
     struct Curve
@@ -151,16 +152,8 @@ struct EngineStateCopy
     }
 
     // With the engine lock held.
-    void take(Instrument& engine)
+    void takeLocked(Instrument& engine)
     {
-        for (int m = 0; m < ModulatorBank::numModulators; ++m)
-        {
-            Modulator& modulator = *engine.modulatorBank.getModulator(m);
-            auto& c = curves[(size_t)m];
-            modulator.copyCurve(c.points, c.ratios);
-            c.loopStart = modulator.getLoopStart();
-            c.loopEnd = modulator.getLoopEnd();
-        }
         for (int id = 0; id < modulation_destinations::numDestinations; ++id)
         {
             const MacroControl* slot = engine.getMacroControl(id);
@@ -181,6 +174,16 @@ struct EngineStateCopy
             operatorInMorph[(size_t)op] = snapshot.isOperatorInMorph(op);
     }
 
+    // Without the engine lock.
+    void takeCurves(Instrument& engine)
+    {
+        for (int m = 0; m < ModulatorBank::numModulators; ++m)
+        {
+            auto& c = curves[(size_t)m];
+            engine.modulatorBank.getModulator(m)->copyCurve(c.points, c.ratios, c.loopStart, c.loopEnd);
+        }
+    }
+
     std::array<Curve, ModulatorBank::numModulators> curves;
     std::vector<Modulation> modulations;
     std::array<int, Instrument::numControllers> controllers{};
@@ -194,16 +197,21 @@ struct EngineStateCopy
 
 std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
 {
+    // Settings still queued for the next block count as made: a key switch moves slots. The next block
+    // applies them; waiting for it here, with no lock held, keeps that work out of the engine lock.
+    const size_t queuedBefore = instrument.markQueuedSettings();
+    instrument.waitForQueuedSettings(queuedBefore);
+    EngineStateCopy engine;
+
     // A restore holds the state lock throughout: a document is never written from a half-restored
     // sound. The engine lock is held only while the engine's part is copied.
     const juce::ScopedLock stateLock(processorStateLock());
     const juce::String path = getPresetFilePath();
-    EngineStateCopy engine;
+    engine.takeCurves(instrument);
     {
         const juce::ScopedLock sl(instrument.engineLock);
-        // Settings still queued for the next block (a key switch moves slots) count as made.
-        instrument.catchUpSlotMoves();
-        engine.take(instrument);
+        instrument.catchUpSlotMovesBefore(queuedBefore);
+        engine.takeLocked(instrument);
     }
     Snapshot& snapshot = instrument.snapshot;
     auto state = std::make_unique<juce::XmlElement>("Dv_State");

@@ -11,6 +11,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <xmmintrin.h>
 
 namespace
@@ -323,6 +324,27 @@ void Instrument::catchUpSlotMoves()
         catchUpQueuedSettings();
 }
 
+void Instrument::waitForQueuedSettings(size_t mark)
+{
+    // Only a waiting slot move makes a save apply the queue.
+    if (queuedSlotMoves.load() <= 0)
+        return;
+    const int64_t start = steadyMilliseconds();
+    while (!queueAppliedUpTo(mark))
+    {
+        if (!queuesSettings() || renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id() ||
+            steadyMilliseconds() - start >= (int64_t)queuedSettingsWaitMs)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void Instrument::catchUpSlotMovesBefore(size_t mark)
+{
+    if (queuedSlotMoves.load() > 0 && !queueAppliedUpTo(mark))
+        catchUpQueuedSettings();
+}
+
 void Instrument::selectKeySwitchModulator(int m)
 {
     if (m < 0 || m >= ModulatorBank::numModulators)
@@ -433,6 +455,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
 {
     const juce::ScopedLock sl(engineLock);
     lastBlockMs.store(steadyMilliseconds(), std::memory_order_relaxed);
+    renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const juce::ScopedValueSetter<const Instrument*> rendering(renderingInstrument, this);
     applyQueuedSettings();
     // Idle voices' filters decay towards zero; denormal states would cost far more than the sound.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "engine/PluginApp.h"
 #include "engine/Relaxed.h"
@@ -67,6 +68,16 @@ public:
     // The same only while a key switch or a dynamic switch waits in the queue (what moves slots between
     // modulators): for those who read the slots' sources.
     void catchUpSlotMoves();
+    // A reader off the audio thread that must see the slot moves asked for before it (a state save) and
+    // must not apply the queue under the engine lock, where the audio thread would wait for it: it takes
+    // a mark first, waits with no lock held until the blocks have applied the queue up to the mark, and
+    // then, with the lock held, calls catchUpSlotMovesBefore, which applies the queue itself only when the
+    // blocks did not (they stopped, this thread renders them, or the wait ran out).
+    size_t markQueuedSettings() const { return queuedSettings.pushedSoFar(); }
+    void waitForQueuedSettings(size_t mark);
+    void catchUpSlotMovesBefore(size_t mark);
+    // The longest such wait; tests shorten or lengthen it.
+    Relaxed<int> queuedSettingsWaitMs{100};
     // How long after the last block's start the blocks count as stopped; tests shorten or lengthen it.
     Relaxed<int> blocksStopAfterMs{250};
     int getFilterType(int slot) const { return filterTypes[slot == 1 ? 1 : 0]; }
@@ -448,6 +459,12 @@ private:
     std::atomic<bool> settingsQueued{false};
     // When the last block started, in milliseconds of the steady clock (0: none yet).
     std::atomic<int64_t> lastBlockMs{0};
+    // The thread that rendered the last block: a wait for the blocks there would wait for itself.
+    std::atomic<std::thread::id> renderThread{};
+    bool queueAppliedUpTo(size_t mark) const
+    {
+        return (std::ptrdiff_t)(queuedSettings.poppedSoFar() - mark) >= 0;
+    }
     bool applyingQueue = false; // under the engine lock
 
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);

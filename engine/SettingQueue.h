@@ -70,6 +70,11 @@ public:
         }
     }
 
+    // Items claimed for a push so far, finished or not: a pushed item's position is below it.
+    size_t pushedSoFar() const { return tail.load(std::memory_order_acquire); }
+    // Items popped so far: every item at a position below it has left the queue.
+    size_t poppedSoFar() const { return head.load(std::memory_order_acquire); }
+
 private:
     static constexpr size_t mask = Capacity - 1;
     struct Cell

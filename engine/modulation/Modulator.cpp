@@ -56,11 +56,14 @@ const std::vector<float>* Modulator::getCurveRatios()
     return &curveRatios;
 }
 
-void Modulator::copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut)
+void Modulator::copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut, int& loopStart,
+                          int& loopEnd)
 {
     const juce::ScopedLock sl(pointsLock);
     pointsOut.assign(points.begin(), points.end());
     ratiosOut.assign(curveRatios.begin(), curveRatios.end());
+    loopStart = loopStartIndex;
+    loopEnd = loopEndIndex;
 }
 
 void Modulator::clearLoop()

@@ -44,9 +44,10 @@ public:
     // CurveShape::DragPointMapListener
     std::vector<Point> getDragPoints() override;
     const std::vector<float>* getCurveRatios() override;
-    // The points and their curve ratios into the caller's lists, which keep their capacity (nothing
-    // allocates while a caller holds the engine lock, under which the ratios change).
-    void copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut);
+    // The points, their curve ratios and the loop, taken together under the points lock (every change
+    // holds it), into the caller's lists, which keep their capacity. Needs no engine lock.
+    void copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut, int& loopStart,
+                   int& loopEnd);
     void clearLoop() override;
     int getLoopStart() override { return loopStartIndex; }
     int getLoopEnd() override { return loopEndIndex; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -420,4 +421,81 @@ TEST(QueuedSettings, TheMainPointFollowsAMotionSwitchQueuedBeforeIt)
         EXPECT_EQ(queued.instrument.snapshot.getMainPoint().x, direct.instrument.snapshot.getMainPoint().x);
         EXPECT_EQ(queued.instrument.snapshot.isMotionRunning(), direct.instrument.snapshot.isMotionRunning());
     }
+}
+
+// A state saved while setters wait in the queue is the document saved once the blocks have applied them,
+// and the one saved after the same calls made at once: whether an audio thread renders blocks meanwhile
+// (the save waits for them to take the queue), or blocks count as running but none comes (the save's
+// wait runs out and it takes the queue itself).
+TEST(QueuedSettings, AStateSavedWithSettersQueuedEqualsTheStateSavedAfterTheyApply)
+{
+    struct Case
+    {
+        const char* what;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"the key switch", {{keySwitchModulator, 5.0f / 7.0f}}},
+        {"dynamic on, then the key switch to it",
+         {{dynamicSwitch(3), 1.0f}, {keySwitchModulator, 3.0f / 7.0f}}},
+        {"the key switch back and forth", {{keySwitchModulator, 1.0f}, {keySwitchModulator, 2.0f / 7.0f}}},
+        {"dynamic on, key switch, dynamic off",
+         {{dynamicSwitch(6), 1.0f}, {keySwitchModulator, 6.0f / 7.0f}, {dynamicSwitch(6), 0.0f}}},
+        {"rebuilds, filters and effects around a key switch",
+         {{polyphonySize, 5.0f / 22.0f},
+          {286, 0.9f},
+          {oversampling, 1.0f},
+          {keySwitchModulator, 4.0f / 7.0f},
+          {voiceMode, 1.0f},
+          {unison, 3.0f / 7.0f},
+          {314, 0.6f}}},
+        {"sequencer and motion switches, no slot moves",
+         {{sequencerSwitch, 1.0f},
+          {sequencerChoice(2), 1.0f},
+          {motionSwitch, 1.0f},
+          {velocityReverse, 1.0f}}},
+    };
+    const auto save = [](DravelAudioProcessor& p)
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation(chunk);
+        return chunk;
+    };
+
+    for (const bool audioThread : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (audioThread ? ", blocks rendering" : ", no block comes"));
+            DravelAudioProcessor queued, direct;
+            prepare(queued);
+            prepare(direct);
+            keepBlocksRunning(queued);
+            queued.instrument.queuedSettingsWaitMs = audioThread ? 60000 : 1;
+            renderBlock(queued);
+
+            std::atomic<bool> done{false};
+            std::thread audio;
+            if (audioThread)
+                audio = std::thread(
+                    [&]
+                    {
+                        while (!done.load())
+                        {
+                            renderBlock(queued);
+                            std::this_thread::yield();
+                        }
+                    });
+            applyCalls(queued, c.calls);
+            const juce::MemoryBlock whileQueued = save(queued);
+            done = true;
+            if (audio.joinable())
+                audio.join();
+            renderBlock(queued);
+            const juce::MemoryBlock afterwards = save(queued);
+
+            applyCalls(direct, c.calls);
+            renderBlock(direct);
+            EXPECT_TRUE(whileQueued == afterwards);
+            EXPECT_TRUE(afterwards == save(direct));
+        }
 }
