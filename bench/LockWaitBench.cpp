@@ -2,18 +2,19 @@
 // second thread sets every parameter to random values in a loop (as a host's automation thread would,
 // rebuilds and filter type changes included), optionally next to busy threads that load every core;
 // with saves on, a third thread stands for the host's main thread and the open editor: every 5 ms it
-// saves the plug-in's state (as hosts do for their undo history and autosave) and copies and pastes an
-// operator. The audio thread renders a block with notes every millisecond, at normal or at real-time
-// priority (as hosts run it; the engine lock passes its priority on to a thread that holds it), and
-// records how long each block waited to take the engine lock. Counters: the longest wait, the 99.9th
-// and 99th percentiles and the mean, in microseconds. The engine lock's holds are recorded as well
-// (LockHolds.cpp): for the threads other than the audio thread, the longest hold and its 99.9th
-// percentile by the wall clock and by the holder's processor time (the work done inside), and how many
-// holds did more than 50 microseconds of work; the call stack of the hold with the most work goes to
-// the standard error; and the machine's steal time over the run (the share of its processors' time that
-// the hypervisor gave to other guests). engineLockHoldCauses runs the loaded case with what each hold's
-// thread went through recorded, beside a control loop that does a setter's few microseconds of work
-// without any lock: it tells work under the lock from the machine taking the processor away.
+// saves the plug-in's state (as hosts do for their undo history and autosave), copies and pastes an
+// operator, assigns a modulation (following the key switch every other time), redraws a modulator's
+// curve, and now and then presses PANIC. The audio thread renders a block with notes every millisecond, at
+// normal or at real-time priority (as hosts run it; the engine lock passes its priority on to a thread that
+// holds it), and records how long each block waited to take the engine lock. Counters: the longest wait,
+// the 99.9th and 99th percentiles, the median and the mean, in microseconds. The engine lock's holds are
+// recorded as well (LockHolds.cpp): for the threads other than the audio thread, the longest hold and
+// its 99.9th percentile by the wall clock and by the holder's processor time (the work done inside), and how
+// many holds did more than 50 microseconds of work; the call stack of the hold with the most work goes to the
+// standard error; and the machine's steal time over the run (the share of its processors' time that the
+// hypervisor gave to other guests). engineLockHoldCauses runs the loaded case with what each hold's thread
+// went through recorded, beside a control loop that does a setter's few microseconds of work without any
+// lock: it tells work under the lock from the machine taking the processor away.
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,8 @@ double micros(Clock::duration d)
 }
 
 // What a host thread does while it holds the lock: a parameter's index, or one of these.
-constexpr int stateSaveTag = -1, operatorCopyTag = -2, operatorPasteTag = -3, renderTag = -4;
+constexpr int stateSaveTag = -1, operatorCopyTag = -2, operatorPasteTag = -3, renderTag = -4,
+              modulationTag = -5, curveTag = -6, panicTag = -7;
 
 std::string describe(DravelAudioProcessor& p, int what)
 {
@@ -57,6 +59,12 @@ std::string describe(DravelAudioProcessor& p, int what)
         return "operator paste";
     if (what == renderTag)
         return "a block";
+    if (what == modulationTag)
+        return "modulation assignment";
+    if (what == curveTag)
+        return "curve edit";
+    if (what == panicTag)
+        return "panic";
     if (what >= 0 && what < p.getParameters().size())
         return std::to_string(what) + " \"" + p.getParameters()[what]->getName(64).toStdString() + "\"";
     return std::to_string(what);
@@ -223,6 +231,22 @@ void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime,
                     p.copyOperatorSettings(k % 4);
                     lock_holds::tag(operatorPasteTag);
                     p.pasteOperatorSettings((k + 1) % 4);
+                    // The editor's knob menu: a modulation that follows the key switch every other time.
+                    lock_holds::tag(modulationTag);
+                    const bool follow = k % 2 == 0;
+                    if (follow)
+                        p.instrument.waitForQueuedSettings(p.instrument.markQueuedSettings());
+                    p.instrument.assignMacroControl(k % 8, 128 + k % 8, true, 0.5f, follow, -1);
+                    lock_holds::tag(curveTag);
+                    const float y = (float)(k % 10) / 10.0f;
+                    p.instrument.modulatorBank.getModulator(k % 8)->setDragPoints(
+                        {{0.0f, y}, {0.3f, 1.0f - y}, {0.7f, 0.5f}, {1.0f, y}}, {1.0f, 2.0f, 0.5f, 1.0f}, 1,
+                        2);
+                    if (k % 20 == 0)
+                    {
+                        lock_holds::tag(panicTag);
+                        p.instrument.fadeOutAllVoices();
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
             });
@@ -268,6 +292,7 @@ void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime,
         state.counters["wait_p999_us"] = waits[(size_t)((double)waits.size() * 0.999)];
         state.counters["wait_p99_us"] = waits[(size_t)((double)waits.size() * 0.99)];
         state.counters["wait_mean_us"] = sum / (double)waits.size();
+        state.counters["wait_median_us"] = waits[waits.size() / 2];
 
         const auto others = lock_holds::summarise(false);
         state.counters["hold_max_us"] = others.wallMaxUs;

@@ -199,7 +199,7 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
 {
     // Settings still queued for the next block count as made: a key switch moves slots. The next block
     // applies them; waiting for it here, with no lock held, keeps that work out of the engine lock.
-    const size_t queuedBefore = instrument.markQueuedSettings();
+    const auto queuedBefore = instrument.markQueuedSettings();
     instrument.waitForQueuedSettings(queuedBefore);
     EngineStateCopy engine;
 

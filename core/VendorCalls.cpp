@@ -26,6 +26,10 @@ juce::pointer_sized_int modulation(DravelAudioProcessor& p, juce::pointer_sized_
     if (!knownSource || !modulation_destinations::isDestination(destination) ||
         (enable && !usableDepth(depth)))
         return 0;
+    // A slot that follows the key switch takes the switch asked for last: the next block applies one still
+    // queued, and waiting for it with no lock held keeps that work out of the engine lock.
+    if (follow)
+        p.instrument.waitForQueuedSettings(p.instrument.markQueuedSettings());
     p.instrument.assignMacroControl(source, destination, enable, depth, follow, sequencer);
     return 1;
 }

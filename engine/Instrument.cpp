@@ -324,13 +324,13 @@ void Instrument::catchUpSlotMoves()
         catchUpQueuedSettings();
 }
 
-void Instrument::waitForQueuedSettings(size_t mark)
+void Instrument::waitForQueuedSettings(const QueueMark& mark)
 {
-    // Only a waiting slot move makes a save apply the queue.
-    if (queuedSlotMoves.load() <= 0)
+    // Only a waiting slot move makes a reader apply the queue.
+    if (!mark.slotMoves)
         return;
     const int64_t start = steadyMilliseconds();
-    while (!queueAppliedUpTo(mark))
+    while (!queueAppliedUpTo(mark.position))
     {
         if (!queuesSettings() || renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id() ||
             steadyMilliseconds() - start >= (int64_t)queuedSettingsWaitMs)
@@ -339,9 +339,10 @@ void Instrument::waitForQueuedSettings(size_t mark)
     }
 }
 
-void Instrument::catchUpSlotMovesBefore(size_t mark)
+void Instrument::catchUpSlotMovesBefore(const QueueMark& mark)
 {
-    if (queuedSlotMoves.load() > 0 && !queueAppliedUpTo(mark))
+    // Slot moves asked for after the mark came after the reader began: they may wait for the next block.
+    if (mark.slotMoves && queuedSlotMoves.load() > 0 && !queueAppliedUpTo(mark.position))
         catchUpQueuedSettings();
 }
 

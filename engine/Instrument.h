@@ -73,9 +73,17 @@ public:
     // a mark first, waits with no lock held until the blocks have applied the queue up to the mark, and
     // then, with the lock held, calls catchUpSlotMovesBefore, which applies the queue itself only when the
     // blocks did not (they stopped, this thread renders them, or the wait ran out).
-    size_t markQueuedSettings() const { return queuedSettings.pushedSoFar(); }
-    void waitForQueuedSettings(size_t mark);
-    void catchUpSlotMovesBefore(size_t mark);
+    struct QueueMark
+    {
+        size_t position = 0;    // the settings queued so far lie below it
+        bool slotMoves = false; // a slot move was waiting then: only then is there anything to wait for
+    };
+    QueueMark markQueuedSettings() const
+    {
+        return {queuedSettings.pushedSoFar(), queuedSlotMoves.load() > 0};
+    }
+    void waitForQueuedSettings(const QueueMark& mark);
+    void catchUpSlotMovesBefore(const QueueMark& mark);
     // The longest such wait; tests shorten or lengthen it.
     Relaxed<int> queuedSettingsWaitMs{100};
     // How long after the last block's start the blocks count as stopped; tests shorten or lengthen it.

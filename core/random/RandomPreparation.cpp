@@ -263,7 +263,7 @@ bool randomizeModulator(DravelAudioProcessor& processor, int m, juce::Random& ra
                              [](const Modulator::Point& a, const Modulator::Point& b) { return a.x < b.x; });
             points.back().y = points.front().y;
 
-            const juce::ScopedLock sl(processor.instrument.engineLock);
+            // Built off the engine lock; the setter takes it only to put the curve in place.
             modulator->setDragPoints(points, ratios, -1, -1);
             return true;
         });

@@ -245,6 +245,27 @@ TEST_F(KnobMenus, TheKeySwitchTakesTheSlotOverFromTheModulatorThatHadIt)
     EXPECT_EQ(k->getEditState(), VxSlider::macroAssigned);
 }
 
+// A key switch made while blocks run waits in the engine's queue for the next block; a key-switch
+// modulation assigned meanwhile follows it, and the knob shows the modulator the slot follows.
+TEST_F(KnobMenus, AKeySwitchModulationShowsTheSwitchStillQueued)
+{
+    processor.prepareToPlay(48000.0, 256);
+    processor.instrument.blocksStopAfterMs = 1 << 30;
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer none;
+    processor.processBlock(buffer, none);
+    auto k = knob();
+    processor.setParameter(indexOf("Mod Modulator 6 Dynamic Switch"), 1.0f);
+    processor.setParameter(indexOf("Mod KeySwitch Modulator"), 5.0f / 7.0f);
+    ASSERT_EQ(processor.instrument.modulatorBank.getSelectedModulator(), 0) << "queued for the next block";
+
+    openMenu(*k, VxSlider::keySwitchMod);
+    EXPECT_EQ(slot().getSourceIndex(), 5);
+    EXPECT_EQ(k->getModulationSource(), 5);
+    for (int m = 0; m < 8; ++m)
+        EXPECT_EQ(bankModulator(m)->hasTarget(&slot()), m == 5) << m;
+}
+
 TEST_F(KnobMenus, OnlyTheTenSourcesDropOnADestinationKnob)
 {
     const struct

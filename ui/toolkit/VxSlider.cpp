@@ -24,6 +24,16 @@ juce::String shortestText(float v)
     return juce::String(buffer, (size_t)(result.ptr - buffer));
 }
 
+// A slot that follows the key switch takes the switch asked for last, which the next block may still
+// have to apply: waiting for that block here, with no lock held, keeps the assignment from applying the
+// engine's whole queue under the engine lock, and what the knob shows reads the switch as made.
+Instrument& keySwitchesApplied(DravelAudioProcessor& processor)
+{
+    auto& instrument = processor.instrument;
+    instrument.waitForQueuedSettings(instrument.markQueuedSettings());
+    return instrument;
+}
+
 juce::Path ringSegment(juce::Rectangle<float> box, float from, float to, float innerProportion)
 {
     juce::Path p;
@@ -135,8 +145,9 @@ void VxSlider::assignDepthToEngine()
 {
     if (modulationSource == -1 || destinationId == -1)
         return;
-    getProcessor().instrument.assignMacroControl(modulationSource, destinationId, true, (float)depth,
-                                                 followsKeySwitch(), sequencerIndexForSource());
+    keySwitchesApplied(getProcessor())
+        .assignMacroControl(modulationSource, destinationId, true, (float)depth, followsKeySwitch(),
+                            sequencerIndexForSource());
 }
 
 void VxSlider::setParameterRange()
@@ -221,8 +232,8 @@ void VxSlider::showModulation(int source, int sequencerIndex)
     int sent = -1;
     if (modulationSource == 9)
         sent = sequencerIndex != -1 ? sequencerIndex : (int)slot->sequencerIndex;
-    getProcessor().instrument.assignMacroControl(modulationSource, destinationId, true, (float)depth,
-                                                 slot->followKeySwitch, sent);
+    keySwitchesApplied(getProcessor())
+        .assignMacroControl(modulationSource, destinationId, true, (float)depth, slot->followKeySwitch, sent);
     startTimer(modulationDisplayIntervalMs);
     editState = modulationShown;
     repaint();
@@ -273,8 +284,9 @@ void VxSlider::setModulationEnabled(bool enable, int sequencerIndex)
     int sent = -1;
     if (modulationSource >= 9)
         sent = sequencerIndex != -1 ? sequencerIndex : sequencerIndexForSource();
-    getProcessor().instrument.assignMacroControl(modulationSource, destinationId, enable, (float)depth,
-                                                 enable && followsKeySwitch(), sent);
+    keySwitchesApplied(getProcessor())
+        .assignMacroControl(modulationSource, destinationId, enable, (float)depth,
+                            enable && followsKeySwitch(), sent);
 }
 
 void VxSlider::setModulationDepth(double newDepth)
@@ -677,10 +689,11 @@ void VxSlider::assignKeySwitchModulation()
         return;
     // The switch's modulator takes the slot over from whatever drove it (one source per slot), and
     // from now on follows the switch. A macro stays.
-    auto& instrument = getProcessor().instrument;
-    const int selected = instrument.modulatorBank.getSelectedModulator();
-    showModulation(selected, -1);
-    instrument.assignMacroControl(selected, destinationId, true, slot->depth, true, -1);
+    // The knob shows the source the engine gave the slot: the switch as made, one still queued included.
+    auto& instrument = keySwitchesApplied(getProcessor());
+    instrument.assignMacroControl(instrument.modulatorBank.getSelectedModulator(), destinationId, true,
+                                  slot->depth, true, -1);
+    showModulation(slot->getSourceIndex(), -1);
     repaint();
 }
 
