@@ -1146,7 +1146,7 @@ void Instrument::loadOperatorLanes(int factor)
                     operatorVoices[sorted[level][m][k][n]].synth->operatorLanes[k] = lane++;
         const int padded = (count + width - 1) / width * width;
         levelLanes[numLaneLevels] = count;
-        laneLevels[numLaneLevels++] = {first, padded, width, levelNoise[level]};
+        laneLevels[numLaneLevels++] = {first, padded, width, count, levelNoise[level]};
         lane = first + padded;
     }
     for (int i = 0; i < numOperatorVoices; ++i)
@@ -1277,17 +1277,28 @@ void Instrument::renderOperatorLanes(int sample, int samples)
             const LaneLevel& level = laneLevels[i];
             if (level.noise)
                 drawLaneNoise(level.first, level.count, n * factor, wide);
+            // A lone operator renders alone rather than as a vector of its copies.
+            const bool single = wide && level.used == 1;
+            const auto undecimated = [&]
+            {
+                if (single)
+                    renderOpLanesSinglyUndecimatedAvx2(st, level.first, level.used, r, n);
+                else
+                    renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+            };
             // Two narrow levels side by side (a voice's modulators and its carrier) decimate in one wide
             // vector once both rendered the run.
             if (wide && level.width == 4 && i + 1 < numLaneLevels && level.first % 8 == 0 &&
                 laneLevels[i + 1].width == 4 && laneLevels[i + 1].first == level.first + 4)
-                renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+                undecimated();
             else if (wide && level.width == 4 && i > 0 && level.first % 8 == 4 &&
                      laneLevels[i - 1].width == 4 && laneLevels[i - 1].first == level.first - 4)
             {
-                renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+                undecimated();
                 decimateOpLanesAvx2(st, level.first - 4, 8, r, n);
             }
+            else if (single)
+                renderOpLanesSinglyAvx2(st, level.first, level.used, r, n);
             else
                 (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r,
                                                                            n);

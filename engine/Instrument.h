@@ -620,6 +620,8 @@ private:
     struct LaneLevel
     {
         int first = 0, count = 0, width = 4;
+        // Lanes an operator holds (the rest of the last vector copy the first).
+        int used = 0;
         // Whether an operator of the level plays noise (its values are drawn before each run).
         bool noise = false;
     };

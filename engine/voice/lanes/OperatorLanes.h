@@ -201,4 +201,8 @@ void renderOpLanesAvx2(OpLaneState&, int, int, int, int);
 // two narrow levels side by side decimate in one wide pass once both rendered the run.
 void renderOpLanesUndecimatedSse2(OpLaneState&, int, int, int, int);
 void decimateOpLanesAvx2(OpLaneState&, int, int, int, int);
+// Lane by lane (any count of lanes from any first), each lane's arithmetic on the low element of a vector:
+// for a level with one operator in it. Compiled for AVX2; decimated, or undecimated for a wide pass.
+void renderOpLanesSinglyAvx2(OpLaneState&, int, int, int, int);
+void renderOpLanesSinglyUndecimatedAvx2(OpLaneState&, int, int, int, int);
 } // namespace operator_lanes

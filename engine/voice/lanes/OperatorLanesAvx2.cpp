@@ -110,6 +110,70 @@ struct Avx2
         second = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     }
 };
+
+// One lane at a time, for a level with a single operator in it: a vector of copies would compute the same
+// lane four or eight times and gather each table read lane by lane. The same arithmetic on the low
+// element alone (the upper elements carry whatever the operations leave there and are never read).
+struct SingleAvx2
+{
+    static constexpr int width = 1;
+    static constexpr int allLanes = 0x1;
+    using F = __m128;
+    using I = __m128i;
+
+    static F load(const float* p) { return _mm_load_ss(p); }
+    static F loadu(const float* p) { return _mm_load_ss(p); }
+    static void store(float* p, F v) { _mm_store_ss(p, v); }
+    static I loadi(const int32_t* p) { return _mm_cvtsi32_si128(*p); }
+    static void storei(int32_t* p, I v) { *p = _mm_cvtsi128_si32(v); }
+    static uint32_t index(I v) { return (uint32_t)_mm_cvtsi128_si32(v); }
+    static F set1(float v) { return _mm_set1_ps(v); }
+    static I set1i(int32_t v) { return _mm_set1_epi32(v); }
+    static F add(F a, F b) { return _mm_add_ss(a, b); }
+    static F sub(F a, F b) { return _mm_sub_ss(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ss(a, b); }
+    static F gt(F a, F b) { return _mm_cmpgt_ss(a, b); }
+    static F ge(F a, F b) { return _mm_cmpge_ss(a, b); }
+    static F lt(F a, F b) { return _mm_cmplt_ss(a, b); }
+    static F eq(F a, F b) { return _mm_cmpeq_ss(a, b); }
+    static F neq(F a, F b) { return _mm_cmpneq_ss(a, b); }
+    static F andf(F a, F b) { return _mm_and_ps(a, b); }
+    static F orf(F a, F b) { return _mm_or_ps(a, b); }
+    static F notf(F a) { return _mm_xor_ps(a, _mm_castsi128_ps(_mm_set1_epi32(-1))); }
+    static F select(F m, F a, F b) { return _mm_blendv_ps(b, a, m); }
+    static I selecti(I m, I a, I b) { return _mm_blendv_epi8(b, a, m); }
+    static I addi(I a, I b) { return _mm_add_epi32(a, b); }
+    static I subi(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I andi(I a, I b) { return _mm_and_si128(a, b); }
+    static I noti(I a) { return _mm_xor_si128(a, _mm_set1_epi32(-1)); }
+    static I eqi(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static I gti(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static F castf(I a) { return _mm_castsi128_ps(a); }
+    static I casti(F a) { return _mm_castps_si128(a); }
+    static I truncate(F a) { return _mm_cvttps_epi32(a); }
+    static F tofloat(I a) { return _mm_cvtepi32_ps(a); }
+    static int movemask(F a) { return _mm_movemask_ps(a) & allLanes; }
+    static int movemaski(I a) { return _mm_movemask_ps(_mm_castsi128_ps(a)) & allLanes; }
+    // |step| > |target - ratio| in double precision.
+    static F stepPasses(F step, F target, F ratio)
+    {
+        const double s = _mm_cvtss_f32(step), t = _mm_cvtss_f32(target), r = _mm_cvtss_f32(ratio);
+        return _mm_castsi128_ps(_mm_set1_epi32(__builtin_fabs(s) > __builtin_fabs(t - r) ? -1 : 0));
+    }
+    static F gather(const float* base, I i) { return _mm_load_ss(base + index(i)); }
+    static F gatherRow(const float* row, I i) { return _mm_load_ss(row + index(i)); }
+    static F gatherLanes(const float* const* bases, I i) { return _mm_load_ss(bases[0] + index(i)); }
+    static void gatherPairLanes(const float* const* bases, I i, F& first, F& second)
+    {
+        gatherPair(bases[0], i, first, second);
+    }
+    static void gatherPair(const float* base, I i, F& first, F& second)
+    {
+        const float* at = base + index(i);
+        first = _mm_load_ss(at);
+        second = _mm_load_ss(at + 1);
+    }
+};
 } // namespace
 
 void renderAvx2(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
@@ -126,5 +190,14 @@ void renderOpLanesAvx2(OpLaneState& st, int first, int count, int sample, int sa
 void decimateOpLanesAvx2(OpLaneState& st, int first, int count, int sample, int samples)
 {
     decimateOpLanes<Avx2>(st, first, count, sample, samples);
+}
+void renderOpLanesSinglyAvx2(OpLaneState& st, int first, int count, int sample, int samples)
+{
+    renderOpLanes<SingleAvx2, true>(st, first, count, sample, samples);
+}
+
+void renderOpLanesSinglyUndecimatedAvx2(OpLaneState& st, int first, int count, int sample, int samples)
+{
+    renderOpLanes<SingleAvx2, false>(st, first, count, sample, samples);
 }
 } // namespace operator_lanes

@@ -177,12 +177,21 @@ void expectLanesStepAsTheScalarEnvelope(operator_lanes::OpKernel kernel, int wid
     }
 }
 
-std::vector<std::pair<const char*, operator_lanes::OpKernel>> opKernels()
+struct NamedKernel
 {
-    std::vector<std::pair<const char*, operator_lanes::OpKernel>> kernels{
-        {"SSE2", operator_lanes::renderOpLanesSse2}};
+    const char* name;
+    operator_lanes::OpKernel kernel;
+    int width;
+};
+
+std::vector<NamedKernel> opKernels()
+{
+    std::vector<NamedKernel> kernels{{"SSE2", operator_lanes::renderOpLanesSse2, 4}};
     if (__builtin_cpu_supports("avx2"))
-        kernels.push_back({"AVX2", operator_lanes::renderOpLanesAvx2});
+    {
+        kernels.push_back({"AVX2", operator_lanes::renderOpLanesAvx2, 8});
+        kernels.push_back({"lane by lane", operator_lanes::renderOpLanesSinglyAvx2, 1});
+    }
     return kernels;
 }
 
@@ -220,10 +229,9 @@ TEST(OperatorLanes, EnvelopesStepAsTheScalarEnvelopeThroughEveryStageAndStandWhe
     // Standing lanes but one whose hold still counts: the vector steps.
     std::vector<EnvelopeCase> standingButHold = standing;
     standingButHold[3] = {"hold that counts", hold, 1.0f, 0.3f, 0.2f, 0.1f, 0.01f, 0.5f, 1000, 10};
-    for (const auto& [name, kernel] : opKernels())
+    for (const auto& [name, kernel, width] : opKernels())
     {
         SCOPED_TRACE(name);
-        const int width = std::string(name) == "AVX2" ? 8 : 4;
         expectLanesStepAsTheScalarEnvelope(kernel, width, moving, 200);
         expectLanesStepAsTheScalarEnvelope(kernel, width, standing, 100);
         expectLanesStepAsTheScalarEnvelope(kernel, width, standingButHold, 100);
@@ -322,4 +330,90 @@ TEST(OperatorLanes, TwoNarrowLevelsDecimatedInOneWidePassMatchEachVectorDecimate
     // The lane that only modulates keeps its decimator as it was.
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(together->decX[i][2], leftAlone[i]);
+}
+
+TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)
+{
+    using namespace operator_lanes;
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2";
+    std::vector<float> table(tableSize);
+    for (int i = 0; i < tableSize; ++i)
+        table[(size_t)i] = std::sin(6.2831853f * (float)i / (float)tableSize);
+    std::vector<float> bentMap(tableSize);
+    for (int i = 0; i < tableSize; ++i)
+        bentMap[(size_t)i] = (float)(tableSize - 1) * std::pow((float)i / (float)tableSize, 1.7f);
+    // The modulators' level and the carrier's, each decimated as it renders or both in one wide pass after
+    // them; the lone lanes run through a wrapping phase, a self-modulating lane and a moving amount.
+    struct Case
+    {
+        const char* name;
+        int factor;
+        bool widePass;
+    };
+    for (const Case& c : {Case{"1x", 1, false}, Case{"2x", 2, false}, Case{"4x", 4, false},
+                          Case{"2x, one wide decimation", 2, true}, Case{"4x, one wide decimation", 4, true}})
+    {
+        SCOPED_TRACE(c.name);
+        auto vectors = twoNarrowLevels(table), single = twoNarrowLevels(table);
+        for (auto* st : {vectors.get(), single.get()})
+        {
+            st->factor = c.factor;
+            // Lane 0 glides, lane 1 reads a phase map whose depth moves, lane 2 plays noise.
+            st->glideRatio[0] = 0.75f;
+            st->glideStep[0] = 0.0005f;
+            st->mapValid[1] = -1;
+            st->map[1] = bentMap.data();
+            st->depthCurrent[1] = 0.1f;
+            st->depthTarget[1] = 0.6f;
+            st->depthStep[1] = 0.002f;
+            st->depthRemaining[1] = 250;
+            st->noise[2] = -1;
+            for (int row = 0; row < runSteps; ++row)
+                st->noiseValues[row][2] = std::sin(0.7f * (float)row) * 0.5f;
+        }
+        for (int run = 0; run < 6; ++run)
+        {
+            const int n = run == 5 ? 7 : runSteps / c.factor;
+            if (c.widePass)
+            {
+                renderOpLanesUndecimatedSse2(*vectors, 0, 4, 0, n);
+                renderOpLanesUndecimatedSse2(*vectors, 4, 4, 0, n);
+                decimateOpLanesAvx2(*vectors, 0, 8, 0, n);
+                renderOpLanesSinglyUndecimatedAvx2(*single, 0, 3, 0, n);
+                renderOpLanesSinglyUndecimatedAvx2(*single, 4, 1, 0, n);
+                decimateOpLanesAvx2(*single, 0, 8, 0, n);
+            }
+            else
+            {
+                renderOpLanesSse2(*vectors, 0, 4, 0, n);
+                renderOpLanesSse2(*vectors, 4, 4, 0, n);
+                renderOpLanesSinglyAvx2(*single, 0, 3, 0, n);
+                renderOpLanesSinglyAvx2(*single, 4, 1, 0, n);
+            }
+            for (int l : {0, 1, 2, 4})
+            {
+                for (int row = 0; row < n * c.factor; ++row)
+                    ASSERT_EQ(bitsOf(single->fmBuffer[row][l]), bitsOf(vectors->fmBuffer[row][l]))
+                        << "run " << run << ", step " << row << ", lane " << l;
+                if (l == 2)
+                    continue; // it only modulates: nothing reads its out
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(bitsOf(single->out[j][l]), bitsOf(vectors->out[j][l]))
+                        << "run " << run << ", sample " << j << ", lane " << l;
+            }
+        }
+        for (int l : {0, 1, 2, 4})
+        {
+            EXPECT_EQ(bitsOf(single->phase[l]), bitsOf(vectors->phase[l])) << "lane " << l;
+            EXPECT_EQ(bitsOf(single->envValue[l]), bitsOf(vectors->envValue[l])) << "lane " << l;
+            EXPECT_EQ(bitsOf(single->lastOutput[l]), bitsOf(vectors->lastOutput[l])) << "lane " << l;
+            EXPECT_EQ(bitsOf(single->fmState[1][l]), bitsOf(vectors->fmState[1][l])) << "lane " << l;
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(bitsOf(single->decX[i][l]), bitsOf(vectors->decX[i][l])) << "lane " << l;
+                EXPECT_EQ(bitsOf(single->decY[i][l]), bitsOf(vectors->decY[i][l])) << "lane " << l;
+            }
+        }
+    }
 }
