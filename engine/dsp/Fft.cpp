@@ -120,6 +120,14 @@ template <bool inverse> void R4Fft::complexPasses()
         }
     }
     if (wide && n > 4)
+        passes(zr, zi, n, inverse);
+}
+
+void R4Fft::passes(double* zr, double* zi, size_t n, bool inverse)
+{
+    if (widest)
+        dsp_avx512::fftPasses(zr, zi, n, twiddleRe.data(), twiddleIm.data(), inverse);
+    else
         dsp_avx2::fftPassesAvx2(zr, zi, n, twiddleRe.data(), twiddleIm.data(), inverse);
 }
 
@@ -136,7 +144,7 @@ void R4Fft::fft(const float* data, float* re, float* im)
     if (wide && n >= 16)
     {
         dsp_avx2::fftFirstPassesAvx2(zr, zi, n, data, bitReversed.data(), twiddleRe.data(), twiddleIm.data());
-        dsp_avx2::fftPassesAvx2(zr, zi, n, twiddleRe.data(), twiddleIm.data(), false);
+        passes(zr, zi, n, false);
         re[0] = (float)(zr[0] + zi[0]);
         im[0] = 0.0f;
         re[n] = (float)(zr[0] - zi[0]);
@@ -191,7 +199,7 @@ void R4Fft::ifft(float* data, const float* re, const float* im)
         si[0] = 0.5 * ((double)re[0] - (double)re[n]);
         dsp_avx2::ifftSplitAvx2(re, im, n, splitCos.data(), splitSin.data(), sr, si);
         dsp_avx2::ifftFirstPassesAvx2(zr, zi, n, sr, si, rev, twiddleRe.data(), twiddleIm.data());
-        dsp_avx2::fftPassesAvx2(zr, zi, n, twiddleRe.data(), twiddleIm.data(), true);
+        passes(zr, zi, n, true);
         dsp_avx2::ifftOutputAvx2(zr, zi, n, 2.0 / (double)size, data);
         return;
     }

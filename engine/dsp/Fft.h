@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DspAvx2.h"
+#include "engine/dsp/DspAvx512.h"
 
 #include <cstddef>
 #include <vector>
@@ -39,15 +40,20 @@ public:
 
     size_t getSize() const { return size; }
     // The plain loops only, also where the processor has AVX2 (for tests: both give the same bits).
-    void usePlainLoops() { wide = false; }
+    void usePlainLoops() { wide = widest = false; }
+    // The AVX2 loops where the processor has AVX-512 too (for tests: all give the same bits).
+    void useAvx2Loops() { widest = false; }
 
 private:
     // In-place complex DFT of size/2 points held as separate real and imaginary halves of buffer, already
     // in bit-reversed order; forward has the kernel exp(-i ...), inverse exp(+i ...), both unscaled.
     template <bool inverse> void complexPasses();
+    // The passes of half-length 4 and more in the widest loops the object may use.
+    void passes(double* zr, double* zi, size_t n, bool inverse);
 
     size_t size = 0;
     bool wide = dsp_avx2::available();
+    bool widest = wide && dsp_avx512::available();
     std::vector<size_t> bitReversed; // size/2 entries: the bit-reversed index of each position
     std::vector<double> twiddleRe;   // per pass of half-length h: cos(pi j / h) at h + j, j < h
     std::vector<double> twiddleIm;   // sin(pi j / h) at h + j

@@ -53,7 +53,8 @@ void ReverbLine::setSize(int32_t n)
     if (n != size)
     {
         index = 0;
-        buffer.reset(new float[(size_t)n]);
+        mirrored = std::min(n, mirrorLength);
+        buffer.reset(new float[(size_t)(n + mirrored)]);
         size = n;
     }
     clear();
@@ -61,7 +62,23 @@ void ReverbLine::setSize(int32_t n)
 
 void ReverbLine::clear()
 {
-    std::fill(buffer.get(), buffer.get() + size, 0.0f);
+    std::fill(buffer.get(), buffer.get() + size + mirrored, 0.0f);
+}
+
+void ReverbLine::advance(int32_t n)
+{
+    float* const b = buffer.get();
+    const int32_t end = index + n;
+    // Positions past the end were written to the copy: the line's first positions take them.
+    if (end > size)
+        std::copy(b + size, b + end, b);
+    // Mirrored positions written in the line itself: the copy takes them.
+    if (index < mirrored)
+    {
+        const int32_t last = std::min(end, mirrored);
+        std::copy(b + index, b + last, b + size + index);
+    }
+    index = end >= size ? end - size : end;
 }
 
 FxReverb::FxReverb()
@@ -133,7 +150,7 @@ void FxReverb::processStereoSample(float& left, float& right)
             ReverbComb& c = combs[ch][j];
             const float out = c.buffer[c.index];
             c.last = flushed(out * (1.0f - d) + c.last * d);
-            c.buffer[c.index] = flushed(c.last * f + input);
+            c.write(flushed(c.last * f + input));
             if (++c.index >= c.size)
                 c.index = 0;
             sum[ch] += out;
@@ -143,7 +160,7 @@ void FxReverb::processStereoSample(float& left, float& right)
         {
             ReverbAllpass& a = allpasses[ch][j];
             const float b = a.buffer[a.index];
-            a.buffer[a.index] = flushed(b * 0.5f + sum[ch]);
+            a.write(flushed(b * 0.5f + sum[ch]));
             if (++a.index >= a.size)
                 a.index = 0;
             sum[ch] = b - sum[ch];
@@ -161,23 +178,25 @@ void FxReverb::processStereoSample(float& left, float& right)
 
 void FxReverb::processBlock(float* left, float* right, int n)
 {
-    // Runs short enough that no line wraps inside one. A line is read before it is written at each
-    // position, and no position is read after being written within a run, so each stage can take a run's
-    // samples four at a time: the combs four lines side by side, the allpasses four samples side by side.
-    constexpr int maxRun = 64;
+    // Runs no longer than a line's mirrored stretch, so every line reads and writes a run as one stretch
+    // past its end. A line is read before it is written at each position, and no position is read after
+    // being written within a run, so each stage can take a run's samples four at a time: the combs four
+    // lines side by side, the allpasses four samples side by side.
+    constexpr int maxRun = ReverbLine::mirrorLength;
+    int shortest = maxRun;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (const auto& c : combs[ch])
+            shortest = std::min(shortest, c.mirrored);
+        for (const auto& a : allpasses[ch])
+            shortest = std::min(shortest, a.mirrored);
+    }
     alignas(16) float input[maxRun], keep[maxRun], damp[maxRun], fb[maxRun];
     alignas(16) float sum[2][maxRun];
     int done = 0;
     while (done < n)
     {
-        int run = std::min(n - done, maxRun);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            for (const auto& c : combs[ch])
-                run = std::min(run, c.size - c.index);
-            for (const auto& a : allpasses[ch])
-                run = std::min(run, a.size - a.index);
-        }
+        const int run = std::min(n - done, shortest);
         float* const l = left + done;
         float* const r = right + done;
         steps(damping, damp, run);
@@ -272,8 +291,7 @@ void FxReverb::processBlock(float* left, float* right, int n)
                 for (int j = 0; j < 4; ++j)
                     groupSum[g][t] += combStep(c[j], line[g][j] + t, input[t], damp[t], fb[t]);
             for (int j = 0; j < 4; ++j)
-                if ((c[j].index += run) >= c[j].size)
-                    c[j].index = 0;
+                c[j].advance(run);
         }
 
         for (int ch = 0; ch < 2; ++ch)
@@ -295,8 +313,7 @@ void FxReverb::processBlock(float* left, float* right, int n)
                     line[t] = flushed(b * 0.5f + s[t]);
                     s[t] = b - s[t];
                 }
-                if ((a.index += run) >= a.size)
-                    a.index = 0;
+                a.advance(run);
             }
         }
 

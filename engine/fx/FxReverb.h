@@ -6,16 +6,31 @@
 #include <cstdint>
 #include <memory>
 
-// One circular line of the reverb.
+// One circular line of the reverb. Its first `mirrored` positions are kept a second time right after its
+// end, so a run of up to `mirrorLength` samples reads and writes the line as one stretch wherever it
+// starts; `advance` then brings the two copies together again.
 struct ReverbLine
 {
+    static constexpr int32_t mirrorLength = 64;
+
     std::unique_ptr<float[]> buffer;
     int32_t size = 0;
     int32_t index = 0;
+    int32_t mirrored = 0; // min(size, mirrorLength)
 
     // Reallocates (and restarts the index) only when the size changes; zeroes the line in every case.
     void setSize(int32_t n);
     void clear();
+    // One sample's write at the index (the index stays).
+    void write(float v)
+    {
+        buffer[(size_t)index] = v;
+        if (index < mirrored)
+            buffer[(size_t)(size + index)] = v;
+    }
+    // After a run of n samples (at most `mirrored`) written from buffer + index on: each position written
+    // in one copy is copied to the other, and the index moves on by n.
+    void advance(int32_t n);
 };
 
 // A damped comb line: it also keeps the last value of its damping low-pass.

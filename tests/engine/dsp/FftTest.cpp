@@ -193,40 +193,46 @@ TEST(R4Fft, SizeChangesAndInvalidSizes)
 
 TEST(R4Fft, WideAndPlainLoopsGiveTheSameBits)
 {
-    // Where the processor has AVX2 the transforms take wider loops with the same operations per point:
-    // forward and inverse agree with the plain loops to the bit, zero signs included, at every size
-    // (those below the wide loops' least size take the plain loops either way).
-    for (size_t n : sizes)
-    {
-        SCOPED_TRACE(n);
-        audiofft::R4Fft wide, plain;
-        wide.init(n);
-        plain.init(n);
-        plain.usePlainLoops();
-        auto x = randomSignal(n, (unsigned)n + 5);
-        x[n / 2] = -0.0f;
-        x[1] = 0.0f;
-        for (int pass = 0; pass < 2; ++pass)
+    // Where the processor has AVX2 (or AVX-512) the transforms take wider loops with the same operations
+    // per point: forward and inverse agree with the plain loops to the bit, zero signs included, at every
+    // size (those below the wide loops' least size take the plain loops either way).
+    for (const bool widest : {false, true})
+        for (size_t n : sizes)
         {
-            Spectrum a(n), b(n);
-            wide.fft(x.data(), a.re.data(), a.im.data());
-            plain.fft(x.data(), b.re.data(), b.im.data());
-            for (size_t k = 0; k <= n / 2; ++k)
+            SCOPED_TRACE(widest ? "widest loops" : "AVX2 loops");
+            SCOPED_TRACE(n);
+            audiofft::R4Fft wide, plain;
+            wide.init(n);
+            plain.init(n);
+            plain.usePlainLoops();
+            if (!widest)
+                wide.useAvx2Loops();
+            auto x = randomSignal(n, (unsigned)n + 5);
+            x[n / 2] = -0.0f;
+            x[1] = 0.0f;
+            for (int pass = 0; pass < 2; ++pass)
             {
-                ASSERT_EQ(std::bit_cast<uint32_t>(a.re[k]), std::bit_cast<uint32_t>(b.re[k])) << "bin " << k;
-                ASSERT_EQ(std::bit_cast<uint32_t>(a.im[k]), std::bit_cast<uint32_t>(b.im[k])) << "bin " << k;
+                Spectrum a(n), b(n);
+                wide.fft(x.data(), a.re.data(), a.im.data());
+                plain.fft(x.data(), b.re.data(), b.im.data());
+                for (size_t k = 0; k <= n / 2; ++k)
+                {
+                    ASSERT_EQ(std::bit_cast<uint32_t>(a.re[k]), std::bit_cast<uint32_t>(b.re[k]))
+                        << "bin " << k;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(a.im[k]), std::bit_cast<uint32_t>(b.im[k]))
+                        << "bin " << k;
+                }
+                // The inverse of a spectrum whose mirrored bins differ (no real signal's), too.
+                a.im[n / 2] = 0.25f;
+                if (n >= 4)
+                    a.re[n / 2 - 1] += 0.5f;
+                std::vector<float> backWide(n), backPlain(n);
+                wide.ifft(backWide.data(), a.re.data(), a.im.data());
+                plain.ifft(backPlain.data(), a.re.data(), a.im.data());
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(backWide[i]), std::bit_cast<uint32_t>(backPlain[i]))
+                        << "sample " << i;
+                x = backWide; // the transforms reuse their buffers: a second round must not see the first
             }
-            // The inverse of a spectrum whose mirrored bins differ (no real signal's), too.
-            a.im[n / 2] = 0.25f;
-            if (n >= 4)
-                a.re[n / 2 - 1] += 0.5f;
-            std::vector<float> backWide(n), backPlain(n);
-            wide.ifft(backWide.data(), a.re.data(), a.im.data());
-            plain.ifft(backPlain.data(), a.re.data(), a.im.data());
-            for (size_t i = 0; i < n; ++i)
-                ASSERT_EQ(std::bit_cast<uint32_t>(backWide[i]), std::bit_cast<uint32_t>(backPlain[i]))
-                    << "sample " << i;
-            x = backWide; // the transforms reuse their buffers: a second round must not see the first
         }
-    }
 }

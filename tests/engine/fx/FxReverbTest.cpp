@@ -193,7 +193,8 @@ TEST(FxReverb, RunsOfSamplesRenderWhatSampleBySampleRenders)
 {
     // At rates whose lines are short and long, in runs of many lengths (lines wrap inside and at their
     // ends), while the room, the mix and the width move and after a freeze: every sample as
-    // processStereoSample renders it, to the bit.
+    // processStereoSample renders it, to the bit. Some stretches of the run-by-run reverb go sample by
+    // sample too, so runs cross line ends that single samples wrote.
     for (const double rate : {44100.0, 8000.0, 96000.0})
     {
         FxReverb blocks, samples;
@@ -222,7 +223,11 @@ TEST(FxReverb, RunsOfSamplesRenderWhatSampleBySampleRenders)
             std::vector<float> expectedL = l, expectedR = r;
             for (int i = 0; i < n; ++i)
                 samples.processStereoSample(expectedL[(size_t)i], expectedR[(size_t)i]);
-            blocks.processBlock(l.data(), r.data(), n);
+            if (k % 8 == 5)
+                for (int i = 0; i < n; ++i)
+                    blocks.processStereoSample(l[(size_t)i], r[(size_t)i]);
+            else
+                blocks.processBlock(l.data(), r.data(), n);
             for (int i = 0; i < n; ++i)
             {
                 ASSERT_EQ(l[(size_t)i], expectedL[(size_t)i]) << rate << " Hz, sample " << start + i;
