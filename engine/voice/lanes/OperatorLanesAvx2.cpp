@@ -205,12 +205,6 @@ void renderOpLanesSinglyUndecimatedAvx2(OpLaneState& st, int first, int count, i
 
 void wrapPositionsAvx2(float* positions, int n)
 {
-    alignas(32) float lanes[Avx2::width];
-    for (int i = 0; i + Avx2::width <= n; i += Avx2::width)
-    {
-        std::copy(positions + i, positions + i + Avx2::width, lanes);
-        Avx2::store(lanes, wrap<Avx2>(Avx2::load(lanes)));
-        std::copy(lanes, lanes + Avx2::width, positions + i);
-    }
+    wrapPositionsIn<Avx2>(positions, n);
 }
 } // namespace operator_lanes

@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/voice/lanes/OperatorLanes.h"
@@ -68,6 +69,18 @@ template <typename V> [[gnu::always_inline]] inline typename V::F wrap(typename 
     if (V::movemask(inside) == V::allLanes) [[likely]]
         return p;
     return wrapOutside<V>(p);
+}
+
+// Whole vectors of positions wrapped in place, for checking the vector wrap against the scalar one.
+template <typename V> void wrapPositionsIn(float* positions, int n)
+{
+    alignas(32) float lanes[V::width];
+    for (int i = 0; i + V::width <= n; i += V::width)
+    {
+        std::copy(positions + i, positions + i + V::width, lanes);
+        V::store(lanes, wrap<V>(V::load(lanes)));
+        std::copy(lanes, lanes + V::width, positions + i);
+    }
 }
 
 // One glide step of every lane, as the scalar operator takes it: a lane that has not reached its target

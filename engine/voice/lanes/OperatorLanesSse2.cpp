@@ -121,12 +121,6 @@ void renderOpLanesUndecimatedSse2(OpLaneState& st, int first, int count, int sam
 }
 void wrapPositionsSse2(float* positions, int n)
 {
-    alignas(32) float lanes[Sse2::width];
-    for (int i = 0; i + Sse2::width <= n; i += Sse2::width)
-    {
-        std::copy(positions + i, positions + i + Sse2::width, lanes);
-        Sse2::store(lanes, wrap<Sse2>(Sse2::load(lanes)));
-        std::copy(lanes, lanes + Sse2::width, positions + i);
-    }
+    wrapPositionsIn<Sse2>(positions, n);
 }
 } // namespace operator_lanes
