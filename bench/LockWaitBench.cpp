@@ -234,9 +234,10 @@ void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime,
                     // The editor's knob menu: a modulation that follows the key switch every other time.
                     lock_holds::tag(modulationTag);
                     const bool follow = k % 2 == 0;
+                    const auto mark = p.instrument.markQueuedSettings();
                     if (follow)
-                        p.instrument.waitForQueuedSettings(p.instrument.markQueuedSettings());
-                    p.instrument.assignMacroControl(k % 8, 128 + k % 8, true, 0.5f, follow, -1);
+                        p.instrument.waitForQueuedSettings(mark);
+                    p.instrument.assignMacroControl(k % 8, 128 + k % 8, true, 0.5f, follow, -1, &mark);
                     lock_holds::tag(curveTag);
                     const float y = (float)(k % 10) / 10.0f;
                     p.instrument.modulatorBank.getModulator(k % 8)->setDragPoints(

@@ -28,9 +28,10 @@ juce::pointer_sized_int modulation(DravelAudioProcessor& p, juce::pointer_sized_
         return 0;
     // A slot that follows the key switch takes the switch asked for last: the next block applies one still
     // queued, and waiting for it with no lock held keeps that work out of the engine lock.
+    const auto mark = p.instrument.markQueuedSettings();
     if (follow)
-        p.instrument.waitForQueuedSettings(p.instrument.markQueuedSettings());
-    p.instrument.assignMacroControl(source, destination, enable, depth, follow, sequencer);
+        p.instrument.waitForQueuedSettings(mark);
+    p.instrument.assignMacroControl(source, destination, enable, depth, follow, sequencer, &mark);
     return 1;
 }
 

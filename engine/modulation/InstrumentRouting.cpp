@@ -107,7 +107,7 @@ void Instrument::detachSlot(MacroControl& slot)
 }
 
 void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
-                                    int sequencerIndex)
+                                    int sequencerIndex, const QueueMark* waitedFor)
 {
     if (!md::isDestination(id) || sourceIndex < 0)
         return;
@@ -116,7 +116,12 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
     const juce::ScopedLock sl(engineLock);
     // A slot that follows the key switch takes the modulator of the last switch asked for.
     if (followKeySwitch)
-        catchUpSlotMoves();
+    {
+        if (waitedFor != nullptr)
+            catchUpSlotMovesBefore(*waitedFor);
+        else
+            catchUpSlotMoves();
+    }
     const bool global = md::isGlobal(id);
     // A voice's filter cutoff may now follow another value.
     if (!global)

@@ -387,6 +387,39 @@ TEST(QueuedSettings, LockedReadersSeeTheSettingsQueuedBeforeThem)
     EXPECT_EQ(loaded.instrument.getGlobalSlot(followingDestination)->getSourceIndex(), 5);
 }
 
+// An assignment that waited for the switches queued before it leaves one asked for since to the next
+// block, which moves the slot with it: it ends where the switch made first and the assignment after end.
+TEST(QueuedSettings, AnAssignmentLeavesAKeySwitchAskedAfterItToTheBlock)
+{
+    const int other = 140; // another global destination
+    DravelAudioProcessor queued, direct;
+    prepare(queued);
+    prepare(direct);
+    keepBlocksRunning(queued);
+    for (auto* p : {&queued, &direct})
+    {
+        applyCalls(*p, {{dynamicSwitch(5), 1.0f}});
+        renderBlock(*p);
+    }
+
+    const auto mark = queued.instrument.markQueuedSettings();
+    applyCalls(queued, {{keySwitchModulator, 5.0f / 7.0f}});
+    queued.instrument.assignMacroControl(1, other, true, 0.5f, true, -1, &mark);
+    EXPECT_EQ(queued.instrument.modulatorBank.getSelectedModulator(), 0) << "the switch stays queued";
+    EXPECT_EQ(queued.instrument.getGlobalSlot(other)->getSourceIndex(), 0);
+    renderBlock(queued);
+
+    applyCalls(direct, {{keySwitchModulator, 5.0f / 7.0f}});
+    direct.instrument.assignMacroControl(1, other, true, 0.5f, true, -1);
+    renderBlock(direct);
+    for (auto* p : {&queued, &direct})
+    {
+        EXPECT_EQ(p->instrument.modulatorBank.getSelectedModulator(), 5);
+        EXPECT_EQ(p->instrument.getGlobalSlot(other)->getSourceIndex(), 5);
+        EXPECT_TRUE(p->instrument.getGlobalSlot(other)->followKeySwitch);
+    }
+}
+
 // The main point's setter asks whether the running motion owns the point: a motion switch made before it
 // and still queued decides, as it would have had it been made at once.
 TEST(QueuedSettings, TheMainPointFollowsAMotionSwitchQueuedBeforeIt)

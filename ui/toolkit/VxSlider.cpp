@@ -27,6 +27,16 @@ juce::String shortestText(float v)
 // A slot that follows the key switch takes the switch asked for last, which the next block may still
 // have to apply: waiting for that block here, with no lock held, keeps the assignment from applying the
 // engine's whole queue under the engine lock, and what the knob shows reads the switch as made.
+// Switches asked for after the wait are left to the next block, which moves the slot with them.
+void assignAfterKeySwitches(DravelAudioProcessor& processor, int source, int destination, bool enable,
+                            float depth, bool follow, int sequencer)
+{
+    auto& instrument = processor.instrument;
+    const auto mark = instrument.markQueuedSettings();
+    instrument.waitForQueuedSettings(mark);
+    instrument.assignMacroControl(source, destination, enable, depth, follow, sequencer, &mark);
+}
+
 Instrument& keySwitchesApplied(DravelAudioProcessor& processor)
 {
     auto& instrument = processor.instrument;
@@ -145,9 +155,8 @@ void VxSlider::assignDepthToEngine()
 {
     if (modulationSource == -1 || destinationId == -1)
         return;
-    keySwitchesApplied(getProcessor())
-        .assignMacroControl(modulationSource, destinationId, true, (float)depth, followsKeySwitch(),
-                            sequencerIndexForSource());
+    assignAfterKeySwitches(getProcessor(), modulationSource, destinationId, true, (float)depth,
+                           followsKeySwitch(), sequencerIndexForSource());
 }
 
 void VxSlider::setParameterRange()
@@ -232,8 +241,8 @@ void VxSlider::showModulation(int source, int sequencerIndex)
     int sent = -1;
     if (modulationSource == 9)
         sent = sequencerIndex != -1 ? sequencerIndex : (int)slot->sequencerIndex;
-    keySwitchesApplied(getProcessor())
-        .assignMacroControl(modulationSource, destinationId, true, (float)depth, slot->followKeySwitch, sent);
+    assignAfterKeySwitches(getProcessor(), modulationSource, destinationId, true, (float)depth,
+                           slot->followKeySwitch, sent);
     startTimer(modulationDisplayIntervalMs);
     editState = modulationShown;
     repaint();
@@ -284,9 +293,8 @@ void VxSlider::setModulationEnabled(bool enable, int sequencerIndex)
     int sent = -1;
     if (modulationSource >= 9)
         sent = sequencerIndex != -1 ? sequencerIndex : sequencerIndexForSource();
-    keySwitchesApplied(getProcessor())
-        .assignMacroControl(modulationSource, destinationId, enable, (float)depth,
-                            enable && followsKeySwitch(), sent);
+    assignAfterKeySwitches(getProcessor(), modulationSource, destinationId, enable, (float)depth,
+                           enable && followsKeySwitch(), sent);
 }
 
 void VxSlider::setModulationDepth(double newDepth)
