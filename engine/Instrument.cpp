@@ -1057,6 +1057,17 @@ bool Instrument::takeOwedTableSteps()
         replayTableSteps();
         return true;
     }
+    // While blocks run on another thread, the next block takes the steps: replayed here they would hold
+    // the engine lock for a table build the audio thread then waits behind.
+    if (renderThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+    {
+        const int64_t last = lastBlockMs.load(std::memory_order_relaxed);
+        if (last != 0 && steadyMilliseconds() - last < (int64_t)blocksStopAfterMs)
+        {
+            tableStepsWanted = true;
+            return false;
+        }
+    }
     // The render holds the engine lock over every read of the tables: taken, no block reads them meanwhile
     // (one that starts waits for these steps). Never waited for here.
     const juce::ScopedTryLock sl(engineLock);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "golden/GoldenCases.h"
@@ -202,4 +203,41 @@ TEST(OwedTableSteps, TheEditorReadsTheTablesSteppingWouldHaveMade)
                 EXPECT_EQ(firstDifference(stepped.left, owed.left), -1);
                 expectSameTables(stepped.atEnd, owed.atEnd);
             }
+}
+
+// Another thread (the editor's, a host's) leaves owed steps to the next block while blocks run: replayed
+// there, a table build would hold the engine lock the audio thread waits for. Once blocks stop, it takes
+// them itself.
+TEST(OwedTableSteps, AnotherThreadLeavesTheStepsToTheBlocksWhileTheyRun)
+{
+    FakePluginApp app;
+    app.setSampleRate(44100.0);
+    Instrument e(&app);
+    e.owesSilentSteps = true;
+    e.prepare();
+    golden::fourOperators(app, e);
+    std::vector<float> left(256), right(256);
+    float* channels[2] = {left.data(), right.data()};
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 4; ++b)
+        e.render(channels, 2, midi, 256);
+    const int64_t owed = e.tableStepsOwed;
+    ASSERT_GT(owed, 0);
+
+    e.blocksStopAfterMs = 60000;
+    bool shown = true;
+    std::thread([&] { shown = show(e).read; }).join();
+    EXPECT_FALSE(shown) << "the wave screen asks again after the next block";
+    EXPECT_EQ(e.tableStepsOwed, owed);
+    e.render(channels, 2, midi, 256);
+    EXPECT_TRUE(show(e).read) << "the rendering thread takes what is owed";
+
+    e.setWaveType(0, 3);
+    for (int b = 0; b < 4; ++b)
+        e.render(channels, 2, midi, 256);
+    ASSERT_GT(e.tableStepsOwed, 0);
+    e.blocksStopAfterMs = 0;
+    std::thread([&] { shown = show(e).read; }).join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(e.tableStepsOwed, 0);
 }
