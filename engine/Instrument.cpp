@@ -373,6 +373,27 @@ void Instrument::applyQueuedSettings()
     QueuedSetting setting;
     while (queuedSettings.pop(setting))
         applySetting(setting);
+    installPendingCurves();
+}
+
+void Instrument::installPendingCurves()
+{
+    // The block never waits for a curve editor's points lock: a curve it finds locked waits for the next.
+    const bool tryOnly = renderingInstrument == this;
+    for (int m = 0; m <= ModulatorBank::numModulators; ++m)
+        modulatorBank.getModulator(m)->installPendingCurve(tryOnly);
+    for (auto* s : modSequencers)
+        s->installPendingCurve(tryOnly);
+}
+
+void Instrument::modulatorCurveStaged()
+{
+    // Pairs with setSettingsQueued(false) and the flush after it, as a queued setting does.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (queuesSettings())
+        return;
+    const juce::ScopedLock sl(engineLock);
+    installPendingCurves();
 }
 
 void Instrument::applySetting(const QueuedSetting& s)

@@ -60,8 +60,11 @@ public:
     void setSettingsQueued(bool queued);
     // Takes the engine lock and applies every queued setting, oldest first.
     void flushQueuedSettings();
-    // The same with the engine lock held.
+    // The same with the engine lock held; modulator curves set meanwhile are put in place too.
     void applyQueuedSettings();
+    // A modulator staged a new curve: the next block puts it in place, or, while no blocks run, this call
+    // does under the engine lock.
+    void modulatorCurveStaged();
     // With the engine lock held, on any thread but the one rendering a block: applies what is queued, so
     // that a query or a change made under the lock comes after every setting made before it.
     void catchUpQueuedSettings();
@@ -485,6 +488,8 @@ private:
         return (std::ptrdiff_t)(queuedSettings.poppedSoFar() - mark) >= 0;
     }
     bool applyingQueue = false; // under the engine lock
+    // With the engine lock held: every modulator's and mod sequencer's staged curve.
+    void installPendingCurves();
 
     template <typename Fn> void forEachOperatorCopy(int op, Fn&& fn);
     // Every sample; returns at once while the cutoff parameters hold and every voice's filters are settled

@@ -31,8 +31,12 @@ Modulator::Modulator(Instrument* o, int i) : owner(o), index(i)
         freeRun = false;
     points = defaultPoints;
     curveRatios.assign(points.size(), 1.0f);
-    storeDerivedPositions();
-    buildCurve(points, curveRatios, curve);
+    buildCurve(points, curveRatios, shownCurve);
+    // In place at once, without the bank's crossfade: the bank is being built.
+    stagePending(nullptr);
+    curvePending.store(false);
+    std::memcpy(curve, shownCurve, sizeof(curve));
+    applyShape(pendingShape);
     updateRate();
 }
 
@@ -68,11 +72,19 @@ void Modulator::copyCurve(std::vector<Point>& pointsOut, std::vector<float>& rat
 
 void Modulator::clearLoop()
 {
-    loopOn = false;
+    {
+        const juce::ScopedLock pl(pointsLock);
+        clearLoopIndices();
+        stagePending(nullptr);
+    }
+    installUnlessBlocksRun();
+}
+
+void Modulator::clearLoopIndices()
+{
+    loopAsked = false;
     loopStartIndex = -1;
     loopEndIndex = -1;
-    loopStartPosition = 0.0f;
-    loopEndPosition = 0.0f;
 }
 
 void Modulator::buildCurve(const std::vector<Point>& pts, const std::vector<float>& ratios, float* out)
@@ -105,40 +117,84 @@ void Modulator::buildCurve(const std::vector<Point>& pts, const std::vector<floa
     }
 }
 
-void Modulator::storeDerivedPositions()
+void Modulator::stagePending(const float* built)
 {
-    // Under the points lock: the scalars the audio side reads instead of the point list.
     const size_t n = points.size();
+    Shape shape;
     const float lastX = n > 0 ? points.back().x : 0.0f;
-    endPosition = std::min(lastX * (float)curveSize, (float)(curveSize - 1));
-    float sustain = 0.0f;
+    shape.endPosition = std::min(lastX * (float)curveSize, (float)(curveSize - 1));
     if (n >= 2)
     {
-        sustain = points[n - 2].x * (float)curveSize;
-        if (sustain >= (float)curveSize)
-            sustain = (float)(curveSize - 1);
+        shape.sustainPosition = points[n - 2].x * (float)curveSize;
+        if (shape.sustainPosition >= (float)curveSize)
+            shape.sustainPosition = (float)(curveSize - 1);
     }
-    sustainPosition = sustain;
+    shape.loopOn = loopAsked;
+    if (loopAsked)
+    {
+        shape.loopStartPosition = points[(size_t)(int)loopStartIndex].x * (float)curveSize;
+        shape.loopEndPosition = points[(size_t)(int)loopEndIndex].x * (float)curveSize;
+    }
+    pendingShape = shape;
+    if (built != nullptr)
+        std::memcpy(shownCurve, built, sizeof(shownCurve));
+    curvePending.store(true);
 }
 
-void Modulator::installCurve(const float* newCurve)
+void Modulator::installUnlessBlocksRun()
 {
-    // Called with the engine lock held: the render never reads a half-copied curve.
+    if (owner != nullptr)
+    {
+        owner->modulatorCurveStaged();
+        return;
+    }
+    const juce::ScopedLock el(ownLock);
+    installPendingCurve(false);
+}
+
+void Modulator::installPendingCurve(bool tryOnly)
+{
+    if (!curvePending.load())
+        return;
+    if (tryOnly)
+    {
+        const juce::ScopedTryLock pl(pointsLock);
+        if (pl.isLocked() && curvePending.exchange(false))
+            installCurve(shownCurve, pendingShape);
+        return;
+    }
+    const juce::ScopedLock pl(pointsLock);
+    if (curvePending.exchange(false))
+        installCurve(shownCurve, pendingShape);
+}
+
+void Modulator::installCurve(const float* newCurve, const Shape& shape)
+{
     std::memcpy(curve, newCurve, sizeof(curve));
+    applyShape(shape);
     if (owner != nullptr)
         owner->modulatorBank.curveReplaced(*this);
 }
 
+void Modulator::applyShape(const Shape& shape)
+{
+    sustainPosition = shape.sustainPosition;
+    endPosition = shape.endPosition;
+    loopStartPosition = shape.loopStartPosition;
+    loopEndPosition = shape.loopEndPosition;
+    loopOn = shape.loopOn;
+}
+
 void Modulator::rebuildCurve()
 {
-    float built[curveSize];
-    std::memcpy(built, curve, sizeof(curve));
     {
         const juce::ScopedLock pl(pointsLock);
+        float built[curveSize];
+        std::memcpy(built, shownCurve, sizeof(built));
         buildCurve(points, curveRatios, built);
+        stagePending(built);
     }
-    const juce::ScopedLock el(engineLock());
-    installCurve(built);
+    installUnlessBlocksRun();
 }
 
 void Modulator::setDragPoints(const std::vector<Point>& newPoints, const std::vector<float>& newRatios,
@@ -171,27 +227,25 @@ void Modulator::setDragPoints(const std::vector<Point>& newPoints, const std::ve
     float built[curveSize];
     {
         const juce::ScopedLock pl(pointsLock);
-        std::memcpy(built, curve, sizeof(curve));
+        std::memcpy(built, shownCurve, sizeof(built));
     }
     buildCurve(pts, ratios, built);
 
-    // Engine lock first, then the points lock: the order of every lock pair in the engine.
-    const juce::ScopedLock el(engineLock());
-    const juce::ScopedLock pl(pointsLock);
-    points.swap(pts);
-    curveRatios.swap(ratios);
-    if (loop)
     {
-        loopOn = true;
-        loopStartIndex = loopStart;
-        loopEndIndex = loopEnd;
-        loopStartPosition = points[(size_t)loopStart].x * (float)curveSize;
-        loopEndPosition = points[(size_t)loopEnd].x * (float)curveSize;
+        const juce::ScopedLock pl(pointsLock);
+        points.swap(pts);
+        curveRatios.swap(ratios);
+        if (loop)
+        {
+            loopAsked = true;
+            loopStartIndex = loopStart;
+            loopEndIndex = loopEnd;
+        }
+        else
+            clearLoopIndices();
+        stagePending(built);
     }
-    else
-        clearLoop();
-    storeDerivedPositions();
-    installCurve(built);
+    installUnlessBlocksRun();
 }
 
 void Modulator::resetToDefault()
@@ -208,12 +262,10 @@ void Modulator::resetToDefault()
         targets.clear();
     }
     {
-        const juce::ScopedLock el(engineLock());
         const juce::ScopedLock pl(pointsLock);
         points = defaultPoints;
         curveRatios.assign(points.size(), 1.0f);
-        clearLoop();
-        storeDerivedPositions();
+        clearLoopIndices();
     }
     rebuildCurve();
 }

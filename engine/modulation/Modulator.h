@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 #include "engine/CurveShape.h"
@@ -17,7 +18,9 @@ class Instrument;
 // -1 to +1 and moves on.
 //
 // The audio side reads only scalars and the 1024-entry curve. A new curve is built off the audio
-// thread and copied in whole under the engine lock, which the render holds for every block.
+// thread and kept with its points under the points lock, where the editor and a state save read it at
+// once; the next block copies it in whole (trying the points lock, never waiting for it), or, while no
+// blocks run, the setter copies it in under the engine lock.
 class Modulator : public CurveShape::DragPointMapListener
 {
 public:
@@ -49,10 +52,17 @@ public:
     void copyCurve(std::vector<Point>& pointsOut, std::vector<float>& ratiosOut, int& loopStart,
                    int& loopEnd);
     void clearLoop() override;
+    // The loop and the curve as last set, which the audio side may take only at the next block.
     int getLoopStart() override { return loopStartIndex; }
     int getLoopEnd() override { return loopEndIndex; }
-    bool isLoopOn() override { return loopOn; }
-    const float* getCurveTable() override { return curve; }
+    bool isLoopOn() override { return loopAsked; }
+    const float* getCurveTable() override { return shownCurve; }
+    // The curve the audio side plays.
+    const float* getPlayingCurve() const { return curve; }
+    // With the engine lock held: puts a curve set since the last call in place for the audio side. On the
+    // thread that renders the block (tryOnly) it gives up while a setter holds the points lock, and the
+    // next call takes it.
+    void installPendingCurve(bool tryOnly);
     // Points must be at least two, finite, in ascending x and not all at one x; otherwise the curve
     // stays as it is. Coordinates are brought into 0..1, missing ratios are 1, and a loop needs
     // 0 <= start < end < number of points (else it is off).
@@ -107,6 +117,8 @@ public:
     float getEndPosition() const { return endPosition; }
     float getLoopStartPosition() const { return loopStartPosition; }
     float getLoopEndPosition() const { return loopEndPosition; }
+    // Whether the audio side loops (isLoopOn tells what was last asked for).
+    bool loopPlays() const { return loopOn; }
     // Curve entry at int(position), the index kept inside the curve.
     float curveAt(float position) const;
     static float interpolateCurve(float position, const float* curve);
@@ -127,8 +139,20 @@ protected:
 private:
     // The curve of the given points into out (values -1 to 1).
     static void buildCurve(const std::vector<Point>& points, const std::vector<float>& ratios, float* out);
-    void installCurve(const float* newCurve);
-    void storeDerivedPositions();
+    // What the audio side reads besides the curve, derived from the points and the loop.
+    struct Shape
+    {
+        float sustainPosition = 0.0f, endPosition = 1023.0f, loopStartPosition = 0.0f, loopEndPosition = 0.0f;
+        bool loopOn = false;
+    };
+    // Under the points lock, with the points and the loop indices in place: their shape and the built
+    // curve wait for the audio side.
+    void stagePending(const float* built);
+    // Then, with no lock held: copied in at once unless blocks run.
+    void installUnlessBlocksRun();
+    void installCurve(const float* newCurve, const Shape& shape);
+    void applyShape(const Shape& shape);
+    void clearLoopIndices();
 
     juce::CriticalSection pointsLock;
     juce::CriticalSection targetsLock;
@@ -137,6 +161,11 @@ private:
     std::vector<Point> points;
     std::vector<float> curveRatios;
     float curve[curveSize] = {};
+    // Under the points lock: the curve of the points, and what the audio side takes with it.
+    float shownCurve[curveSize] = {};
+    Shape pendingShape;
+    std::atomic<bool> curvePending{false};
+    Relaxed<bool> loopAsked{false};
     std::vector<MacroControl*> targets;
 
     Relaxed<float> rate{0.0f};

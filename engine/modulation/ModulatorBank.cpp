@@ -11,7 +11,7 @@ ModulatorBank::ModulatorBank(Instrument* o) : owner(o)
     for (int m = 0; m < numModulators; ++m)
         modulators[m] = std::make_unique<Modulator>(o, m);
     velocity = std::make_unique<AtkRlsModulator>(o);
-    std::memcpy(keySwitchCurve, modulators[0]->getCurveTable(), sizeof(keySwitchCurve));
+    std::memcpy(keySwitchCurve, modulators[0]->getPlayingCurve(), sizeof(keySwitchCurve));
 }
 
 ModulatorBank::~ModulatorBank() = default;
@@ -104,7 +104,7 @@ void ModulatorBank::moveFollowingSlots(Modulator& from, Modulator& to)
 
 void ModulatorBank::startCrossfadeTo(const Modulator& m)
 {
-    const float* target = const_cast<Modulator&>(m).getCurveTable();
+    const float* target = m.getPlayingCurve();
     for (int i = 0; i < Modulator::curveSize; ++i)
         crossfadeStep[i] = (target[i] - keySwitchCurve[i]) * 0.005f;
     crossfadeCounter = 0;
@@ -139,7 +139,7 @@ void ModulatorBank::applyModulatorDynamic(int m, bool on)
     Modulator& chosen = *modulators[selected];
     if (on)
         moveFollowingSlots(*modulators[m], chosen);
-    std::memcpy(keySwitchCurve, chosen.getCurveTable(), sizeof(keySwitchCurve));
+    std::memcpy(keySwitchCurve, chosen.getPlayingCurve(), sizeof(keySwitchCurve));
     crossfadeCounter = crossfadeSamples;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/DravelAudioProcessor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <random>
@@ -422,6 +423,80 @@ TEST(QueuedSettings, PanicFadesTheVoicesAtTheNextBlockWithoutWaitingForTheRunnin
         p.instrument.fadeOutAllVoices();
         EXPECT_EQ(sounding(p), 0);
     }
+}
+
+// A curve drawn while a block holds the engine lock returns at once; the editor reads back its points, loop
+// and curve at once, and the next block plays them, as the same curve set while no block runs plays at once.
+TEST(QueuedSettings, ACurveDrawnWhileBlocksRunPlaysFromTheNextBlockWithoutWaitingForTheRunningOne)
+{
+    const std::vector<CurveShape::Point> points{{0.0f, 0.1f}, {0.2f, 0.9f}, {0.6f, 0.3f}, {1.0f, 0.7f}};
+    const std::vector<float> ratios{2.0f, 0.5f, 1.0f, 1.0f};
+    struct Played
+    {
+        std::vector<float> curve;
+        float sustain, end, loopStart, loopEnd;
+        bool loop;
+        bool operator==(const Played&) const = default;
+    };
+    const auto played = [](Modulator& m)
+    {
+        return Played{std::vector<float>(m.getPlayingCurve(), m.getPlayingCurve() + Modulator::curveSize),
+                      m.getSustainPosition(),
+                      m.getEndPosition(),
+                      m.getLoopStartPosition(),
+                      m.getLoopEndPosition(),
+                      m.loopPlays()};
+    };
+
+    DravelAudioProcessor direct;
+    direct.prepareToPlay(48000.0, blockSize);
+    Modulator& drawnAtOnce = *direct.instrument.modulatorBank.getModulator(3);
+    const Played before = played(drawnAtOnce);
+    drawnAtOnce.setDragPoints(points, ratios, 1, 2);
+    const Played after = played(drawnAtOnce);
+    ASSERT_NE(before, after);
+    ASSERT_TRUE(after.loop);
+
+    DravelAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    keepBlocksRunning(p);
+    renderBlock(p);
+    Modulator& m = *p.instrument.modulatorBank.getModulator(3);
+    std::atomic<bool> holding{false}, drawn{false}, released{false};
+    std::thread block(
+        [&]
+        {
+            const juce::ScopedLock sl(p.instrument.engineLock);
+            holding = true;
+            for (int i = 0; i < 20000 && !drawn.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            released = true;
+        });
+    while (!holding.load())
+        std::this_thread::yield();
+    m.setDragPoints(points, ratios, 1, 2);
+    const bool waited = released.load();
+    drawn = true;
+    block.join();
+    EXPECT_FALSE(waited);
+
+    EXPECT_EQ(m.getDragPoints(), drawnAtOnce.getDragPoints());
+    EXPECT_EQ(m.getLoopStart(), 1);
+    EXPECT_EQ(m.getLoopEnd(), 2);
+    EXPECT_TRUE(m.isLoopOn());
+    EXPECT_TRUE(std::equal(after.curve.begin(), after.curve.end(), m.getCurveTable()))
+        << "the editor's curve";
+    EXPECT_EQ(played(m), before) << "left to the next block";
+    renderBlock(p);
+    EXPECT_EQ(played(m), after);
+
+    // Cleared while blocks stopped coming: at once.
+    p.instrument.blocksStopAfterMs = 0;
+    m.clearLoop();
+    drawnAtOnce.clearLoop();
+    EXPECT_FALSE(m.isLoopOn());
+    EXPECT_EQ(played(m), played(drawnAtOnce));
+    EXPECT_FALSE(played(m).loop);
 }
 
 // What reads the engine under its lock off the audio thread comes after the settings still queued: a state
