@@ -121,10 +121,10 @@ float readParameterValue(const juce::XmlElement& element, const VxParameter& p)
 
 namespace
 {
-// What the document takes from the engine objects. The audio thread waits for the engine lock, and a
-// document takes milliseconds to write: only the routing, the learnt maps and the snapshot's flags are
-// copied under it, into storage reserved beforehand (a few hundred words), and the document is written
-// from the copy. The curves change under each modulator's own lock and are copied under that.
+// What the document takes from the engine objects, into storage reserved beforehand, before the document
+// is written from the copy. The audio thread would wait for the engine lock: the modulation assignments
+// come from what the blocks publish, the learnt maps and the snapshot's flags are single words read as
+// they stand, and the curves change under each modulator's own lock and are copied under that.
 struct EngineStateCopy
 {
     struct Curve
@@ -133,13 +133,7 @@ struct EngineStateCopy
         std::vector<float> ratios;
         int loopStart = -1, loopEnd = -1;
     };
-    struct Modulation
-    {
-        int destination, source;
-        float depth;
-        bool follow;
-        int sequencer;
-    };
+    using Modulation = RoutingView::Modulation;
 
     EngineStateCopy()
     {
@@ -152,8 +146,9 @@ struct EngineStateCopy
     }
 
     // With the engine lock held.
-    void takeLocked(Instrument& engine)
+    void takeModulationsLocked(Instrument& engine)
     {
+        modulations.clear();
         for (int id = 0; id < modulation_destinations::numDestinations; ++id)
         {
             const MacroControl* slot = engine.getMacroControl(id);
@@ -161,6 +156,11 @@ struct EngineStateCopy
                 modulations.push_back(
                     {id, slot->getSourceIndex(), slot->depth, slot->followKeySwitch, slot->sequencerIndex});
         }
+    }
+
+    // Without the engine lock: single words that their setters write whole, some of them with no lock.
+    void takeMaps(Instrument& engine)
+    {
         for (int c = 0; c < Instrument::numControllers; ++c)
             controllers[(size_t)c] = engine.controllerMap[c];
         for (int m = 0; m < Instrument::numKeySwitches; ++m)
@@ -208,11 +208,15 @@ std::unique_ptr<juce::XmlElement> DravelAudioProcessor::createStateXml()
     const juce::ScopedLock stateLock(processorStateLock());
     const juce::String path = getPresetFilePath();
     engine.takeCurves(instrument);
+    // The assignments as the blocks published them, with no lock; while no blocks run (or the slot moves
+    // asked for before this save are not in them yet), copied under the engine lock.
+    if (!instrument.readRoutingView(queuedBefore, engine.modulations))
     {
         const juce::ScopedLock sl(instrument.engineLock);
         instrument.catchUpSlotMovesBefore(queuedBefore);
-        engine.takeLocked(instrument);
+        engine.takeModulationsLocked(instrument);
     }
+    engine.takeMaps(instrument);
     Snapshot& snapshot = instrument.snapshot;
     auto state = std::make_unique<juce::XmlElement>("Dv_State");
 
@@ -694,6 +698,7 @@ void DravelAudioProcessor::restoreStateFromXml(const juce::XmlElement* state)
         if (state != nullptr)
             applyStateDocument(*state);
         refreshEngineAfterStateLoad();
+        instrument.publishRoutingView();
     }
     refreshPresetRecord();
     refreshEditorAfterStateLoad();

@@ -312,6 +312,8 @@ void Instrument::changeSetting(const QueuedSetting& setting)
     // under the locks the MIDI handling holds.
     catchUpQueuedSettings();
     applySetting(setting);
+    if (renderingInstrument != this)
+        publishRoutingView();
 }
 
 void Instrument::catchUpQueuedSettings()
@@ -353,6 +355,7 @@ void Instrument::selectKeySwitchModulator(int m)
     if (m < 0 || m >= ModulatorBank::numModulators)
         return;
     ++queuedSlotMoves;
+    ++slotMovesAsked;
     changeSetting({QueuedSetting::keySwitchModulator, m, 0, 0.0f});
 }
 
@@ -361,6 +364,7 @@ void Instrument::setModulatorDynamic(int m, bool on)
     if (m < 0 || m >= ModulatorBank::numModulators)
         return;
     ++queuedSlotMoves;
+    ++slotMovesAsked;
     changeSetting({QueuedSetting::modulatorDynamic, m, on ? 1 : 0, 0.0f});
 }
 
@@ -374,6 +378,42 @@ void Instrument::applyQueuedSettings()
     while (queuedSettings.pop(setting))
         applySetting(setting);
     installPendingCurves();
+    // The block publishes at its end, with what its MIDI changed.
+    if (renderingInstrument != this)
+        publishRoutingView();
+}
+
+void Instrument::publishRoutingView()
+{
+    routingDraft.count = 0;
+    for (int id = 0; id < modulation_destinations::numDestinations; ++id)
+    {
+        const MacroControl* slot = getMacroControl(id);
+        if (slot != nullptr && slot->enabled)
+            routingDraft.add(
+                {id, slot->getSourceIndex(), slot->depth, slot->followKeySwitch, slot->sequencerIndex});
+    }
+    routingView.publish(routingDraft, slotMovesApplied.load());
+}
+
+bool Instrument::readRoutingView(const QueueMark& mark, std::vector<RoutingView::Modulation>& out)
+{
+    // A slot move the blocks took is published at the end of the block that took it: waited for with no
+    // lock held, as long as a queued setting is.
+    const int64_t start = steadyMilliseconds();
+    for (;;)
+    {
+        if (!queuesSettings() || renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+            return false;
+        uint64_t applied = 0;
+        if (!routingView.read(out, applied))
+            return false;
+        if ((int64_t)(applied - mark.movesAsked) >= 0)
+            return true;
+        if (steadyMilliseconds() - start >= (int64_t)queuedSettingsWaitMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 void Instrument::installPendingCurves()
@@ -445,10 +485,12 @@ void Instrument::applySetting(const QueuedSetting& s)
     case QueuedSetting::keySwitchModulator:
         modulatorBank.applyKeySwitchModulator(s.a);
         --queuedSlotMoves;
+        ++slotMovesApplied;
         break;
     case QueuedSetting::modulatorDynamic:
         modulatorBank.applyModulatorDynamic(s.a, s.b != 0);
         --queuedSlotMoves;
+        ++slotMovesApplied;
         break;
     case QueuedSetting::morphMotionTime:
         snapshot.setMotionTime(s.value);
@@ -791,6 +833,7 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (auto* v : voicePool.getActiveVoices())
             if (!v->isReleasing())
                 v->release();
+    publishRoutingView();
 }
 
 void Instrument::finishSegment(float* left, float* right, int n, bool stereo)

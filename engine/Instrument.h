@@ -19,6 +19,7 @@
 #include "engine/modulation/MacroControl.h"
 #include "engine/modulation/ModulationDestinations.h"
 #include "engine/modulation/ModulatorBank.h"
+#include "engine/modulation/RoutingView.h"
 #include "engine/modulation/SlotList.h"
 #include "engine/sequencer/DvModSequencer.h"
 #include "engine/sequencer/DvSequencer.h"
@@ -78,14 +79,23 @@ public:
     // blocks did not (they stopped, this thread renders them, or the wait ran out).
     struct QueueMark
     {
-        size_t position = 0;    // the settings queued so far lie below it
-        bool slotMoves = false; // a slot move was waiting then: only then is there anything to wait for
+        size_t position = 0;     // the settings queued so far lie below it
+        bool slotMoves = false;  // a slot move was waiting then: only then is there anything to wait for
+        uint64_t movesAsked = 0; // slot moves asked for so far
     };
     QueueMark markQueuedSettings() const
     {
-        return {queuedSettings.pushedSoFar(), queuedSlotMoves.load() > 0};
+        const uint64_t asked = slotMovesAsked.load();
+        return {queuedSettings.pushedSoFar(), queuedSlotMoves.load() > 0, asked};
     }
     void waitForQueuedSettings(const QueueMark& mark);
+    // With the engine lock held: publishes the enabled modulation assignments for readers that take no
+    // lock (the blocks do at their end, and so does every change of them off the audio thread).
+    void publishRoutingView();
+    // With no lock held, off the audio thread: the assignments as published, when blocks run and they
+    // include every slot move asked for before the mark; false otherwise (the caller copies them under the
+    // engine lock, where no block then waits long).
+    bool readRoutingView(const QueueMark& mark, std::vector<RoutingView::Modulation>& out);
     void catchUpSlotMovesBefore(const QueueMark& mark);
     // The longest such wait; tests shorten or lengthen it.
     Relaxed<int> queuedSettingsWaitMs{100};
@@ -475,6 +485,10 @@ private:
     Relaxed<bool> motionAsked[2] = {false, false};
     // Key switches and dynamic switches not yet applied: they move slots that a state save reads.
     std::atomic<int> queuedSlotMoves{0};
+    // Slot moves asked for and applied so far (applied under the engine lock).
+    std::atomic<uint64_t> slotMovesAsked{0}, slotMovesApplied{0};
+    RoutingView routingView;
+    RoutingView::Draft routingDraft; // under the engine lock
 
     // A full queue is no loss: the setter then waits for the lock as any other.
     SettingQueue<QueuedSetting, 4096> queuedSettings;

@@ -13,6 +13,13 @@ static_assert(md::numGlobalDestinations == Instrument::numGlobalSlots);
 
 namespace
 {
+// Publishes the assignments as its scope ends, inside the engine lock taken before it.
+struct PublishesRouting
+{
+    Instrument& engine;
+    ~PublishesRouting() { engine.publishRoutingView(); }
+};
+
 bool isBankModulator(int index)
 {
     return index >= 0 && index < ModulatorBank::numModulators;
@@ -114,6 +121,7 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
     // The whole assignment under the engine lock: the render never sees a slot half assigned, and
     // the owners' setters reached from here run where the render cannot.
     const juce::ScopedLock sl(engineLock);
+    const PublishesRouting publishes{*this};
     // A slot that follows the key switch takes the modulator of the last switch asked for.
     if (followKeySwitch)
     {
@@ -275,6 +283,7 @@ void Instrument::retriggerGlobalMacroControls()
 void Instrument::clearAllModulations()
 {
     const juce::ScopedLock sl(engineLock);
+    const PublishesRouting publishes{*this};
     wakeAllVoices();
     globalUpdateList.clear();
     {

@@ -156,6 +156,7 @@ void ModulatorBank::setKeySwitchFollow(MacroControl* slot, bool follow)
         moveSlot(*slot, *modulators[selected]);
         owner->movePlayingMacroControl(*slot, previous, selected);
     }
+    owner->publishRoutingView();
 }
 
 void ModulatorBank::curveReplaced(const Modulator& m)

@@ -499,6 +499,50 @@ TEST(QueuedSettings, ACurveDrawnWhileBlocksRunPlaysFromTheNextBlockWithoutWaitin
     EXPECT_FALSE(played(m).loop);
 }
 
+// A state saved while a block holds the engine lock does not wait for it, and has every assignment made
+// before it: the document is the one saved with the engine lock once blocks stop.
+TEST(QueuedSettings, AStateSavedWhileABlockHoldsTheEngineLockHasTheAssignmentsMadeBeforeIt)
+{
+    DravelAudioProcessor p;
+    prepare(p);
+    keepBlocksRunning(p);
+    renderBlock(p);
+    p.instrument.assignMacroControl(2, 140, true, 0.3f, false, -1);
+    p.instrument.assignMacroControl(1, 0, true, 0.7f, false, -1); // a per-voice destination
+    p.instrument.assignMacroControl(0, followingDestination, false, 0.0f, false, -1);
+    // The blocks come from an audio thread of their own (a save on the thread that renders would wait for
+    // itself).
+    std::thread([&] { renderBlock(p); }).join();
+
+    juce::MemoryBlock whileHeld;
+    std::atomic<bool> holding{false}, saved{false}, released{false};
+    std::thread block(
+        [&]
+        {
+            const juce::ScopedLock sl(p.instrument.engineLock);
+            holding = true;
+            for (int i = 0; i < 20000 && !saved.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            released = true;
+        });
+    while (!holding.load())
+        std::this_thread::yield();
+    p.getStateInformation(whileHeld);
+    const bool waited = released.load();
+    saved = true;
+    block.join();
+    EXPECT_FALSE(waited);
+
+    p.instrument.blocksStopAfterMs = 0;
+    juce::MemoryBlock locked;
+    p.getStateInformation(locked);
+    EXPECT_TRUE(whileHeld == locked);
+    const juce::String document = p.getXmlFromBinary(locked.getData(), (int)locked.getSize())->toString();
+    EXPECT_TRUE(document.contains("ModulatorSrcIndex=\"2\""));
+    EXPECT_TRUE(document.contains("ModulatorSrcIndex=\"1\""));
+    EXPECT_FALSE(document.contains("ModulatorSrcIndex=\"0\"")) << "unassigned before the save";
+}
+
 // What reads the engine under its lock off the audio thread comes after the settings still queued: a state
 // saved, and a slot set to follow the key switch, find the key switch asked for before them.
 TEST(QueuedSettings, LockedReadersSeeTheSettingsQueuedBeforeThem)
