@@ -312,8 +312,7 @@ void Instrument::changeSetting(const QueuedSetting& setting)
     // under the locks the MIDI handling holds.
     catchUpQueuedSettings();
     applySetting(setting);
-    if (renderingInstrument != this)
-        publishRoutingView();
+    routingMayHaveChanged();
 }
 
 void Instrument::catchUpQueuedSettings()
@@ -376,15 +375,27 @@ void Instrument::applyQueuedSettings()
     const juce::ScopedValueSetter<bool> applying(applyingQueue, true);
     QueuedSetting setting;
     while (queuedSettings.pop(setting))
+    {
         applySetting(setting);
+        // A voice set swapped in, say: the block publishes what its voices hold.
+        routingChanged = true;
+    }
     installPendingCurves();
-    // The block publishes at its end, with what its MIDI changed.
-    if (renderingInstrument != this)
+    if (routingChanged)
+        routingMayHaveChanged();
+}
+
+void Instrument::routingMayHaveChanged()
+{
+    routingChanged = true;
+    // A block publishes at its end, with what its MIDI changed; a voice rebuild once it is whole.
+    if (renderingInstrument != this && !rebuildingVoices)
         publishRoutingView();
 }
 
 void Instrument::publishRoutingView()
 {
+    routingChanged = false;
     routingDraft.count = 0;
     for (int id = 0; id < modulation_destinations::numDestinations; ++id)
     {
@@ -486,11 +497,13 @@ void Instrument::applySetting(const QueuedSetting& s)
         modulatorBank.applyKeySwitchModulator(s.a);
         --queuedSlotMoves;
         ++slotMovesApplied;
+        routingChanged = true;
         break;
     case QueuedSetting::modulatorDynamic:
         modulatorBank.applyModulatorDynamic(s.a, s.b != 0);
         --queuedSlotMoves;
         ++slotMovesApplied;
+        routingChanged = true;
         break;
     case QueuedSetting::morphMotionTime:
         snapshot.setMotionTime(s.value);
@@ -833,7 +846,8 @@ void Instrument::render(float* const* channels, int numChannels, juce::MidiBuffe
         for (auto* v : voicePool.getActiveVoices())
             if (!v->isReleasing())
                 v->release();
-    publishRoutingView();
+    if (routingChanged)
+        publishRoutingView();
 }
 
 void Instrument::finishSegment(float* left, float* right, int n, bool stereo)

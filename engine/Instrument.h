@@ -92,6 +92,9 @@ public:
     // With the engine lock held: publishes the enabled modulation assignments for readers that take no
     // lock (the blocks do at their end, and so does every change of them off the audio thread).
     void publishRoutingView();
+    // With the engine lock held, after a change that may have changed the assignments: published at
+    // once off the audio thread, at the block's end on it.
+    void routingMayHaveChanged();
     // With no lock held, off the audio thread: the assignments as published, when blocks run and they
     // include every slot move asked for before the mark; false otherwise (the caller copies them under the
     // engine lock, where no block then waits long).
@@ -489,6 +492,10 @@ private:
     std::atomic<uint64_t> slotMovesAsked{0}, slotMovesApplied{0};
     RoutingView routingView;
     RoutingView::Draft routingDraft; // under the engine lock
+    // Under the engine lock: what a block applied may have changed the assignments since they were last
+    // published (the setters that change them off the audio thread publish at once).
+    bool routingChanged = true;
+    bool rebuildingVoices = false; // under the engine lock
 
     // A full queue is no loss: the setter then waits for the lock as any other.
     SettingQueue<QueuedSetting, 4096> queuedSettings;
@@ -536,6 +543,7 @@ private:
     void applyDefaultVoiceSettings();
     // The whole rebuild under the engine lock, on the live voice set.
     void setPolyphonyLocked(int n);
+    void rebuildVoiceSet(int n);
     // Under the engine lock: the live voices stop and retire, the prepared spare set of n takes over.
     void swapInVoiceSet(int n);
     struct KeptVoiceSlots;

@@ -11,14 +11,15 @@ namespace md = modulation_destinations;
 
 static_assert(md::numGlobalDestinations == Instrument::numGlobalSlots);
 
-namespace
-{
 // Publishes the assignments as its scope ends, inside the engine lock taken before it.
 struct PublishesRouting
 {
     Instrument& engine;
-    ~PublishesRouting() { engine.publishRoutingView(); }
+    ~PublishesRouting() { engine.routingMayHaveChanged(); }
 };
+
+namespace
+{
 
 bool isBankModulator(int index)
 {

@@ -156,7 +156,7 @@ void ModulatorBank::setKeySwitchFollow(MacroControl* slot, bool follow)
         moveSlot(*slot, *modulators[selected]);
         owner->movePlayingMacroControl(*slot, previous, selected);
     }
-    owner->publishRoutingView();
+    owner->routingMayHaveChanged();
 }
 
 void ModulatorBank::curveReplaced(const Modulator& m)

@@ -252,14 +252,28 @@ void Instrument::bindNewVoices(const KeptVoiceSlots& kept)
 
 void Instrument::swapInVoiceSet(int n)
 {
-    const KeptVoiceSlots kept(voicePool.getSlot(0));
-    retireVoices();
-    polyphony = n;
-    voicePool.swapInSpare(n);
-    bindNewVoices(kept);
+    {
+        // The voices' assignments are published once the new voices hold them all again.
+        const juce::ScopedValueSetter<bool> rebuilding(rebuildingVoices, true);
+        const KeptVoiceSlots kept(voicePool.getSlot(0));
+        retireVoices();
+        polyphony = n;
+        voicePool.swapInSpare(n);
+        bindNewVoices(kept);
+    }
+    routingMayHaveChanged();
 }
 
 void Instrument::setPolyphonyLocked(int n)
+{
+    {
+        const juce::ScopedValueSetter<bool> rebuilding(rebuildingVoices, true);
+        rebuildVoiceSet(n);
+    }
+    routingMayHaveChanged();
+}
+
+void Instrument::rebuildVoiceSet(int n)
 {
     n = juce::jlimit(1, VoicePool::maxVoices, n);
     const KeptVoiceSlots kept(voicePool.getSlot(0));

@@ -543,6 +543,41 @@ TEST(QueuedSettings, AStateSavedWhileABlockHoldsTheEngineLockHasTheAssignmentsMa
     EXPECT_FALSE(document.contains("ModulatorSrcIndex=\"0\"")) << "unassigned before the save";
 }
 
+// Voice rebuilds that the blocks make assign the voices' modulations again one by one: a save made
+// meanwhile finds them all, never a voice set half assigned.
+TEST(QueuedSettings, StatesSavedWhileBlocksRebuildTheVoicesKeepEveryVoiceModulation)
+{
+    DravelAudioProcessor p;
+    prepare(p);
+    keepBlocksRunning(p);
+    p.instrument.assignMacroControl(1, 0, true, 0.7f, false, -1);
+    p.instrument.assignMacroControl(2, 1, true, 0.4f, false, -1);
+    p.instrument.assignMacroControl(3, 24, true, 0.2f, false, -1);
+    std::thread([&] { renderBlock(p); }).join();
+
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            while (!done.load())
+                renderBlock(p);
+        });
+    int incomplete = 0;
+    for (int k = 0; k < 300; ++k)
+    {
+        p.setParameter(polyphonySize, (float)(k % 5 + 2) / 22.0f);
+        juce::MemoryBlock chunk;
+        p.getStateInformation(chunk);
+        const juce::String document = p.getXmlFromBinary(chunk.getData(), (int)chunk.getSize())->toString();
+        for (const char* source :
+             {"ModulatorSrcIndex=\"1\"", "ModulatorSrcIndex=\"2\"", "ModulatorSrcIndex=\"3\""})
+            incomplete += document.contains(source) ? 0 : 1;
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(incomplete, 0);
+}
+
 // What reads the engine under its lock off the audio thread comes after the settings still queued: a state
 // saved, and a slot set to follow the key switch, find the key switch asked for before them.
 TEST(QueuedSettings, LockedReadersSeeTheSettingsQueuedBeforeThem)
