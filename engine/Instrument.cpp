@@ -1432,7 +1432,8 @@ void Instrument::renderOperatorLanes(int sample, int samples)
                 if (single)
                     renderOpLanesSinglyUndecimatedAvx2(st, level.first, level.used, r, n);
                 else
-                    renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+                    (wide ? renderOpLanesNarrowUndecimatedAvx2
+                          : renderOpLanesUndecimatedSse2)(st, level.first, level.count, r, n);
             };
             // Two narrow levels side by side (a voice's modulators and its carrier) decimate in one wide
             // vector once both rendered the run.
@@ -1448,8 +1449,9 @@ void Instrument::renderOperatorLanes(int sample, int samples)
             else if (single)
                 renderOpLanesSinglyAvx2(st, level.first, level.used, r, n);
             else
-                (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r,
-                                                                           n);
+                (level.width == 8 ? renderOpLanesAvx2
+                 : wide           ? renderOpLanesNarrowAvx2
+                                  : renderOpLanesSse2)(st, level.first, level.count, r, n);
         }
     }
 }
