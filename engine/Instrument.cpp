@@ -449,6 +449,9 @@ void Instrument::applySetting(const QueuedSetting& s)
     case QueuedSetting::voiceSetRebuild:
         applyVoiceSet(s);
         break;
+    case QueuedSetting::fadeOutVoices:
+        voicePool.fadeOutAll();
+        break;
     default:
         break;
     }

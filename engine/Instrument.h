@@ -50,7 +50,7 @@ public:
     // and depth, the filters, the velocity curve, the equaliser and effect settings, the sequencer
     // switches and choice, the key switch and the modulators' dynamic switches, the morph motion's switch,
     // hold and time, the polyphony's rebuilds (voice mode, size, unison count), the oversampling, the
-    // velocity follower's reverse switch)
+    // velocity follower's reverse switch, PANIC)
     // would have to wait for the engine lock, and a host thread preempted while holding it would stall the
     // audio thread. While blocks are rendered (the processor switches this on while processing runs, and a
     // block came in the last quarter second), a call from any thread but the rendering one is queued instead,
@@ -294,6 +294,7 @@ public:
     void setOperatorSolo(int op, bool on);
     void setOperatorMix(int op, float value);
     void setEnvelopeStage(int op, int stage, float units);
+    // PANIC: every sounding voice fades out (at the next block while blocks run).
     void fadeOutAllVoices();
 
     // Operator settings, applied to the template Synth's operator and then to every voice Synth's.
@@ -432,7 +433,9 @@ private:
             // A polyphony change: a = the voice count, ticket = its request. Swap: the spare set was prepared
             // for it with the filter settings numbered b. Rebuild: the block builds the voices itself.
             voiceSetSwap,
-            voiceSetRebuild
+            voiceSetRebuild,
+            // PANIC: every sounding voice fades out.
+            fadeOutVoices
         };
         int kind = operatorPan, a = 0, b = 0;
         float value = 0.0f;

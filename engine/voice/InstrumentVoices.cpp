@@ -560,8 +560,9 @@ void Instrument::setEnvelopeStage(int op, int stage, float units)
 
 void Instrument::fadeOutAllVoices()
 {
-    const juce::ScopedLock sl(engineLock);
-    voicePool.fadeOutAll();
+    // The editor's PANIC: while blocks run, the next one fades the voices out before its first sample,
+    // so the message thread never holds the engine lock a block would wait for.
+    changeSetting({QueuedSetting::fadeOutVoices, 0, 0, 0.0f});
 }
 
 void Instrument::resetPointLfoPhases()

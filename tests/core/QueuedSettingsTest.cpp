@@ -363,6 +363,67 @@ TEST(QueuedSettings, AHostThreadDoesNotWaitForARunningBlock)
     EXPECT_FALSE(waited);
 }
 
+// PANIC pressed while a block holds the engine lock returns at once; the next block fades every sounding
+// voice out before its first sample. With no blocks coming the voices fade at once.
+TEST(QueuedSettings, PanicFadesTheVoicesAtTheNextBlockWithoutWaitingForTheRunningOne)
+{
+    const auto chordHeld = [](DravelAudioProcessor& p)
+    {
+        juce::MidiBuffer chord;
+        for (int n = 0; n < 4; ++n)
+            chord.addEvent(juce::MidiMessage::noteOn(1, 50 + 3 * n, (juce::uint8)100), 0);
+        renderBlock(p, chord);
+    };
+    // Voices that still sound on (a faded voice may finish within the block and leave the list).
+    const auto sounding = [](DravelAudioProcessor& p)
+    {
+        int count = 0;
+        for (auto* v : p.instrument.voicePool.getActiveVoices())
+            count += v->isReleasing() ? 0 : 1;
+        return count;
+    };
+
+    {
+        SCOPED_TRACE("blocks running");
+        DravelAudioProcessor p;
+        p.prepareToPlay(48000.0, blockSize);
+        keepBlocksRunning(p);
+        chordHeld(p);
+        ASSERT_EQ(sounding(p), 4);
+
+        std::atomic<bool> holding{false}, pressed{false}, released{false};
+        std::thread block(
+            [&]
+            {
+                const juce::ScopedLock sl(p.instrument.engineLock);
+                holding = true;
+                for (int i = 0; i < 20000 && !pressed.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                released = true;
+            });
+        while (!holding.load())
+            std::this_thread::yield();
+        p.instrument.fadeOutAllVoices();
+        const bool waited = released.load();
+        pressed = true;
+        block.join();
+        EXPECT_FALSE(waited);
+        EXPECT_EQ(sounding(p), 4) << "left to the next block";
+        renderBlock(p);
+        EXPECT_EQ(sounding(p), 0);
+    }
+    {
+        SCOPED_TRACE("blocks stopped coming");
+        DravelAudioProcessor p;
+        p.prepareToPlay(48000.0, blockSize);
+        chordHeld(p);
+        p.instrument.blocksStopAfterMs = 0;
+        ASSERT_EQ(sounding(p), 4);
+        p.instrument.fadeOutAllVoices();
+        EXPECT_EQ(sounding(p), 0);
+    }
+}
+
 // What reads the engine under its lock off the audio thread comes after the settings still queued: a state
 // saved, and a slot set to follow the key switch, find the key switch asked for before them.
 TEST(QueuedSettings, LockedReadersSeeTheSettingsQueuedBeforeThem)
