@@ -1639,6 +1639,75 @@ void Instrument::takeSegmentOutputs(int offset, bool last)
     }
 }
 
+namespace
+{
+// Up to four operators' outputs over a segment, with their gains and pans (moving: one per sample; at
+// rest: one for the segment).
+struct FeedSources
+{
+    const float* outputs[4];
+    const float* gains[4];
+    const float* panL[4];
+    const float* panR[4];
+    float restL[4];
+    float restR[4];
+};
+
+// Each sample: the operators' x = output x velocity gain x gain, times each side's pan, summed in operator
+// order (the first term taken as it is).
+template <int n, bool moving>
+void feedSummedOf(const FeedSources& f, int step, float velocityGain, float* __restrict outL,
+                  float* __restrict outR, int length)
+{
+    for (int j = 0; j < length; ++j)
+    {
+        float l = 0.0f, r = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = f.outputs[i][j * step] * velocityGain * f.gains[i][j];
+            const float pl = moving ? f.panL[i][j] : f.restL[i];
+            const float pr = moving ? f.panR[i][j] : f.restR[i];
+            l = i == 0 ? pl * x : l + pl * x;
+            r = i == 0 ? pr * x : r + pr * x;
+        }
+        outL[j] = l;
+        outR[j] = r;
+    }
+}
+
+void feedSummed(const FeedSources& f, int n, bool moving, int step, float velocityGain, float* outL,
+                float* outR, int length)
+{
+    switch (n * 2 + (moving ? 1 : 0))
+    {
+    case 2:
+        feedSummedOf<1, false>(f, step, velocityGain, outL, outR, length);
+        break;
+    case 3:
+        feedSummedOf<1, true>(f, step, velocityGain, outL, outR, length);
+        break;
+    case 4:
+        feedSummedOf<2, false>(f, step, velocityGain, outL, outR, length);
+        break;
+    case 5:
+        feedSummedOf<2, true>(f, step, velocityGain, outL, outR, length);
+        break;
+    case 6:
+        feedSummedOf<3, false>(f, step, velocityGain, outL, outR, length);
+        break;
+    case 7:
+        feedSummedOf<3, true>(f, step, velocityGain, outL, outR, length);
+        break;
+    case 8:
+        feedSummedOf<4, false>(f, step, velocityGain, outL, outR, length);
+        break;
+    default:
+        feedSummedOf<4, true>(f, step, velocityGain, outL, outR, length);
+        break;
+    }
+}
+} // namespace
+
 void Instrument::mixAhead(int length)
 {
     const int* routes = segmentRoutes;
@@ -1744,52 +1813,49 @@ void Instrument::mixAhead(int length)
             }
             S.pansResting = S.pansAtRest();
         }
-        // Operator by operator over the segment, each sample's sums in the order the per-sample mix makes
-        // them. An operator that does not sound adds exact zeros: left out.
+        // Each destination's operators in one pass over the segment, each sample's sums in the order the
+        // per-sample mix makes them (operator order). An operator that does not sound adds exact zeros: left
+        // out.
         const int step = S.laneStride;
         const float velocityGain = S.velocityGain;
         bool fed[Voice::numFilterSlots] = {};
         int terms = 0;
+        int into[Voice::numFilterSlots][4];
+        int numInto[Voice::numFilterSlots] = {};
+        const auto feed = [&](const int* ops, int n, float* outL, float* outR)
+        {
+            FeedSources sources;
+            for (int i = 0; i < n; ++i)
+            {
+                const int k = ops[i];
+                sources.outputs[i] = S.laneOutputs[k];
+                sources.gains[i] = segmentGains[k];
+                sources.panL[i] = segmentPans[k][0];
+                sources.panR[i] = segmentPans[k][1];
+                sources.restL[i] = S.pans[k][0].state;
+                sources.restR[i] = S.pans[k][1].state;
+            }
+            feedSummed(sources, n, pansMove, step, velocityGain, outL, outR, length);
+        };
         for (int k = 0; k < 4; ++k)
         {
-            const float* o = S.laneOutputs[k];
-            const float* gain = segmentGains[k];
-            const int route = routes[k];
-            const bool intoFilter = route == 0 || route == 2;
             if (!S.laneMixed[k])
                 continue;
-            float* outL = intoFilter ? voice.filterIn[route / 2][0] : voice.mixLeft[terms];
-            float* outR = intoFilter ? voice.filterIn[route / 2][1] : voice.mixRight[terms];
-            const bool adds = intoFilter && fed[route / 2];
-            // The pans' gains for sample j: resting ones the same for every sample.
-            auto feed = [&](auto left, auto right)
+            const int route = routes[k];
+            if (route == 0 || route == 2)
+                into[route / 2][numInto[route / 2]++] = k;
+            else
             {
-                if (!adds)
-                    for (int j = 0; j < length; ++j)
-                    {
-                        const float x = o[j * step] * velocityGain * gain[j];
-                        outL[j] = left(j) * x;
-                        outR[j] = right(j) * x;
-                    }
-                else
-                    for (int j = 0; j < length; ++j)
-                    {
-                        const float x = o[j * step] * velocityGain * gain[j];
-                        outL[j] += left(j) * x;
-                        outR[j] += right(j) * x;
-                    }
-            };
-            if (pansMove)
-                feed([pans = segmentPans[k][0]](int j) { return pans[j]; },
-                     [pans = segmentPans[k][1]](int j) { return pans[j]; });
-            else
-                feed([pan = S.pans[k][0].state](int) { return pan; },
-                     [pan = S.pans[k][1].state](int) { return pan; });
-            if (intoFilter)
-                fed[route / 2] = true;
-            else
+                feed(&k, 1, voice.mixLeft[terms], voice.mixRight[terms]);
                 ++terms;
+            }
         }
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            if (numInto[slot] > 0)
+            {
+                feed(into[slot], numInto[slot], voice.filterIn[slot][0], voice.filterIn[slot][1]);
+                fed[slot] = true;
+            }
         for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
         {
             voice.filterFed[slot] = fed[slot];
@@ -1848,9 +1914,27 @@ void Instrument::mixAhead(int length)
     }
     filterAhead(ahead, from, numAhead, 0, length, false);
     filterAhead(ahead, from, numAhead, 1, length, series);
+
+    // The voices mixed ahead at the front of the slot order are summed sample by sample as the mix would
+    // sum them, and the mix starts from these sums; their filters' term goes straight into the sums. The
+    // other voices mixed ahead keep the term for the mix.
+    aheadSumMask = 0;
+    const Voice* summed[VoicePool::maxVoices];
+    int numSummed = 0;
+    for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+    {
+        const int slot = std::countr_zero(awake);
+        const Voice* voice = voicePool.getSlot(slot);
+        if (!voice->mixedAhead)
+            break;
+        aheadSumMask |= 1u << slot;
+        summed[numSummed++] = voice;
+    }
     for (int i = 0; i < numAhead; ++i)
     {
         Voice& voice = *ahead[i];
+        if (std::find(summed, summed + numSummed, &voice) != summed + numSummed)
+            continue;
         const auto& out = voice.filterOut;
         float* termL = voice.mixLeft[voice.mixTerms - 1];
         float* termR = voice.mixRight[voice.mixTerms - 1];
@@ -1868,28 +1952,36 @@ void Instrument::mixAhead(int length)
             }
     }
 
-    // The voices mixed ahead at the front of the slot order, summed sample by sample as the mix would sum
-    // them; the mix starts from these sums.
-    aheadSumMask = 0;
     std::fill(aheadSumLeft, aheadSumLeft + length, 0.0f);
     std::fill(aheadSumRight, aheadSumRight + length, 0.0f);
-    for (uint32_t awake = voicePool.getAwakeSlots(); awake != 0; awake &= awake - 1)
+    float* __restrict sumL = aheadSumLeft;
+    float* __restrict sumR = aheadSumRight;
+    for (int v = 0; v < numSummed; ++v)
     {
-        const int slot = std::countr_zero(awake);
-        const Voice& voice = *voicePool.getSlot(slot);
-        if (!voice.mixedAhead)
-            break;
-        aheadSumMask |= 1u << slot;
-        for (int t = 0; t < voice.mixTerms; ++t)
+        const Voice& voice = *summed[v];
+        for (int t = 0; t < voice.mixTerms - 1; ++t)
         {
             const float* termL = voice.mixLeft[t];
             const float* termR = voice.mixRight[t];
             for (int j = 0; j < length; ++j)
             {
-                aheadSumLeft[j] += termL[j];
-                aheadSumRight[j] += termR[j];
+                sumL[j] += termL[j];
+                sumR[j] += termR[j];
             }
         }
+        const auto& out = voice.filterOut;
+        if (series)
+            for (int j = 0; j < length; ++j)
+            {
+                sumL[j] += out[1][0][j];
+                sumR[j] += out[1][1][j];
+            }
+        else
+            for (int j = 0; j < length; ++j)
+            {
+                sumL[j] += out[0][0][j] + out[1][0][j];
+                sumR[j] += out[0][1][j] + out[1][1][j];
+            }
     }
 }
 

@@ -191,15 +191,28 @@ template <typename V> struct BiquadStep
         a1 = V::loadRow(d.c[from + 3]);
         a2 = V::loadRow(d.c[from + 4]);
     }
+    F output(F in) const
+    {
+        return V::sub(V::sub(V::add(V::add(V::mul(b0, in), V::mul(b1, x1)), V::mul(b2, x2)), V::mul(a1, y1)),
+                      V::mul(a2, y2));
+    }
     F step(F in, F skip)
     {
-        const F out =
-            V::sub(V::sub(V::add(V::add(V::mul(b0, in), V::mul(b1, x1)), V::mul(b2, x2)), V::mul(a1, y1)),
-                   V::mul(a2, y2));
+        const F out = output(in);
         x2 = L::select(skip, x2, x1);
         x1 = L::select(skip, x1, in);
         y2 = L::select(skip, y2, y1);
         y1 = L::select(skip, y1, out);
+        return out;
+    }
+    // The step where no lane is skipped.
+    F step(F in)
+    {
+        const F out = output(in);
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = out;
         return out;
     }
     // Lanes whose states are all exactly 0.
@@ -222,6 +235,33 @@ template <typename V, typename Sample>
         V::readFour(slots, j, in);
         for (int t = 0; t < 4; ++t)
             out[t] = sample(j + t, in[t]);
+        V::writeFour(slots, j, out);
+    }
+    for (; j < length; ++j)
+        V::writeOne(slots, j, sample(j, V::readOne(slots, j)));
+}
+
+// As runSamples, but four samples where no lane holds zeros and no lane takes a zero go to
+// steady (j, inputs, outputs) instead: no lane is skipped there and none starts to hold zeros, so the
+// steps need none of the bookkeeping of zeros. hold: the lanes' hold mask, as sample leaves it.
+template <typename V, typename Sample, typename Steady>
+[[gnu::always_inline]] inline void runSamplesSteady(const Slot* slots, int length, const typename V::F& hold,
+                                                    Sample&& sample, Steady&& steady)
+{
+    using F = typename V::F;
+    const F zero = V::zero();
+    int j = 0;
+    for (; j + 4 <= length; j += 4)
+    {
+        F in[4], out[4];
+        V::readFour(slots, j, in);
+        const F zeros = V::orf(V::orf(V::eq(in[0], zero), V::eq(in[1], zero)),
+                               V::orf(V::eq(in[2], zero), V::eq(in[3], zero)));
+        if (V::movemask(V::orf(zeros, hold)) == 0)
+            steady(j, in, out);
+        else
+            for (int t = 0; t < 4; ++t)
+                out[t] = sample(j + t, in[t]);
         V::writeFour(slots, j, out);
     }
     for (; j < length; ++j)
@@ -264,16 +304,21 @@ void runBiquads(const Slot* slots, int length, const Design* designs)
     holdMarks<V>(slots, marks);
     F hold = L::mask(marks);
 
-    runSamples<V>(
-        slots, length, [&](int j, F in) __attribute__((always_inline)) {
+    const auto take = [&](int j) __attribute__((always_inline))
+    {
+        if constexpr (ramped)
+        {
+            one.take(designs[j], 0);
+            if constexpr (series)
+                two.take(designs[j], 5);
+        }
+    };
+    runSamplesSteady<V>(
+        slots, length, hold,
+        [&](int j, F in) __attribute__((always_inline)) {
             const F silent = L::bothChannels(V::eq(in, zero));
             const F skip = V::andf(silent, hold);
-            if constexpr (ramped)
-            {
-                one.take(designs[j], 0);
-                if constexpr (series)
-                    two.take(designs[j], 5);
-            }
+            take(j);
             F out = one.step(in, skip);
             F statesZero = one.holdsZeros();
             if constexpr (series)
@@ -285,6 +330,15 @@ void runBiquads(const Slot* slots, int length, const Design* designs)
             const F gaveZeros = L::bothChannels(V::andf(V::eq(out, zero), statesZero));
             hold = V::orf(skip, V::andf(silent, gaveZeros));
             return out;
+        },
+        [&](int j, const F(&in)[4], F(&out)[4]) __attribute__((always_inline)) {
+            for (int t = 0; t < 4; ++t)
+            {
+                take(j + t);
+                out[t] = one.step(in[t]);
+                if constexpr (series)
+                    out[t] = two.step(out[t]);
+            }
         });
 
     one.store(first);
@@ -316,8 +370,15 @@ void runStateVariable(const Slot* slots, int length, const Design* designs)
     holdMarks<V>(slots, marks);
     F hold = L::mask(marks);
 
-    runSamples<V>(
-        slots, length, [&](int j, F in) __attribute__((always_inline)) {
+    // Every lane in one mode (the usual case) takes its output without the selects.
+    int oneMode = lowMode[0] ? 0 : bandMode[0] ? 1 : 2;
+    for (int l = 1; l < width; ++l)
+        if ((lowMode[l] ? 0 : bandMode[l] ? 1 : 2) != oneMode)
+            oneMode = -1;
+
+    runSamplesSteady<V>(
+        slots, length, hold,
+        [&](int j, F in) __attribute__((always_inline)) {
             const F silent = L::bothChannels(V::eq(in, zero));
             const F skip = V::andf(silent, hold);
             if constexpr (ramped)
@@ -333,6 +394,37 @@ void runStateVariable(const Slot* slots, int length, const Design* designs)
             const F gaveZeros = L::bothChannels(V::andf(V::eq(out, zero), statesZero));
             hold = V::orf(skip, V::andf(silent, gaveZeros));
             return out;
+        },
+        [&](int j, const F(&in)[4], F(&out)[4]) __attribute__((always_inline)) {
+            const auto four = [&](auto pick) __attribute__((always_inline))
+            {
+                for (int t = 0; t < 4; ++t)
+                {
+                    if constexpr (ramped)
+                        lanes.take(designs[j + t]);
+                    F low, band, high, n1, n2;
+                    lanes.step(in[t], low, band, high, n1, n2);
+                    out[t] = pick(low, band, high);
+                    lanes.s1 = n1;
+                    lanes.s2 = n2;
+                }
+            };
+            switch (oneMode)
+            {
+            case 0:
+                four([](F low, F, F) { return low; });
+                break;
+            case 1:
+                four([](F, F band, F) { return band; });
+                break;
+            case 2:
+                four([](F, F, F high) { return high; });
+                break;
+            default:
+                four([&](F low, F band, F high)
+                     { return L::select(lowPass, low, L::select(bandPass, band, high)); });
+                break;
+            }
         });
 
     lanes.store(f);

@@ -15,7 +15,7 @@ namespace operator_lanes
 constexpr int maxLanes = 8;
 constexpr int numOperators = 4;
 // The most engine samples one segment of the engine's loop renders ahead.
-constexpr int maxSegment = 128;
+constexpr int maxSegment = 256;
 constexpr int tableSize = 1024;
 
 // What one oversampled step does, in order. The order follows the scalar render's recursion through

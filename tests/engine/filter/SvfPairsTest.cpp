@@ -59,8 +59,9 @@ void slotsOf(Voice* voices, float (*in)[2][64], float (*out)[2][64], int count, 
 } // namespace
 
 // Two slots side by side (and one alone), four side by side and three (one of them twice, where the
-// processor runs four) give the scalar filters' outputs bit for bit, for every kind and mode, through silence
-// a fresh filter skips, a signal, and the tail a used filter still rings out on.
+// processor runs four) give the scalar filters' outputs bit for bit, for every kind and mode (lanes of
+// mixed modes, and every lane in one mode), through silence a fresh filter skips, a signal with and without
+// exact zeros in some lanes, and the tail a used filter still rings out on.
 TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
 {
     const struct
@@ -68,57 +69,62 @@ TEST(SvfPairs, LanesMatchTheScalarStepSampleForSample)
         int type;
         const char* name;
     } kinds[] = {{-1, "trapezoidal"}, {0, "state variable"}, {3, "12 dB biquad"}, {6, "24 dB biquad"}};
+    // -1: each lane's mode its own.
+    const int layouts[] = {-1, 0, 1, 2};
     for (const auto& kind : kinds)
-    {
-        SCOPED_TRACE(kind.name);
-        constexpr int numVoices = 10;
-        Voice lanes[numVoices], reference[numVoices];
-        for (int v = 0; v < numVoices; ++v)
-            for (int c = 0; c < 2; ++c)
-            {
-                const int mode = (v * 2 + c) % 3;
-                const float cutoff = 300.0f + 1700.0f * (float)(v * 2 + c);
-                const float resonance = 0.8f + 1.5f * (float)c;
-                lanes[v].filters[c] = makeFilter(kind.type, mode, cutoff, resonance);
-                reference[v].filters[c] = makeFilter(kind.type, mode, cutoff, resonance);
-            }
-
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
-        // Runs of the mix's segment lengths: silence, signal, then silence again (the tail).
-        const int runs[] = {17, 64, 5, 64, 64, 33, 1, 64, 64};
-        const bool loud[] = {false, true, true, true, false, false, false, false, true};
-        for (size_t r = 0; r < std::size(runs); ++r)
+        for (const int layout : layouts)
         {
-            const int length = runs[r];
-            float in[numVoices][2][64] = {}, out[numVoices][2][64] = {};
+            SCOPED_TRACE(kind.name);
+            SCOPED_TRACE(layout);
+            constexpr int numVoices = 10;
+            Voice lanes[numVoices], reference[numVoices];
             for (int v = 0; v < numVoices; ++v)
                 for (int c = 0; c < 2; ++c)
-                    for (int j = 0; j < length; ++j)
-                        in[v][c][j] = loud[r] && (v % 3 != 1 || j % 3 != 0) ? signal(random) : 0.0f;
-
-            svf_pairs::Slot slots[numVoices];
-            slotsOf(lanes, in, out, numVoices, slots);
-            svf_pairs::process(slots[0], slots[1], length);
-            svf_pairs::process(slots[2], slots[2], length);
-            svf_pairs::process(slots + 3, 4, length);
-            svf_pairs::process(slots + 7, 3, length);
-
-            for (int v = 0; v < numVoices; ++v)
-            {
-                for (int j = 0; j < length; ++j)
                 {
-                    float l, rr;
-                    referenceStep(*reference[v].filters[0], *reference[v].filters[1], reference[v].holdsZeros,
-                                  in[v][0][j], in[v][1][j], l, rr);
-                    ASSERT_TRUE(sameBits(out[v][0][j], l) && sameBits(out[v][1][j], rr))
-                        << "run " << r << " voice " << v << " sample " << j << ": " << out[v][0][j] << " "
-                        << l;
+                    const int mode = layout < 0 ? (v * 2 + c) % 3 : layout;
+                    const float cutoff = 300.0f + 1700.0f * (float)(v * 2 + c);
+                    const float resonance = 0.8f + 1.5f * (float)c;
+                    lanes[v].filters[c] = makeFilter(kind.type, mode, cutoff, resonance);
+                    reference[v].filters[c] = makeFilter(kind.type, mode, cutoff, resonance);
                 }
-                EXPECT_EQ(lanes[v].holdsZeros, reference[v].holdsZeros) << "run " << r << " voice " << v;
+
+            std::mt19937 random(7);
+            std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+            // Runs of the mix's segment lengths: silence, signal, then silence again (the tail).
+            const int runs[] = {17, 64, 5, 64, 64, 33, 1, 64, 64};
+            const bool loud[] = {false, true, true, true, false, false, false, false, true};
+            for (size_t r = 0; r < std::size(runs); ++r)
+            {
+                const int length = runs[r];
+                float in[numVoices][2][64] = {}, out[numVoices][2][64] = {};
+                for (int v = 0; v < numVoices; ++v)
+                    for (int c = 0; c < 2; ++c)
+                        for (int j = 0; j < length; ++j)
+                            in[v][c][j] =
+                                loud[r] && (r % 2 == 0 || v % 3 != 1 || j % 3 != 0) ? signal(random) : 0.0f;
+
+                svf_pairs::Slot slots[numVoices];
+                slotsOf(lanes, in, out, numVoices, slots);
+                svf_pairs::process(slots[0], slots[1], length);
+                svf_pairs::process(slots[2], slots[2], length);
+                svf_pairs::process(slots + 3, 4, length);
+                svf_pairs::process(slots + 7, 3, length);
+
+                for (int v = 0; v < numVoices; ++v)
+                {
+                    for (int j = 0; j < length; ++j)
+                    {
+                        float l, rr;
+                        referenceStep(*reference[v].filters[0], *reference[v].filters[1],
+                                      reference[v].holdsZeros, in[v][0][j], in[v][1][j], l, rr);
+                        ASSERT_TRUE(sameBits(out[v][0][j], l) && sameBits(out[v][1][j], rr))
+                            << "run " << r << " voice " << v << " sample " << j << ": " << out[v][0][j] << " "
+                            << l;
+                    }
+                    EXPECT_EQ(lanes[v].holdsZeros, reference[v].holdsZeros) << "run " << r << " voice " << v;
+                }
             }
         }
-    }
 }
 
 // Voices whose filters design alike run a cutoff ramp side by side with the designs one pair recorded at
