@@ -1432,7 +1432,8 @@ void Instrument::renderOperatorLanes(int sample, int samples)
                 if (single)
                     renderOpLanesSinglyUndecimatedAvx2(st, level.first, level.used, r, n);
                 else
-                    renderOpLanesUndecimatedSse2(st, level.first, level.count, r, n);
+                    (wide ? renderOpLanesNarrowUndecimatedAvx2
+                          : renderOpLanesUndecimatedSse2)(st, level.first, level.count, r, n);
             };
             // Two narrow levels side by side (a voice's modulators and its carrier) decimate in one wide
             // vector once both rendered the run.
@@ -1448,8 +1449,9 @@ void Instrument::renderOperatorLanes(int sample, int samples)
             else if (single)
                 renderOpLanesSinglyAvx2(st, level.first, level.used, r, n);
             else
-                (level.width == 8 ? renderOpLanesAvx2 : renderOpLanesSse2)(st, level.first, level.count, r,
-                                                                           n);
+                (level.width == 8 ? renderOpLanesAvx2
+                 : wide           ? renderOpLanesNarrowAvx2
+                                  : renderOpLanesSse2)(st, level.first, level.count, r, n);
         }
     }
 }
@@ -2059,11 +2061,37 @@ void Instrument::filterAhead(Voice* const* voices, const int* starts, int count,
             run(k);
 }
 
+int Instrument::steadyFilterHead(Voice* const* voices, int count, int length, bool series,
+                                 const float* parameterHz)
+{
+    // Cutoffs that rest at what the voices play at stay so up to the sample where the slots update (a
+    // group's voices update alike): a step before it would change nothing.
+    Voice& lead = *voices[0];
+    if (!lead.cutoffsSettled || !lead.slotsUpdateWithin(length))
+        return 0;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        const float hz = lead.slots[slot].enabled ? lead.modulatedCutoffHz(slot) : parameterHz[slot];
+        if (hz != lead.settledHz[slot])
+            return 0;
+    }
+    const int head = juce::jlimit(0, length, controlPeriod - 1 - lead.controlCount);
+    if (head == 0)
+        return 0;
+    const int starts[VoicePool::maxVoices] = {};
+    filterAhead(voices, starts, count, 0, head, false);
+    filterAhead(voices, starts, count, 1, head, series);
+    for (int i = 0; i < count; ++i)
+        voices[i]->advanceSlotClock(head);
+    return head;
+}
+
 int Instrument::filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz)
 {
     const double rate = app->sampleRate;
     const bool cutoffModulated = voice.slots[0].enabled || voice.slots[1].enabled;
-    int j = 0;
+    Voice* const alone[] = {&voice};
+    int j = steadyFilterHead(alone, 1, length, series, parameterHz);
     // Up to where the ramps rest and no slot update is left in the segment.
     for (; j < length && !(voice.cutoffsSettled && !(cutoffModulated && voice.slotsUpdateWithin(length - j)));
          ++j)
@@ -2236,7 +2264,7 @@ int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length
     Voice& lead = *voices[0];
     // Up to where the ramps rest and no slot update is left in the segment, as for a voice alone: the
     // voices' slots update at the same samples, to the same values, so they rest together.
-    int j = 0;
+    int j = steadyFilterHead(voices, count, length, series, parameterHz);
     for (; j < length && !(lead.cutoffsSettled && !lead.slotsUpdateWithin(length - j)); ++j)
     {
         for (int i = 0; i < count; ++i)

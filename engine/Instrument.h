@@ -593,6 +593,9 @@ private:
     // Both filter slots of a voice mixed ahead while its cutoffs ramp or its slots update: sample by sample,
     // each followed by the ramp step the mix would take after it, up to where neither is left in the
     // segment; returns that sample.
+    // The samples of a segment's start up to a modulated voice's slot update where its cutoffs rest (one
+    // voice, or a group that updates alike), through the filter lanes; returns how many.
+    int steadyFilterHead(Voice* const* voices, int count, int length, bool series, const float* parameterHz);
     int filterRampingAhead(Voice& voice, int length, bool series, const float* parameterHz);
     // Whether follower's cutoff ramp steps would do to its filters exactly what lead's do to lead's: no slot
     // of either is assigned, and their filters' design inputs and settled marks are equal bit for bit.

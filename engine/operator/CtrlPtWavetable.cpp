@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -18,6 +19,19 @@ float limitUnit(float v)
     if (v <= -1.0f)
         return -1.0f;
     return v == v ? v : 0.0f;
+}
+
+// limitUnit (table[i] + term) over a whole table, four entries at a time: the bounds clamp as its
+// comparisons do, and max and min give their bound where the value is not a number, which then becomes 0.
+void limitUnitAll(float* table, float term)
+{
+    const __m128 add = _mm_set1_ps(term), low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    for (int i = 0; i < CtrlPtWavetable::N; i += 4)
+    {
+        const __m128 v = _mm_add_ps(_mm_loadu_ps(table + i), add);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(v, low), high);
+        _mm_storeu_ps(table + i, _mm_andnot_ps(_mm_cmpunord_ps(v, v), clamped));
+    }
 }
 
 // Table index of a point's x, rounding halves away from zero; pinned to 0..N so that points
@@ -376,15 +390,14 @@ void CtrlPtWavetable::buildLocked(const CurvePointList& list, bool fromPoints)
 
     // A pitch that moves within one bin's width rebuilds the table being played: each step then rounds
     // back to the entry it is added to, and the whole crossfade leaves the table as it is.
-    bool moves = false;
+    uint32_t moves = 0;
     for (int i = 0; i < N; ++i)
     {
         const float step = (newTable[i] - currentTable[i]) / (float)tableCrossfadeSteps;
         tableStep[i] = step;
-        moves = moves ||
-                std::bit_cast<uint32_t>(currentTable[i] + step) != std::bit_cast<uint32_t>(currentTable[i]);
+        moves |= std::bit_cast<uint32_t>(currentTable[i] + step) ^ std::bit_cast<uint32_t>(currentTable[i]);
     }
-    tableFadeQuiet = !moves;
+    tableFadeQuiet = moves == 0;
     tableCrossfadeCount = 0;
 }
 
@@ -576,15 +589,23 @@ void CtrlPtWavetable::classicShape(int type)
     float shape[N];
     if (overlaid)
         std::copy(t, t + N, shape);
-    for (int i = 0; i < N; ++i)
-        t[i] = limitUnit(t[i] + plainTerm);
+    limitUnitAll(t, plainTerm);
     if (overlaid)
-        for (int i = 0; i < N; ++i)
-            if (std::bit_cast<uint32_t>(shape[i]) == 0x80000000u)
-            {
-                overlayPosition = (float)(i % q) / (float)q;
-                t[i] = limitUnit(shape[i] + interpShape(overlay) * amp * interpWindow(overlay));
-            }
+        for (int block = 0; block < N; block += 16)
+        {
+            // Blocks without a -0 are passed over whole.
+            uint32_t any = 0;
+            for (int i = block; i < block + 16; ++i)
+                any |= std::bit_cast<uint32_t>(shape[i]) == 0x80000000u ? 1u : 0u;
+            if (any == 0)
+                continue;
+            for (int i = block; i < block + 16; ++i)
+                if (std::bit_cast<uint32_t>(shape[i]) == 0x80000000u)
+                {
+                    overlayPosition = (float)(i % q) / (float)q;
+                    t[i] = limitUnit(shape[i] + interpShape(overlay) * amp * interpWindow(overlay));
+                }
+        }
 }
 
 float CtrlPtWavetable::interpShape(int type) const

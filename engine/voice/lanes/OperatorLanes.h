@@ -200,6 +200,9 @@ void renderOpLanesAvx2(OpLaneState&, int, int, int, int);
 // Narrow vectors without their decimators, and wide decimators alone (of the run's rows in fmBuffer):
 // two narrow levels side by side decimate in one wide pass once both rendered the run.
 void renderOpLanesUndecimatedSse2(OpLaneState&, int, int, int, int);
+// The SSE2 kernel's four lanes compiled for AVX2, for narrow levels on a processor that has it.
+void renderOpLanesNarrowAvx2(OpLaneState&, int, int, int, int);
+void renderOpLanesNarrowUndecimatedAvx2(OpLaneState&, int, int, int, int);
 void decimateOpLanesAvx2(OpLaneState&, int, int, int, int);
 // The kernels' table-position wrap over n positions (a multiple of the kernel's width), for tests.
 void wrapPositionsSse2(float* positions, int n);

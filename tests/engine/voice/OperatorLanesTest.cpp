@@ -191,6 +191,7 @@ std::vector<NamedKernel> opKernels()
     if (__builtin_cpu_supports("avx2"))
     {
         kernels.push_back({"AVX2", operator_lanes::renderOpLanesAvx2, 8});
+        kernels.push_back({"narrow AVX2", operator_lanes::renderOpLanesNarrowAvx2, 4});
         kernels.push_back({"lane by lane", operator_lanes::renderOpLanesSinglyAvx2, 1});
     }
     return kernels;
@@ -430,8 +431,10 @@ TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)
                           Case{"2x, one wide decimation", 2, true}, Case{"4x, one wide decimation", 4, true}})
     {
         SCOPED_TRACE(c.name);
-        auto vectors = twoNarrowLevels(table), single = twoNarrowLevels(table);
-        for (auto* st : {vectors.get(), single.get()})
+        // The narrow vectors again through the SSE2 kernel's AVX2 form.
+        auto vectors = twoNarrowLevels(table), single = twoNarrowLevels(table),
+             narrow = twoNarrowLevels(table);
+        for (auto* st : {vectors.get(), single.get(), narrow.get()})
         {
             st->factor = c.factor;
             // Lane 0 glides, lane 1 reads a phase map whose depth moves, lane 2 plays noise.
@@ -458,6 +461,9 @@ TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)
                 renderOpLanesSinglyUndecimatedAvx2(*single, 0, 3, 0, n);
                 renderOpLanesSinglyUndecimatedAvx2(*single, 4, 1, 0, n);
                 decimateOpLanesAvx2(*single, 0, 8, 0, n);
+                renderOpLanesNarrowUndecimatedAvx2(*narrow, 0, 4, 0, n);
+                renderOpLanesNarrowUndecimatedAvx2(*narrow, 4, 4, 0, n);
+                decimateOpLanesAvx2(*narrow, 0, 8, 0, n);
             }
             else
             {
@@ -465,17 +471,27 @@ TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)
                 renderOpLanesSse2(*vectors, 4, 4, 0, n);
                 renderOpLanesSinglyAvx2(*single, 0, 3, 0, n);
                 renderOpLanesSinglyAvx2(*single, 4, 1, 0, n);
+                renderOpLanesNarrowAvx2(*narrow, 0, 4, 0, n);
+                renderOpLanesNarrowAvx2(*narrow, 4, 4, 0, n);
             }
             for (int l : {0, 1, 2, 4})
             {
                 for (int row = 0; row < n * c.factor; ++row)
+                {
                     ASSERT_EQ(bitsOf(single->fmBuffer[row][l]), bitsOf(vectors->fmBuffer[row][l]))
                         << "run " << run << ", step " << row << ", lane " << l;
+                    ASSERT_EQ(bitsOf(narrow->fmBuffer[row][l]), bitsOf(vectors->fmBuffer[row][l]))
+                        << "narrow, run " << run << ", step " << row << ", lane " << l;
+                }
                 if (l == 2)
                     continue; // it only modulates: nothing reads its out
                 for (int j = 0; j < n; ++j)
+                {
                     ASSERT_EQ(bitsOf(single->out[j][l]), bitsOf(vectors->out[j][l]))
                         << "run " << run << ", sample " << j << ", lane " << l;
+                    ASSERT_EQ(bitsOf(narrow->out[j][l]), bitsOf(vectors->out[j][l]))
+                        << "narrow, run " << run << ", sample " << j << ", lane " << l;
+                }
             }
         }
         for (int l : {0, 1, 2, 4})
@@ -488,6 +504,20 @@ TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)
             {
                 EXPECT_EQ(bitsOf(single->decX[i][l]), bitsOf(vectors->decX[i][l])) << "lane " << l;
                 EXPECT_EQ(bitsOf(single->decY[i][l]), bitsOf(vectors->decY[i][l])) << "lane " << l;
+            }
+        }
+        for (int l = 0; l < 8; ++l)
+        {
+            EXPECT_EQ(bitsOf(narrow->phase[l]), bitsOf(vectors->phase[l])) << "narrow, lane " << l;
+            EXPECT_EQ(bitsOf(narrow->glideRatio[l]), bitsOf(vectors->glideRatio[l])) << "narrow, lane " << l;
+            EXPECT_EQ(bitsOf(narrow->envValue[l]), bitsOf(vectors->envValue[l])) << "narrow, lane " << l;
+            EXPECT_EQ(bitsOf(narrow->depthCurrent[l]), bitsOf(vectors->depthCurrent[l]))
+                << "narrow, lane " << l;
+            EXPECT_EQ(bitsOf(narrow->fmState[1][l]), bitsOf(vectors->fmState[1][l])) << "narrow, lane " << l;
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(bitsOf(narrow->decX[i][l]), bitsOf(vectors->decX[i][l])) << "narrow, lane " << l;
+                EXPECT_EQ(bitsOf(narrow->decY[i][l]), bitsOf(vectors->decY[i][l])) << "narrow, lane " << l;
             }
         }
     }
