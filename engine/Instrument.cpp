@@ -1762,56 +1762,81 @@ void Instrument::mixAhead(int length)
         const bool pansMove = !S.pansResting;
         if (pansMove)
         {
-            // After the first sample's steps (which take the targets) the eight smoothers step as two
-            // vectors, with the scalar step's own operations (a product and a difference, never fused), so
-            // every lane rounds as the scalar step would; four samples at a time go to their rows.
+            // After the first sample's steps (which take the targets) the eight smoothers step as one AVX2
+            // vector or two SSE2 ones, with the scalar step's own operations (a product and a difference,
+            // never fused), so every lane rounds as the scalar step would; blocks of samples go to their
+            // rows.
             float first[4][2];
             for (int k = 0; k < 4; ++k)
                 S.stepPan(k, first[k][0], first[k][1]);
-            __m128 state[2], drive[2], decay[2];
-            for (int v = 0; v < 2; ++v)
+            static const bool wide = dsp_avx2::available();
+            if (wide)
             {
-                float s[4], d[4], a[4];
-                for (int lane = 0; lane < 4; ++lane)
-                {
-                    const int k = 2 * v + lane / 2, c = lane % 2;
-                    const OnePoleSmoother& pan = S.pans[k][c];
-                    s[lane] = pan.state;
-                    d[lane] = pan.b0 * pan.target;
-                    a[lane] = pan.a1;
-                    segmentPans[k][c][0] = first[k][c];
-                }
-                state[v] = _mm_loadu_ps(s);
-                drive[v] = _mm_loadu_ps(d);
-                decay[v] = _mm_loadu_ps(a);
+                // All eight in one vector, smoother 2k + c for operator k's channel c.
+                float state[8], drive[8], decay[8];
+                float* rows[8];
+                for (int k = 0; k < 4; ++k)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const OnePoleSmoother& pan = S.pans[k][c];
+                        state[2 * k + c] = pan.state;
+                        drive[2 * k + c] = pan.b0 * pan.target;
+                        decay[2 * k + c] = pan.a1;
+                        segmentPans[k][c][0] = first[k][c];
+                        rows[2 * k + c] = &segmentPans[k][c][1];
+                    }
+                dsp_avx2::smootherRowsAvx2(state, drive, decay, rows, length - 1);
+                for (int k = 0; k < 4; ++k)
+                    for (int c = 0; c < 2; ++c)
+                        S.pans[k][c].state = state[2 * k + c];
             }
-            auto step = [&](int v)
-            { return state[v] = _mm_sub_ps(drive[v], _mm_mul_ps(decay[v], state[v])); };
-            int j = 1;
-            for (; j + 4 <= length; j += 4)
+            else
+            {
+                __m128 state[2], drive[2], decay[2];
                 for (int v = 0; v < 2; ++v)
                 {
-                    __m128 r0 = step(v), r1 = step(v), r2 = step(v), r3 = step(v);
-                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-                    _mm_storeu_ps(&segmentPans[2 * v][0][j], r0);
-                    _mm_storeu_ps(&segmentPans[2 * v][1][j], r1);
-                    _mm_storeu_ps(&segmentPans[2 * v + 1][0][j], r2);
-                    _mm_storeu_ps(&segmentPans[2 * v + 1][1][j], r3);
+                    float s[4], d[4], a[4];
+                    for (int lane = 0; lane < 4; ++lane)
+                    {
+                        const int k = 2 * v + lane / 2, c = lane % 2;
+                        const OnePoleSmoother& pan = S.pans[k][c];
+                        s[lane] = pan.state;
+                        d[lane] = pan.b0 * pan.target;
+                        a[lane] = pan.a1;
+                        segmentPans[k][c][0] = first[k][c];
+                    }
+                    state[v] = _mm_loadu_ps(s);
+                    drive[v] = _mm_loadu_ps(d);
+                    decay[v] = _mm_loadu_ps(a);
                 }
-            for (; j < length; ++j)
+                auto step = [&](int v)
+                { return state[v] = _mm_sub_ps(drive[v], _mm_mul_ps(decay[v], state[v])); };
+                int j = 1;
+                for (; j + 4 <= length; j += 4)
+                    for (int v = 0; v < 2; ++v)
+                    {
+                        __m128 r0 = step(v), r1 = step(v), r2 = step(v), r3 = step(v);
+                        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                        _mm_storeu_ps(&segmentPans[2 * v][0][j], r0);
+                        _mm_storeu_ps(&segmentPans[2 * v][1][j], r1);
+                        _mm_storeu_ps(&segmentPans[2 * v + 1][0][j], r2);
+                        _mm_storeu_ps(&segmentPans[2 * v + 1][1][j], r3);
+                    }
+                for (; j < length; ++j)
+                    for (int v = 0; v < 2; ++v)
+                    {
+                        float lanes[4];
+                        _mm_storeu_ps(lanes, step(v));
+                        for (int lane = 0; lane < 4; ++lane)
+                            segmentPans[2 * v + lane / 2][lane % 2][j] = lanes[lane];
+                    }
                 for (int v = 0; v < 2; ++v)
                 {
                     float lanes[4];
-                    _mm_storeu_ps(lanes, step(v));
+                    _mm_storeu_ps(lanes, state[v]);
                     for (int lane = 0; lane < 4; ++lane)
-                        segmentPans[2 * v + lane / 2][lane % 2][j] = lanes[lane];
+                        S.pans[2 * v + lane / 2][lane % 2].state = lanes[lane];
                 }
-            for (int v = 0; v < 2; ++v)
-            {
-                float lanes[4];
-                _mm_storeu_ps(lanes, state[v]);
-                for (int lane = 0; lane < 4; ++lane)
-                    S.pans[2 * v + lane / 2][lane % 2].state = lanes[lane];
             }
             S.pansResting = S.pansAtRest();
         }

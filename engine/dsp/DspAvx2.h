@@ -45,4 +45,7 @@ void fftPassesAvx2(double* zr, double* zi, size_t n, const double* twiddleRe, co
 // Four noise generators drawn rows times, each draw as noise_draw::nextFloat less 0.5, to the bit: seeds
 // holds their states (updated), draw r of generator i goes to out[r x stride + i].
 void noiseRowsAvx2(int64_t* seeds, float* out, int rows, int stride);
+// Eight one-pole smoothers y := drive - decay x y (the product rounded before the difference) stepped
+// steps times: smoother l's value after step n goes to rows[l][n]; state holds their values (updated).
+void smootherRowsAvx2(float* state, const float* drive, const float* decay, float* const* rows, int steps);
 } // namespace dsp_avx2

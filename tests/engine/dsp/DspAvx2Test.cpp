@@ -4,6 +4,9 @@
 #include "engine/dsp/DspAvx512.h"
 #include "support/Signals.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 TEST(DspAvx2, ManyTermsMultiplyAddAsTheTermByTermSumToTheBit)
@@ -80,4 +83,40 @@ TEST(DspAvx2, ManyTermsMultiplyAddAsTheTermByTermSumToTheBit)
                 }
             }
         }
+}
+
+TEST(DspAvx2, SmootherRowsStepAsTheScalarSmootherToTheBit)
+{
+    if (!dsp_avx2::available())
+        GTEST_SKIP() << "no AVX2 here";
+    // Step counts around the eight-step blocks; pans gliding from both sides, one at rest, one from -0.
+    const float start[8] = {0.0f, 0.7f, -0.0f, 1.0f, 0.3f, -1.0f, 0.5f, 0.25f};
+    const float target[8] = {0.70710677f, 0.70710677f, 1.0f, 0.0f, 0.3f, 0.2f, 0.5f, -0.125f};
+    const float a1 = -0.99f, b0 = 1.0f - 0.99f;
+    for (const int steps : {0, 1, 7, 8, 9, 16, 23, 255})
+    {
+        float state[8], drive[8], decay[8], expected[8];
+        std::vector<std::vector<float>> rows(8, std::vector<float>((size_t)std::max(steps, 1)));
+        float* rowPointers[8];
+        for (int l = 0; l < 8; ++l)
+        {
+            state[l] = expected[l] = start[l];
+            drive[l] = b0 * target[l];
+            decay[l] = l == 5 ? -0.5f : a1;
+            rowPointers[l] = rows[(size_t)l].data();
+        }
+        dsp_avx2::smootherRowsAvx2(state, drive, decay, rowPointers, steps);
+        for (int n = 0; n < steps; ++n)
+            for (int l = 0; l < 8; ++l)
+            {
+                const float product = decay[l] * expected[l];
+                expected[l] = drive[l] - product;
+                ASSERT_EQ(std::bit_cast<uint32_t>(rows[(size_t)l][(size_t)n]),
+                          std::bit_cast<uint32_t>(expected[l]))
+                    << steps << " steps, smoother " << l << ", step " << n;
+            }
+        for (int l = 0; l < 8; ++l)
+            EXPECT_EQ(std::bit_cast<uint32_t>(state[l]), std::bit_cast<uint32_t>(expected[l]))
+                << steps << " steps";
+    }
 }
