@@ -1567,6 +1567,7 @@ int Instrument::renderVoiceSegment(int length)
         // Up to a table step run here (the segment's last sample takes its own with the mix, after the
         // control period's upkeep).
         bool stepsTables = tablesStepAhead && nextTableStep < length - 1 && nextTableStep < next;
+        opLanes->numVersions = 0;
         if (stepsTables)
         {
             // A table step while nothing builds or fades changes nothing, and only a pitch change (at the
@@ -1577,6 +1578,10 @@ int Instrument::renderVoiceSegment(int length)
                 while (nextTableStep < next)
                     nextTableStep += 10;
             }
+            // Operator lanes read each step's tables from versions the steps taken now leave them, so their
+            // run goes on over the steps (lane groups read the live tables alone).
+            else if (numLaneGroups == 0)
+                stepsTables = stepTablesAhead(nextTableStep, next, length, tablesRead);
             else
             {
                 // Steps that change nothing the lanes read (a crossfade that changes no entry, a table no
@@ -1613,6 +1618,70 @@ int Instrument::renderVoiceSegment(int length)
                 S.storeOperatorLane(*opLanes, S.operatorLanes[k], k);
     }
     return length;
+}
+
+bool Instrument::stepTablesAhead(int& nextTableStep, int& next, int length, const bool* tablesRead)
+{
+    using namespace operator_lanes;
+    OpLaneState& st = *opLanes;
+    constexpr int N = CtrlPtWavetable::N;
+    static_assert(N == tableSize);
+    for (int k = 0; k < 4; ++k)
+    {
+        const CtrlPtWavetable& op = *templateSynth.getOperator(k);
+        st.versionLive[k] = op.currentTable.get();
+        st.versionLive[4 + k] = op.currentMap.get();
+    }
+    for (; nextTableStep < next && nextTableStep < length - 1; nextTableStep += 10)
+    {
+        // What the step may change of what the lanes read: a table that fades (unless its fade changes no
+        // entry) or may be built and start to fade, a map that fades.
+        bool tableMoves[4], mapMoves[4], any = false;
+        for (int k = 0; k < 4; ++k)
+        {
+            const CtrlPtWavetable& op = *templateSynth.getOperator(k);
+            const bool changes = tablesRead[k] && op.quietTableSteps(false) == 0;
+            tableMoves[k] = changes && (op.tableCrossfadeCount >= CtrlPtWavetable::tableCrossfadeSteps ||
+                                        !(op.tableFadeQuiet || op.noiseOnlyTable));
+            mapMoves[k] = changes && op.mapCrossfadeCount < CtrlPtWavetable::mapCrossfadeSteps;
+            any = any || tableMoves[k] || mapMoves[k];
+        }
+        if (any)
+        {
+            if (st.numVersions == OpLaneState::maxTableVersions)
+            {
+                next = nextTableStep + 1;
+                resolveTableVersions();
+                return true;
+            }
+            const int v = st.numVersions++;
+            float* copies = tableVersions.get() + (size_t)v * OpLaneState::numVersionSources * N;
+            for (int s = 0; s < OpLaneState::numVersionSources; ++s)
+            {
+                const float* live = st.versionLive[s];
+                const bool moves = s < 4 ? tableMoves[s] : mapMoves[s - 4];
+                if (moves)
+                    std::copy(live, live + N, copies + s * N);
+                st.versionSource[v][s] = moves ? copies + s * N : nullptr;
+            }
+            st.versionEnd[v] = nextTableStep + 1;
+        }
+        templateSynth.tableStep();
+    }
+    resolveTableVersions();
+    return false;
+}
+
+void Instrument::resolveTableVersions()
+{
+    // A table or map a step left as it was reads, before that step, what it reads after it: the next
+    // version's copy, or the live one when no later step changed it.
+    operator_lanes::OpLaneState& st = *opLanes;
+    for (int v = st.numVersions - 1; v >= 0; --v)
+        for (int s = 0; s < operator_lanes::OpLaneState::numVersionSources; ++s)
+            if (st.versionSource[v][s] == nullptr)
+                st.versionSource[v][s] =
+                    v + 1 < st.numVersions ? st.versionSource[v + 1][s] : st.versionLive[s];
 }
 
 void Instrument::takeSegmentOutputs(int offset, bool last)

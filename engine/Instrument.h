@@ -549,6 +549,12 @@ private:
     void renderOperatorLanes(int sample, int samples);
     // The run's noise values of the lanes first to first + count - 1 that play noise.
     void drawLaneNoise(int first, int count, int rows, bool wide);
+    // Takes the template's table steps from nextTableStep on, before next and the segment's last sample,
+    // ahead of the operator lanes' run up to next, leaving the lanes a version of each table or map a step
+    // may change. True when the versions ran out: next then ends after the step at nextTableStep, which is
+    // left to run after the lanes.
+    bool stepTablesAhead(int& nextTableStep, int& next, int length, const bool* tablesRead);
+    void resolveTableVersions();
     // The most samples the segment may last before a release in the lanes ends.
     int stopLimit = 0;
     // A voice outside the lanes may change the template's tables during the segment.
@@ -661,6 +667,10 @@ private:
     LaneLevel laneLevels[4];
     int numLaneLevels = 0;
     std::unique_ptr<operator_lanes::OpLaneState> opLanes{new operator_lanes::OpLaneState()};
+    // The copies stepTablesAhead leaves: per version, the four operators' tables and then their maps.
+    std::unique_ptr<float[]> tableVersions{
+        new float[(size_t)operator_lanes::OpLaneState::maxTableVersions *
+                  operator_lanes::OpLaneState::numVersionSources * operator_lanes::tableSize]};
 
     Relaxed<int> polyphonySize{8};
     // Polyphony changes asked for and the last one that took effect (under the engine lock), in order: a

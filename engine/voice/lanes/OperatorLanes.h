@@ -188,6 +188,17 @@ struct alignas(32) OpLaneState
     int32_t factor;
     float pitchBend;
     float concertPitch;
+
+    // Template tables and maps (the lanes' table and map pointers) as they stood before table steps the
+    // engine took ahead of a run that goes on over them: engine samples of the segment before
+    // versionEnd[v] (and not before an earlier end) read version v, where a lane's pointer is one of
+    // versionLive; later samples read the live tables.
+    static constexpr int maxTableVersions = 16;
+    static constexpr int numVersionSources = 8;
+    int32_t numVersions = 0;
+    int32_t versionEnd[maxTableVersions] = {};
+    const float* versionLive[numVersionSources] = {};
+    const float* versionSource[maxTableVersions][numVersionSources] = {};
 };
 static_assert(sizeof(float) * maxOpLanes % 32 == 0 && sizeof(const float*) * maxOpLanes % 32 == 0);
 

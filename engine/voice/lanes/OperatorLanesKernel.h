@@ -334,9 +334,20 @@ void renderAll(State& st, const Program& prog, const float* pitchBend, const flo
 
 // ---- one lane per operator ----
 
+// What a lane whose table or map is `live` reads in table version v (the live one past the last version).
+inline const float* tableVersion(const OpLaneState& st, int v, const float* live)
+{
+    if (v >= st.numVersions)
+        return live;
+    for (int i = 0; i < OpLaneState::numVersionSources; ++i)
+        if (st.versionLive[i] == live)
+            return st.versionSource[v][i];
+    return live;
+}
+
 // Every lane's entries i and i + 1 from its own table (the last entry's neighbour is the first).
 template <typename V>
-[[gnu::always_inline]] inline void readTables(const OpLaneState& st, int o, bool uniform, typename V::I i0,
+[[gnu::always_inline]] inline void readTables(const float* const* tables, bool uniform, typename V::I i0,
                                               typename V::F firstEntries, typename V::F& t0,
                                               typename V::F& t1)
 {
@@ -344,9 +355,9 @@ template <typename V>
     const I isLast = V::eqi(i0, V::set1i(tableSize - 1));
     const I at = V::selecti(isLast, V::set1i(tableSize - 2), i0);
     if (uniform)
-        V::gatherPair(st.table[o], at, t0, t1);
+        V::gatherPair(tables[0], at, t0, t1);
     else
-        V::gatherPairLanes(&st.table[o], at, t0, t1);
+        V::gatherPairLanes(tables, at, t0, t1);
     t0 = V::select(V::castf(isLast), t1, t0);
     t1 = V::select(V::castf(isLast), firstEntries, t1);
 }
@@ -558,14 +569,38 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
         }
     }
 
+    // The tables and maps the lanes read, version by version: a run that goes on over table steps taken
+    // ahead reads each step's tables from the rows it covers (the live ones after the last).
+    const float* tables[V::width];
+    const float* maps[V::width];
+    // Lanes that read one table and one map (the same operator of several voices) look their version up
+    // once.
     bool uniform = true;
-    alignas(32) float first[V::width];
-    for (int l = 0; l < V::width; ++l)
-    {
+    for (int l = 1; l < V::width; ++l)
         uniform = uniform && st.table[o + l] == st.table[o] && st.map[o + l] == st.map[o];
-        first[l] = st.table[o + l][0];
-    }
-    const F firstEntries = V::load(first);
+    F firstEntries;
+    int version = 0;
+    while (version < st.numVersions && st.versionEnd[version] <= sample)
+        ++version;
+    const auto readVersion = [&]
+    {
+        if (uniform)
+        {
+            tables[0] = tableVersion(st, version, st.table[o]);
+            maps[0] = tableVersion(st, version, st.map[o]);
+            firstEntries = V::set1(tables[0][0]);
+            return;
+        }
+        alignas(32) float first[V::width];
+        for (int l = 0; l < V::width; ++l)
+        {
+            tables[l] = tableVersion(st, version, st.table[o + l]);
+            maps[l] = tableVersion(st, version, st.map[o + l]);
+            first[l] = tables[l][0];
+        }
+        firstEntries = V::load(first);
+    };
+    readVersion();
     const bool anyNoise = V::movemaski(noise) != 0;
 
     const F bend = V::set1(st.pitchBend);
@@ -584,8 +619,13 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
     const int factor = st.factor;
     const int rows = samples * factor;
     [[maybe_unused]] int j = 0, step = 0;
-    for (int row = 0; row < rows; ++row)
+    for (int row = 0;; readVersion())
     {
+        // Noise reads no table: its rows run in one span.
+        const int spanEnd = !noiseOnly && version < st.numVersions
+                                ? std::min(rows, (st.versionEnd[version++] - sample) * factor)
+                                : rows;
+        for (; row < spanEnd; ++row)
         {
             F p;
             if constexpr (withFm)
@@ -633,7 +673,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                     I index = V::truncate(p);
                     index =
                         V::selecti(V::gti(index, V::set1i(tableSize - 1)), V::set1i(tableSize - 1), index);
-                    const F m = uniform ? V::gather(st.map[o], index) : V::gatherLanes(&st.map[o], index);
+                    const F m = uniform ? V::gather(maps[0], index) : V::gatherLanes(maps, index);
                     F mq = V::add(V::mul(d, m), V::mul(V::sub(one, d), p));
                     mq = V::select(V::ge(mq, zero), mq, zero);
                     mq = V::select(V::gt(mq, V::set1(highestPosition)), V::set1(highestPosition), mq);
@@ -643,7 +683,7 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                 const I i0 = V::truncate(q);
                 const F frac = V::sub(q, V::tofloat(i0));
                 F t0, t1;
-                readTables<V>(st, o, uniform, i0, firstEntries, t0, t1);
+                readTables<V>(tables, uniform, i0, firstEntries, t0, t1);
                 s = V::select(V::ge(frac, V::set1(epsilon)), V::add(t0, V::mul(V::sub(t1, t0), frac)), t0);
                 if (anyNoise)
                     s = V::select(V::castf(noise), V::load(&st.noiseValues[row][o]), s);
@@ -676,6 +716,8 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
                     ++j;
                 }
         }
+        if (row >= rows)
+            break;
     }
 
     V::store(&st.phase[o], phase);
