@@ -1,6 +1,9 @@
 #include "engine/dsp/Convolver.h"
 
 #include "engine/dsp/DspAvx2.h"
+#include "engine/dsp/DspAvx512.h"
+
+#include <atomic>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +14,12 @@ namespace
 {
 // Larger blocks are refused rather than overflowing the power-of-two rounding.
 constexpr size_t maxBlockSize = (size_t)1 << 24;
+
+unsigned long long newGeneration()
+{
+    static std::atomic<unsigned long long> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 size_t nextPowerOfTwo(size_t n)
 {
@@ -99,6 +108,7 @@ bool Convolver::init(size_t requestedBlockSize, const float* ir, size_t irLen)
     block.resize(blockSize);
     fill = 0;
     newest = 0;
+    generation = newGeneration();
     return true;
 }
 
@@ -116,36 +126,83 @@ void Convolver::process(const float* input, float* output, size_t len)
     {
         const size_t pos = fill;
         const size_t n = std::min(len - done, blockSize - fill);
-        const bool blockStart = fill == 0;
-
-        // The chunk's input is taken before its output is written, so in-place calls are safe.
-        std::memmove(block.data() + pos, input + done, n * sizeof(float));
-
-        std::memcpy(work.data(), block.data(), blockSize * sizeof(float));
-        std::fill(work.data() + blockSize, work.data() + fftSize, 0.0f);
-        Spectrum& current = inputSpectra[newest];
-        fft.fft(work.data(), current.re.data(), current.im.data());
-
-        if (blockStart)
+        takeChunk(input + done, n);
+        if (pos == 0)
             sumOlderProducts();
-
-        std::memcpy(total.re.data(), olderSum.re.data(), binCount * sizeof(float));
-        std::memcpy(total.im.data(), olderSum.im.data(), binCount * sizeof(float));
-        multiplyAddSpectra(total, current, irSpectra[0]);
-
-        fft.ifft(work.data(), total.re.data(), total.im.data());
-        addArrays(output + done, work.data() + pos, overlap.data() + pos, n);
-
-        fill += n;
+        giveChunk(output + done, pos, n);
         done += n;
-        if (fill == blockSize)
-        {
-            block.setZero();
-            fill = 0;
-            std::memcpy(overlap.data(), work.data() + blockSize, blockSize * sizeof(float));
-            newest = newest == 0 ? partCount - 1 : newest - 1;
-        }
     }
+}
+
+void Convolver::processPair(Convolver& a, Convolver& b, const float* inputA, float* outputA,
+                            const float* inputB, float* outputB, size_t len)
+{
+    const bool lockstep = a.partCount > 0 && a.blockSize == b.blockSize && a.partCount == b.partCount &&
+                          a.fill == b.fill && a.newest == b.newest && a.sharesResponseWith(b);
+    if (!lockstep)
+    {
+        a.process(inputA, outputA, len);
+        b.process(inputB, outputB, len);
+        return;
+    }
+    size_t done = 0;
+    while (done < len)
+    {
+        const size_t pos = a.fill;
+        const size_t n = std::min(len - done, a.blockSize - a.fill);
+        a.takeChunk(inputA + done, n);
+        b.takeChunk(inputB + done, n);
+        if (pos == 0)
+            sumOlderProductsPair(a, b);
+        a.giveChunk(outputA + done, pos, n);
+        b.giveChunk(outputB + done, pos, n);
+        done += n;
+    }
+}
+
+void Convolver::takeChunk(const float* input, size_t n)
+{
+    // The chunk's input is taken before its output is written, so in-place calls are safe.
+    std::memmove(block.data() + fill, input, n * sizeof(float));
+    std::memcpy(work.data(), block.data(), blockSize * sizeof(float));
+    std::fill(work.data() + blockSize, work.data() + fftSize, 0.0f);
+    Spectrum& current = inputSpectra[newest];
+    fft.fft(work.data(), current.re.data(), current.im.data());
+}
+
+void Convolver::giveChunk(float* output, size_t pos, size_t n)
+{
+    std::memcpy(total.re.data(), olderSum.re.data(), binCount * sizeof(float));
+    std::memcpy(total.im.data(), olderSum.im.data(), binCount * sizeof(float));
+    multiplyAddSpectra(total, inputSpectra[newest], irSpectra[0]);
+
+    fft.ifft(work.data(), total.re.data(), total.im.data());
+    addArrays(output, work.data() + pos, overlap.data() + pos, n);
+
+    fill += n;
+    if (fill == blockSize)
+    {
+        block.setZero();
+        fill = 0;
+        std::memcpy(overlap.data(), work.data() + blockSize, blockSize * sizeof(float));
+        newest = newest == 0 ? partCount - 1 : newest - 1;
+    }
+}
+
+bool Convolver::sharesResponseWith(const Convolver& other) const
+{
+    if (other.generation == sameResponseAs)
+        return true;
+    if (other.generation == otherResponseThan)
+        return false;
+    bool same = other.partCount == partCount && other.binCount == binCount;
+    for (size_t i = 0; same && i < partCount; ++i)
+        same =
+            std::memcmp(irSpectra[i].re.data(), other.irSpectra[i].re.data(), binCount * sizeof(float)) ==
+                0 &&
+            std::memcmp(irSpectra[i].im.data(), other.irSpectra[i].im.data(), binCount * sizeof(float)) == 0;
+    (same ? sameResponseAs : otherResponseThan) = other.generation;
+    return same;
 }
 
 void Convolver::sumOlderProducts()
@@ -175,6 +232,48 @@ void Convolver::sumOlderProducts()
         }
         dsp_avx2::multiplyAddManySpectraAvx2(olderSum.re.data(), olderSum.im.data(), aRe, aIm, bRe, bIm,
                                              terms, binCount);
+    }
+}
+
+void Convolver::sumOlderProductsPair(Convolver& a, Convolver& b)
+{
+    static const bool wide = dsp_avx2::available();
+    static const bool wider = wide && dsp_avx512::available();
+    if (!wide)
+    {
+        a.sumOlderProducts();
+        b.sumOlderProducts();
+        return;
+    }
+    a.olderSum.setZero();
+    b.olderSum.setZero();
+    const size_t partCount = a.partCount, newest = a.newest;
+    constexpr size_t batch = 32;
+    const float *irRe[batch], *irIm[batch], *inRe[2][batch], *inIm[2][batch];
+    float* accRe[2] = {a.olderSum.re.data(), b.olderSum.re.data()};
+    float* accIm[2] = {a.olderSum.im.data(), b.olderSum.im.data()};
+    const float* const* re[2] = {inRe[0], inRe[1]};
+    const float* const* im[2] = {inIm[0], inIm[1]};
+    for (size_t first = 1; first < partCount; first += batch)
+    {
+        const size_t terms = std::min(batch, partCount - first);
+        for (size_t t = 0; t < terms; ++t)
+        {
+            const Spectrum& ir = a.irSpectra[first + t];
+            irRe[t] = ir.re.data();
+            irIm[t] = ir.im.data();
+            Convolver* const sides[2] = {&a, &b};
+            for (int c = 0; c < 2; ++c)
+            {
+                const Spectrum& in = sides[c]->inputSpectra[(newest + first + t) % partCount];
+                inRe[c][t] = in.re.data();
+                inIm[c][t] = in.im.data();
+            }
+        }
+        if (wider)
+            dsp_avx512::multiplyAddManySpectraPair(accRe, accIm, irRe, irIm, re, im, terms, a.binCount);
+        else
+            dsp_avx2::multiplyAddManySpectraPairAvx2(accRe, accIm, irRe, irIm, re, im, terms, a.binCount);
     }
 }
 
@@ -218,6 +317,7 @@ void Convolver::reset()
     overlap.release();
     block.release();
     fft.init(0);
+    generation = newGeneration();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -275,46 +375,76 @@ void ImprovConv::process(const float* input, float* output, size_t len)
     while (done < len)
     {
         const size_t n = std::min(len - done, headBlockSize - tailFill % headBlockSize);
-        const float* in = input + done;
-        float* out = output + done;
-
-        std::memmove(tailIn.data() + tailFill, in, n * sizeof(float));
-        headConv.process(in, out, n);
-
-        if (!tail0Ready.empty())
-            addArrays(out, out, tail0Ready.data() + readyPos, n);
-        if (!tailReady.empty())
-            addArrays(out, out, tailReady.data() + readyPos, n);
-        readyPos += n;
-        tailFill += n;
-
-        if (!tail0Ready.empty() && tailFill % headBlockSize == 0)
-        {
-            const size_t start = tailFill - headBlockSize;
-            // The head has just transformed this very block: the second stage takes its spectrum.
-            if (headConv.isEmpty())
-                tail0Conv.process(tailIn.data() + start, tail0Out.data() + start, headBlockSize);
-            else
-                tail0Conv.processBlockSpectrum(headConv.lastBlockSpectrum(), tail0Out.data() + start);
-            if (tailFill == tailBlockSize)
-                tail0Ready.swap(tail0Out);
-        }
-
-        if (!tailReady.empty() && tailFill == tailBlockSize && tailJobIn.size() == tailBlockSize &&
-            tailOut.size() == tailBlockSize)
-        {
-            finishTailBlock();
-            tailReady.swap(tailOut);
-            std::memcpy(tailJobIn.data(), tailIn.data(), tailBlockSize * sizeof(float));
-            runTailBlock();
-        }
-
-        if (tailFill == tailBlockSize)
-        {
-            tailFill = 0;
-            readyPos = 0;
-        }
+        std::memmove(tailIn.data() + tailFill, input + done, n * sizeof(float));
+        headConv.process(input + done, output + done, n);
+        afterHead(output + done, n);
         done += n;
+    }
+}
+
+void ImprovConv::processPair(ImprovConv& a, ImprovConv& b, float* bufferA, float* bufferB, size_t len)
+{
+    const bool lockstep = a.headBlockSize == b.headBlockSize && a.tailBlockSize == b.tailBlockSize &&
+                          a.tailIn.size() == b.tailIn.size() && a.tailFill == b.tailFill;
+    if (!lockstep)
+    {
+        a.process(bufferA, bufferA, len);
+        b.process(bufferB, bufferB, len);
+        return;
+    }
+    if (a.tailIn.empty())
+    {
+        Convolver::processPair(a.headConv, b.headConv, bufferA, bufferA, bufferB, bufferB, len);
+        return;
+    }
+    size_t done = 0;
+    while (done < len)
+    {
+        const size_t n = std::min(len - done, a.headBlockSize - a.tailFill % a.headBlockSize);
+        std::memmove(a.tailIn.data() + a.tailFill, bufferA + done, n * sizeof(float));
+        std::memmove(b.tailIn.data() + b.tailFill, bufferB + done, n * sizeof(float));
+        Convolver::processPair(a.headConv, b.headConv, bufferA + done, bufferA + done, bufferB + done,
+                               bufferB + done, n);
+        a.afterHead(bufferA + done, n);
+        b.afterHead(bufferB + done, n);
+        done += n;
+    }
+}
+
+void ImprovConv::afterHead(float* out, size_t n)
+{
+    if (!tail0Ready.empty())
+        addArrays(out, out, tail0Ready.data() + readyPos, n);
+    if (!tailReady.empty())
+        addArrays(out, out, tailReady.data() + readyPos, n);
+    readyPos += n;
+    tailFill += n;
+
+    if (!tail0Ready.empty() && tailFill % headBlockSize == 0)
+    {
+        const size_t start = tailFill - headBlockSize;
+        // The head has just transformed this very block: the second stage takes its spectrum.
+        if (headConv.isEmpty())
+            tail0Conv.process(tailIn.data() + start, tail0Out.data() + start, headBlockSize);
+        else
+            tail0Conv.processBlockSpectrum(headConv.lastBlockSpectrum(), tail0Out.data() + start);
+        if (tailFill == tailBlockSize)
+            tail0Ready.swap(tail0Out);
+    }
+
+    if (!tailReady.empty() && tailFill == tailBlockSize && tailJobIn.size() == tailBlockSize &&
+        tailOut.size() == tailBlockSize)
+    {
+        finishTailBlock();
+        tailReady.swap(tailOut);
+        std::memcpy(tailJobIn.data(), tailIn.data(), tailBlockSize * sizeof(float));
+        runTailBlock();
+    }
+
+    if (tailFill == tailBlockSize)
+    {
+        tailFill = 0;
+        readyPos = 0;
     }
 }
 

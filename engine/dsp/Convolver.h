@@ -110,6 +110,10 @@ public:
     // (another convolver's of the same block size, say): the forward transform is skipped. Does nothing
     // unless the convolver is at a block boundary and the spectrum has its bin count.
     void processBlockSpectrum(const Spectrum& spectrum, float* output);
+    // a.process(inputA, outputA, len) and b.process(inputB, outputB, len), to the bit. Two convolvers of one
+    // response that have taken the same count of samples read the response's spectra once for both.
+    static void processPair(Convolver& a, Convolver& b, const float* inputA, float* outputA,
+                            const float* inputB, float* outputB, size_t len);
     void reset();
 
     bool isEmpty() const { return partCount == 0; }
@@ -124,6 +128,15 @@ public:
 private:
     // olderSum: the products of the response's later blocks with the older input blocks.
     void sumOlderProducts();
+    // Both convolvers' sumOlderProducts, a's response spectra serving both.
+    static void sumOlderProductsPair(Convolver& a, Convolver& b);
+    // A chunk of process: the input into the block and its spectrum, then (after the older products at a
+    // block start) the output.
+    void takeChunk(const float* input, size_t n);
+    void giveChunk(float* output, size_t pos, size_t n);
+    // Whether other's response spectra are this one's, to the bit (the answer kept until either is set up
+    // again).
+    bool sharesResponseWith(const Convolver& other) const;
 
     size_t blockSize = 0;
     size_t fftSize = 0;
@@ -140,6 +153,9 @@ private:
     size_t newest = 0;
     SampleBuffer block;
     size_t fill = 0;
+    // Every set-up and reset gives a new one.
+    unsigned long long generation = 0;
+    mutable unsigned long long sameResponseAs = 0, otherResponseThan = 0;
 };
 
 // Two-stage convolution for long responses: a head convolver with a short block over the first tail block
@@ -162,6 +178,9 @@ public:
     bool init(size_t headBlockSize, const float* ir, size_t irLen,
               size_t tailBlockSize = defaultTailBlockSize);
     void process(const float* input, float* output, size_t len);
+    // a.process(bufferA, bufferA, len) and b.process(bufferB, bufferB, len), to the bit; two convolvers of
+    // one response fed alike share their response's reads.
+    static void processPair(ImprovConv& a, ImprovConv& b, float* bufferA, float* bufferB, size_t len);
     void reset();
 
     size_t getHeadBlockSize() const { return headBlockSize; }
@@ -176,6 +195,10 @@ protected:
     virtual void finishTailBlock();
 
 private:
+    // A chunk's work after the head's: the tail stages' outputs added to out, out being the chunk's n
+    // samples (within one head block), the chunk's input already kept.
+    void afterHead(float* out, size_t n);
+
     size_t headBlockSize = 0;
     size_t tailBlockSize = 0;
     Convolver headConv;

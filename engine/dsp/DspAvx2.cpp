@@ -98,6 +98,55 @@ void multiplyAddManySpectraAvx2(float* accRe, float* accIm, const float* const* 
         }
 }
 
+void multiplyAddManySpectraPairAvx2(float* const* accRe, float* const* accIm, const float* const* aRe,
+                                    const float* const* aIm, const float* const* const* bRe,
+                                    const float* const* const* bIm, size_t terms, size_t count)
+{
+    size_t i = 0;
+    // Two vectors of bins of both accumulators at a time: each term's shared pair is loaded once for both.
+    for (; i + 16 <= count; i += 16)
+    {
+        __m256 sumRe[2][2], sumIm[2][2];
+        for (int c = 0; c < 2; ++c)
+            for (int u = 0; u < 2; ++u)
+            {
+                sumRe[c][u] = _mm256_loadu_ps(accRe[c] + i + 8 * u);
+                sumIm[c][u] = _mm256_loadu_ps(accIm[c] + i + 8 * u);
+            }
+        for (size_t t = 0; t < terms; ++t)
+        {
+            const float* const pr = aRe[t] + i;
+            const float* const pi = aIm[t] + i;
+            for (int u = 0; u < 2; ++u)
+            {
+                const __m256 ar = _mm256_loadu_ps(pr + 8 * u), ai = _mm256_loadu_ps(pi + 8 * u);
+                for (int c = 0; c < 2; ++c)
+                {
+                    const __m256 br = _mm256_loadu_ps(bRe[c][t] + i + 8 * u);
+                    const __m256 bi = _mm256_loadu_ps(bIm[c][t] + i + 8 * u);
+                    sumRe[c][u] = _mm256_add_ps(sumRe[c][u],
+                                                _mm256_sub_ps(_mm256_mul_ps(ar, br), _mm256_mul_ps(ai, bi)));
+                    sumIm[c][u] = _mm256_add_ps(sumIm[c][u],
+                                                _mm256_add_ps(_mm256_mul_ps(ai, br), _mm256_mul_ps(ar, bi)));
+                }
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int u = 0; u < 2; ++u)
+            {
+                _mm256_storeu_ps(accRe[c] + i + 8 * u, sumRe[c][u]);
+                _mm256_storeu_ps(accIm[c] + i + 8 * u, sumIm[c][u]);
+            }
+    }
+    for (; i < count; ++i)
+        for (int c = 0; c < 2; ++c)
+            for (size_t t = 0; t < terms; ++t)
+            {
+                accRe[c][i] += aRe[t][i] * bRe[c][t][i] - aIm[t][i] * bIm[c][t][i];
+                accIm[c][i] += aIm[t][i] * bRe[c][t][i] + aRe[t][i] * bIm[c][t][i];
+            }
+}
+
 namespace
 {
 // Four doubles in reverse order.

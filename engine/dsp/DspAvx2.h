@@ -17,6 +17,11 @@ void addAvx2(float* dest, const float* source, size_t count);
 // The same over terms pairs (a[t], b[t]) in turn, each bin's sum held in a register across the terms.
 void multiplyAddManySpectraAvx2(float* accRe, float* accIm, const float* const* aRe, const float* const* aIm,
                                 const float* const* bRe, const float* const* bIm, size_t terms, size_t count);
+// The same for two accumulators c = 0, 1 that share the first factors a[t]: acc[c] += a[t] x b[c][t], each
+// accumulator's bins summed in the same order as multiplyAddManySpectraAvx2 sums them.
+void multiplyAddManySpectraPairAvx2(float* const* accRe, float* const* accIm, const float* const* aRe,
+                                    const float* const* aIm, const float* const* const* bRe,
+                                    const float* const* const* bIm, size_t terms, size_t count);
 // The forward real FFT's first steps: the even (real part) and odd (imaginary part) samples of data
 // loaded in bit-reversed order (rev: each position's bit-reversed index) and the butterfly passes of
 // half-length 1 and 2 on them, into zr and zi; n (complex points) a multiple of 16.

@@ -51,6 +51,51 @@ __attribute__((noinline)) void fftPassesAvx512(double* zr, double* zi, size_t n,
         }
     }
 }
+
+__attribute__((noinline)) void
+multiplyAddManySpectraPairAvx512(float* const* accRe, float* const* accIm, const float* const* aRe,
+                                 const float* const* aIm, const float* const* const* bRe,
+                                 const float* const* const* bIm, size_t terms, size_t count)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m512 sumRe[2], sumIm[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            sumRe[c] = _mm512_loadu_ps(accRe[c] + i);
+            sumIm[c] = _mm512_loadu_ps(accIm[c] + i);
+        }
+        for (size_t t = 0; t < terms; ++t)
+        {
+            const __m512 ar = _mm512_loadu_ps(aRe[t] + i), ai = _mm512_loadu_ps(aIm[t] + i);
+            _mm_prefetch((const char*)(aRe[t] + i + 16), _MM_HINT_T0);
+            _mm_prefetch((const char*)(aIm[t] + i + 16), _MM_HINT_T0);
+            for (int c = 0; c < 2; ++c)
+            {
+                _mm_prefetch((const char*)(bRe[c][t] + i + 16), _MM_HINT_T0);
+                _mm_prefetch((const char*)(bIm[c][t] + i + 16), _MM_HINT_T0);
+                const __m512 br = _mm512_loadu_ps(bRe[c][t] + i), bi = _mm512_loadu_ps(bIm[c][t] + i);
+                sumRe[c] =
+                    _mm512_add_ps(sumRe[c], _mm512_sub_ps(_mm512_mul_ps(ar, br), _mm512_mul_ps(ai, bi)));
+                sumIm[c] =
+                    _mm512_add_ps(sumIm[c], _mm512_add_ps(_mm512_mul_ps(ai, br), _mm512_mul_ps(ar, bi)));
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            _mm512_storeu_ps(accRe[c] + i, sumRe[c]);
+            _mm512_storeu_ps(accIm[c] + i, sumIm[c]);
+        }
+    }
+    for (; i < count; ++i)
+        for (int c = 0; c < 2; ++c)
+            for (size_t t = 0; t < terms; ++t)
+            {
+                accRe[c][i] += aRe[t][i] * bRe[c][t][i] - aIm[t][i] * bIm[c][t][i];
+                accIm[c][i] += aIm[t][i] * bRe[c][t][i] + aRe[t][i] * bIm[c][t][i];
+            }
+}
 } // namespace
 
 namespace dsp_avx512
@@ -65,5 +110,12 @@ void fftPasses(double* zr, double* zi, size_t n, const double* twiddleRe, const 
                bool inverse)
 {
     fftPassesAvx512(zr, zi, n, twiddleRe, twiddleIm, inverse);
+}
+
+void multiplyAddManySpectraPair(float* const* accRe, float* const* accIm, const float* const* aRe,
+                                const float* const* aIm, const float* const* const* bRe,
+                                const float* const* const* bIm, size_t terms, size_t count)
+{
+    multiplyAddManySpectraPairAvx512(accRe, accIm, aRe, aIm, bRe, bIm, terms, count);
 }
 } // namespace dsp_avx512

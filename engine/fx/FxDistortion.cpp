@@ -404,3 +404,27 @@ void FxDistortion::processCabinet(float* buffer, int numSamples)
     for (int i = 0; i < numSamples; ++i)
         buffer[i] *= 2.7f;
 }
+
+void FxDistortion::processCabinetPair(FxDistortion& left, FxDistortion& right, float* l, float* r,
+                                      int numSamples)
+{
+    if (left.cabinetBypass || right.cabinetBypass)
+    {
+        left.processCabinet(l, numSamples);
+        right.processCabinet(r, numSamples);
+        return;
+    }
+    if (numSamples <= 0)
+        return;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        l[i] *= 0.02f;
+        r[i] *= 0.02f;
+    }
+    fftconvolver::ImprovConv::processPair(left.cabinet, right.cabinet, l, r, (size_t)numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        l[i] *= 2.7f;
+        r[i] *= 2.7f;
+    }
+}

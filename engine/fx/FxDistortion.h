@@ -163,6 +163,10 @@ public:
 
     // x 0.02, the cabinet, x 2.7 over a whole block; nothing while the cabinet is switched off.
     void processCabinet(float* buffer, int numSamples);
+    // left.processCabinet(l, n) and right.processCabinet(r, n), to the bit; cabinets fed alike share
+    // their response's reads.
+    static void processCabinetPair(FxDistortion& left, FxDistortion& right, float* l, float* r,
+                                   int numSamples);
     void loadCabinet();
 
     float getSampleRate() const { return sampleRate; }

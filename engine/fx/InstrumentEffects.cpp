@@ -328,9 +328,11 @@ void Instrument::applyCabinets(float* const* channels, int numChannels, int numS
 {
     if (!effectSwitches[fxDistortion] || numSamples <= 0)
         return;
-    distortionLeft.processCabinet(channels[0], numSamples);
     if (numChannels > 1)
-        distortionRight.processCabinet(channels[1], numSamples);
+        FxDistortion::processCabinetPair(distortionLeft, distortionRight, channels[0], channels[1],
+                                         numSamples);
+    else
+        distortionLeft.processCabinet(channels[0], numSamples);
 }
 
 void Instrument::clearDelayAndReverb()

@@ -1,6 +1,7 @@
 #include "engine/fx/LfoSines.h"
 
 #include "engine/fx/FxChorusAvx2.h"
+#include "engine/fx/LfoSinesAvx512.h"
 
 #include <cmath>
 #include <cstdint>
@@ -48,6 +49,24 @@ bool matchesLibrary()
 }
 
 const bool fast = matchesLibrary();
+
+// Eight at a time where the processor has AVX-512: the same steps lane for lane, checked the same way.
+bool widerMatches()
+{
+    if (!fast || !lfo_sines_avx512::available())
+        return false;
+    constexpr int count = 4096;
+    static float phases[count], narrow[count], wide[count];
+    const float twoPi = 6.2831855f;
+    for (int k = 0; k < count; ++k)
+        phases[k] = twoPi * (float)k / (float)count;
+    phases[count - 1] = std::nextafter(twoPi, 0.0f);
+    if (!chorus_avx2::sines(phases, narrow, count) || !lfo_sines_avx512::sines(phases, wide, count))
+        return false;
+    return std::memcmp(narrow, wide, sizeof narrow) == 0;
+}
+
+const bool wider = widerMatches();
 } // namespace
 
 namespace lfo_sines
@@ -59,6 +78,8 @@ bool vectorised()
 
 void compute(const float* phase, float* out, int n)
 {
+    if (wider && lfo_sines_avx512::sines(phase, out, n))
+        return;
     if (fast && chorus_avx2::sines(phase, out, n))
         return;
     for (int k = 0; k < n; ++k)

@@ -296,3 +296,102 @@ TEST_F(ImprovConvAgainstDirect, ResetAndInitStartAFreshHistory)
     const auto got = runInCalls(conv, *input, {256}, true);
     EXPECT_LT(worstError(got, *expected), tolerance());
 }
+
+// Pairs of convolvers run together must give what each gives alone, to the bit: of one response in
+// lockstep (the response read once for both), of two responses, out of step, and after the second one is
+// set up again with another response once the two have run as a pair.
+TEST(Convolver, PairsRenderWhatEachRendersAlone)
+{
+    const auto irA = decayingResponse(3000, 41), irB = decayingResponse(3000, 42);
+    const auto irShort = decayingResponse(700, 43);
+    const auto inA = randomSignal(4000, 44), inB = randomSignal(4000, 45);
+    struct Case
+    {
+        const char* name;
+        const std::vector<float>* second; // the second convolver's response
+        size_t lead;                      // samples the second one takes alone first
+        const std::vector<float>* later;  // its response after the first half, or none
+    };
+    const Case cases[] = {{"one response", &irA, 0, nullptr},
+                          {"two responses", &irB, 0, nullptr},
+                          {"out of step", &irA, 5, nullptr},
+                          {"one, then another", &irA, 0, &irB},
+                          {"one, then a shorter one", &irA, 0, &irShort}};
+    const std::vector<size_t> pattern = {128, 1, 300, 64, 7, 1000, 128};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fftconvolver::Convolver pairA, pairB, aloneA, aloneB;
+        pairA.init(128, irA.data(), irA.size());
+        aloneA.init(128, irA.data(), irA.size());
+        pairB.init(128, c.second->data(), c.second->size());
+        aloneB.init(128, c.second->data(), c.second->size());
+        std::vector<float> lead(c.lead, 0.5f), leadOut(c.lead);
+        pairB.process(lead.data(), leadOut.data(), lead.size());
+        aloneB.process(lead.data(), leadOut.data(), lead.size());
+
+        std::vector<float> outA(inA.size()), outB(inB.size()), wantA(inA.size()), wantB(inB.size());
+        const std::vector<float>* later = c.later;
+        size_t pos = 0;
+        for (size_t call = 0; pos < inA.size(); ++call)
+        {
+            if (later != nullptr && pos >= inA.size() / 2)
+            {
+                pairB.init(128, later->data(), later->size());
+                aloneB.init(128, later->data(), later->size());
+                pairA.init(128, irA.data(), irA.size());
+                aloneA.init(128, irA.data(), irA.size());
+                later = nullptr;
+            }
+            const size_t n = std::min(pattern[call % pattern.size()], inA.size() - pos);
+            fftconvolver::Convolver::processPair(pairA, pairB, inA.data() + pos, outA.data() + pos,
+                                                 inB.data() + pos, outB.data() + pos, n);
+            aloneA.process(inA.data() + pos, wantA.data() + pos, n);
+            aloneB.process(inB.data() + pos, wantB.data() + pos, n);
+            pos += n;
+        }
+        for (size_t i = 0; i < inA.size(); ++i)
+        {
+            ASSERT_EQ(outA[i], wantA[i]) << "first, sample " << i;
+            ASSERT_EQ(outB[i], wantB[i]) << "second, sample " << i;
+        }
+    }
+}
+
+// The same for the two-stage convolver, in place as the cabinet runs it, with both tail stages in use.
+TEST_F(ImprovConvAgainstDirect, PairsRenderWhatEachRendersAlone)
+{
+    const auto other = decayingResponse(10000, 46);
+    const std::vector<size_t> pattern = {512, 1, 128, 4096, 77, 300};
+    for (const std::vector<float>* second : {(const std::vector<float>*)ir, &other})
+        for (size_t lead : {(size_t)0, (size_t)3})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (second == ir ? "one response" : "two responses") << ", lead " << lead);
+            fftconvolver::ImprovConv pairA, pairB, aloneA, aloneB;
+            pairA.init(128, ir->data(), ir->size(), 512);
+            aloneA.init(128, ir->data(), ir->size(), 512);
+            pairB.init(128, second->data(), second->size(), 512);
+            aloneB.init(128, second->data(), second->size(), 512);
+            std::vector<float> warm(lead, 0.25f), warmToo(lead, 0.25f);
+            pairB.process(warm.data(), warm.data(), lead);
+            aloneB.process(warmToo.data(), warmToo.data(), lead);
+
+            std::vector<float> a = *input, b(input->rbegin(), input->rend());
+            std::vector<float> wantA = a, wantB = b;
+            size_t pos = 0;
+            for (size_t call = 0; pos < a.size(); ++call)
+            {
+                const size_t n = std::min(pattern[call % pattern.size()], a.size() - pos);
+                fftconvolver::ImprovConv::processPair(pairA, pairB, a.data() + pos, b.data() + pos, n);
+                aloneA.process(wantA.data() + pos, wantA.data() + pos, n);
+                aloneB.process(wantB.data() + pos, wantB.data() + pos, n);
+                pos += n;
+            }
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                ASSERT_EQ(a[i], wantA[i]) << "first, sample " << i;
+                ASSERT_EQ(b[i], wantB[i]) << "second, sample " << i;
+            }
+        }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/dsp/DspAvx2.h"
+#include "engine/dsp/DspAvx512.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -41,12 +42,45 @@ TEST(DspAvx2, ManyTermsMultiplyAddAsTheTermByTermSumToTheBit)
                     expectRe[i] += aRe[t][i] * bRe[t][i] - aIm[t][i] * bIm[t][i];
                     expectIm[i] += aIm[t][i] * bRe[t][i] + aRe[t][i] * bIm[t][i];
                 }
-            dsp_avx2::multiplyAddManySpectraAvx2(accRe.data(), accIm.data(), aRe.data(), aIm.data(),
-                                                 bRe.data(), bIm.data(), terms, count);
+            // The pair forms: the same first factors with a second accumulator over other second factors
+            // (b's in reverse term order), each accumulator summed as alone.
+            auto otherRe = randomSignal(count, 93), otherIm = randomSignal(count, 94);
+            auto expectOtherRe = otherRe, expectOtherIm = otherIm;
+            std::vector<const float*> cRe(bRe.rbegin(), bRe.rend()), cIm(bIm.rbegin(), bIm.rend());
             for (size_t i = 0; i < count; ++i)
+                for (size_t t = 0; t < terms; ++t)
+                {
+                    expectOtherRe[i] += aRe[t][i] * cRe[t][i] - aIm[t][i] * cIm[t][i];
+                    expectOtherIm[i] += aIm[t][i] * cRe[t][i] + aRe[t][i] * cIm[t][i];
+                }
+            for (int form = 0; form < 3; ++form)
             {
-                ASSERT_EQ(accRe[i], expectRe[i]) << count << " bins, " << terms << " terms, bin " << i;
-                ASSERT_EQ(accIm[i], expectIm[i]) << count << " bins, " << terms << " terms, bin " << i;
+                if (form == 2 && !dsp_avx512::available())
+                    continue;
+                auto re = accRe, im = accIm, re2 = otherRe, im2 = otherIm;
+                float* pairRe[2] = {re.data(), re2.data()};
+                float* pairIm[2] = {im.data(), im2.data()};
+                const float* const* secondRe[2] = {bRe.data(), cRe.data()};
+                const float* const* secondIm[2] = {bIm.data(), cIm.data()};
+                if (form == 0)
+                    dsp_avx2::multiplyAddManySpectraAvx2(re.data(), im.data(), aRe.data(), aIm.data(),
+                                                         bRe.data(), bIm.data(), terms, count);
+                else if (form == 1)
+                    dsp_avx2::multiplyAddManySpectraPairAvx2(pairRe, pairIm, aRe.data(), aIm.data(), secondRe,
+                                                             secondIm, terms, count);
+                else
+                    dsp_avx512::multiplyAddManySpectraPair(pairRe, pairIm, aRe.data(), aIm.data(), secondRe,
+                                                           secondIm, terms, count);
+                for (size_t i = 0; i < count; ++i)
+                {
+                    ASSERT_EQ(re[i], expectRe[i])
+                        << "form " << form << ", " << count << " bins, " << terms << " terms, bin " << i;
+                    ASSERT_EQ(im[i], expectIm[i]) << "form " << form << ", bin " << i;
+                    if (form == 0)
+                        continue;
+                    ASSERT_EQ(re2[i], expectOtherRe[i]) << "form " << form << ", second, bin " << i;
+                    ASSERT_EQ(im2[i], expectOtherIm[i]) << "form " << form << ", second, bin " << i;
+                }
             }
         }
 }

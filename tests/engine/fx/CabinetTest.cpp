@@ -3,6 +3,7 @@
 #include "CabinetGenerator.h"
 #include "engine/fx/CabinetImpulse.h"
 #include "engine/fx/FxDistortion.h"
+#include "support/Signals.h"
 
 #include <cmath>
 #include <vector>
@@ -96,5 +97,40 @@ TEST(CabinetImpulse, CabinetConvolvesScaledAndSkipsWhenOff)
         const float expected =
             i < cabinet_impulse::length ? cabinet_impulse::samples[i] / 32768.0f * 0.054f : 0.0f;
         ASSERT_NEAR(buffer[(size_t)i], expected, 2e-6f) << i;
+    }
+}
+
+TEST(CabinetImpulse, CabinetPairsRenderWhatEachRendersAlone)
+{
+    // Both on (the response read once for both), either off, and both on after one ran alone for a while.
+    struct Case
+    {
+        bool leftOff, rightOff;
+        int leftLead;
+    };
+    const Case cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {false, false, 37}};
+    const auto left = randomSignal(3000, 51), right = randomSignal(3000, 52);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.leftOff << c.rightOff << c.leftLead);
+        FxDistortion pairL, pairR, aloneL, aloneR;
+        pairL.cabinetBypass = aloneL.cabinetBypass = c.leftOff;
+        pairR.cabinetBypass = aloneR.cabinetBypass = c.rightOff;
+        std::vector<float> lead((size_t)c.leftLead, 0.3f), leadToo = lead;
+        pairL.processCabinet(lead.data(), c.leftLead);
+        aloneL.processCabinet(leadToo.data(), c.leftLead);
+        std::vector<float> l = left, r = right, wantL = left, wantR = right;
+        for (size_t done = 0; done < l.size(); done += 512)
+        {
+            const int n = (int)std::min<size_t>(512, l.size() - done);
+            FxDistortion::processCabinetPair(pairL, pairR, l.data() + done, r.data() + done, n);
+            aloneL.processCabinet(wantL.data() + done, n);
+            aloneR.processCabinet(wantR.data() + done, n);
+        }
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_EQ(l[i], wantL[i]) << i;
+            ASSERT_EQ(r[i], wantR[i]) << i;
+        }
     }
 }
