@@ -4,6 +4,8 @@
 
 #include "engine/dsp/DspAvx2.h"
 
+#include "engine/dsp/Avx2Transpose.h"
+
 #include <immintrin.h>
 
 namespace dsp_avx2
@@ -345,26 +347,9 @@ void smootherRowsAvx2(float* state, const float* drive, const float* decay, floa
         for (auto& step : r)
             step = s = _mm256_sub_ps(d, _mm256_mul_ps(a, s));
         // Turned about: row l takes smoother l's eight steps.
-        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
-        const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
-        const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
-        const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
-        const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
-        _mm256_storeu_ps(rows[0] + n, _mm256_permute2f128_ps(u0, u4, 0x20));
-        _mm256_storeu_ps(rows[1] + n, _mm256_permute2f128_ps(u1, u5, 0x20));
-        _mm256_storeu_ps(rows[2] + n, _mm256_permute2f128_ps(u2, u6, 0x20));
-        _mm256_storeu_ps(rows[3] + n, _mm256_permute2f128_ps(u3, u7, 0x20));
-        _mm256_storeu_ps(rows[4] + n, _mm256_permute2f128_ps(u0, u4, 0x31));
-        _mm256_storeu_ps(rows[5] + n, _mm256_permute2f128_ps(u1, u5, 0x31));
-        _mm256_storeu_ps(rows[6] + n, _mm256_permute2f128_ps(u2, u6, 0x31));
-        _mm256_storeu_ps(rows[7] + n, _mm256_permute2f128_ps(u3, u7, 0x31));
+        transpose8x8(r);
+        for (int l = 0; l < 8; ++l)
+            _mm256_storeu_ps(rows[l] + n, r[l]);
     }
     for (; n < steps; ++n)
     {

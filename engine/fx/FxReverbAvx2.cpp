@@ -2,6 +2,8 @@
 // FxReverb::processStereoSample.
 #include "engine/fx/FxReverbAvx2.h"
 
+#include "engine/dsp/Avx2Transpose.h"
+
 #include <immintrin.h>
 
 namespace
@@ -11,30 +13,7 @@ __attribute__((always_inline)) inline __m256 flushed(__m256 v)
     return _mm256_sub_ps(_mm256_add_ps(v, _mm256_set1_ps(0.1f)), _mm256_set1_ps(0.1f));
 }
 
-// Rows become columns.
-__attribute__((always_inline)) inline void transpose(__m256 (&m)[8])
-{
-    const __m256 t0 = _mm256_unpacklo_ps(m[0], m[1]), t1 = _mm256_unpackhi_ps(m[0], m[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(m[2], m[3]), t3 = _mm256_unpackhi_ps(m[2], m[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(m[4], m[5]), t5 = _mm256_unpackhi_ps(m[4], m[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(m[6], m[7]), t7 = _mm256_unpackhi_ps(m[6], m[7]);
-    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
-    m[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-    m[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-    m[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-    m[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-    m[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-    m[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-    m[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-    m[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
-}
+using dsp_avx2::transpose8x8;
 
 __attribute__((noinline)) void runCombsAvx2(reverb_avx2::Combs& c)
 {
@@ -52,7 +31,7 @@ __attribute__((noinline)) void runCombsAvx2(reverb_avx2::Combs& c)
                 acc = _mm256_add_ps(acc, rows[ch][j]);
             }
             _mm256_storeu_ps(c.sum[ch] + t, acc);
-            transpose(rows[ch]);
+            transpose8x8(rows[ch]);
         }
         for (int u = 0; u < 8; ++u)
         {
@@ -69,7 +48,7 @@ __attribute__((noinline)) void runCombsAvx2(reverb_avx2::Combs& c)
         }
         for (int ch = 0; ch < 2; ++ch)
         {
-            transpose(rows[ch]);
+            transpose8x8(rows[ch]);
             for (int j = 0; j < 8; ++j)
                 _mm256_storeu_ps(c.line[ch][j] + t, rows[ch][j]);
         }
