@@ -200,7 +200,8 @@ public:
     // only count.
     Relaxed<bool> tableFadeQuiet{false};
     // The last build drew noise alone for an operator that plays noise: its crossfade only counts its steps.
-    bool noiseOnlyTable = false;
+    // Written under the table lock; the render reads it first without one.
+    Relaxed<bool> noiseOnlyTable{false};
     float displayTable[N] = {};
     float scratchTable[N] = {};
     // The cosine shape's weights at each entry, and the place (first entry, length) of each segment they
