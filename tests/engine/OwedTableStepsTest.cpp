@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/NoteAfterSilence.h"
 #include "golden/GoldenCases.h"
 
 // While nothing sounds, the template's table builds and crossfades are owed instead of taken, and taken in
@@ -77,35 +78,27 @@ Rendered render(bool owing, const Change& change, int changeAt, int readAt, int 
     e.setInterpAmp(1, 0.3f);
 
     Rendered out;
-    constexpr int block = 173; // odd, so that the table steps fall anywhere in a block
-    const int samples = noteAt + 9000;
-    std::vector<float> left(block), right(block);
     bool changed = false, read = false;
-    for (int start = 0; start < samples; start += block)
-    {
-        const int n = std::min(block, samples - start);
-        if (!changed && start >= changeAt)
+    renderNoteAfterSilence(
+        e, noteAt, out.left, out.right,
+        [&](int start)
         {
-            change.apply(e);
-            changed = true;
-        }
-        if (!read && start >= readAt)
+            if (!changed && start >= changeAt)
+            {
+                change.apply(e);
+                changed = true;
+            }
+            if (!read && start >= readAt)
+            {
+                out.shown = show(e);
+                read = true;
+            }
+        },
+        [&](int start, int n)
         {
-            out.shown = show(e);
-            read = true;
-        }
-        juce::MidiBuffer midi;
-        if (noteAt >= start && noteAt < start + n)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), noteAt - start);
-        if (noteAt + 3000 >= start && noteAt + 3000 < start + n)
-            midi.addEvent(juce::MidiMessage::noteOff(1, 60), noteAt + 3000 - start);
-        float* channels[2] = {left.data(), right.data()};
-        e.render(channels, 2, midi, n);
-        if (start + n <= noteAt)
-            out.owedSteps = out.owedSteps || e.tableStepsOwed > 0;
-        out.left.insert(out.left.end(), left.begin(), left.begin() + n);
-        out.right.insert(out.right.end(), right.begin(), right.begin() + n);
-    }
+            if (start + n <= noteAt)
+                out.owedSteps = out.owedSteps || e.tableStepsOwed > 0;
+        });
     out.atEnd = show(e);
     return out;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/NoteAfterSilence.h"
 #include "golden/GoldenCases.h"
 
 // While nothing sounds, the master gain, the quiet voices' pans and their filters' cutoff ramps owe their
@@ -45,27 +46,21 @@ Rendered render(bool owing, const Change& change, int changeAt, int noteAt)
     e.setOperatorPan(1, 35.0f);
 
     Rendered out;
-    constexpr int block = 173; // odd, so that the note and the changes fall anywhere in a block
-    const int samples = noteAt + 9000;
-    std::vector<float> left(block), right(block);
     bool changed = false;
-    for (int start = 0; start < samples; start += block)
-    {
-        const int n = std::min(block, samples - start);
-        if (!changed && start >= changeAt)
+    renderNoteAfterSilence(
+        e, noteAt, out.left, out.right,
+        [&](int start)
         {
-            change.apply(e);
-            changed = true;
-        }
-        juce::MidiBuffer midi;
-        if (noteAt >= start && noteAt < start + n)
-            midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), noteAt - start);
-        if (noteAt + 3000 >= start && noteAt + 3000 < start + n)
-            midi.addEvent(juce::MidiMessage::noteOff(1, 60), noteAt + 3000 - start);
-        float* channels[2] = {left.data(), right.data()};
-        e.render(channels, 2, midi, n);
-        if (start + n <= noteAt)
+            if (!changed && start >= changeAt)
+            {
+                change.apply(e);
+                changed = true;
+            }
+        },
+        [&](int start, int n)
         {
+            if (start + n > noteAt)
+                return;
             out.owedMasterGain = out.owedMasterGain || e.masterGainStepsOwed > 0;
             for (int v = 0; v < e.voicePool.getSlotCount(); ++v)
             {
@@ -73,10 +68,7 @@ Rendered render(bool owing, const Change& change, int changeAt, int noteAt)
                 out.owedCutoffs = out.owedCutoffs || voice.cutoffStepsOwedFrom >= 0;
                 out.owedPans = out.owedPans || voice.synth->owesPanSteps();
             }
-        }
-        out.left.insert(out.left.end(), left.begin(), left.begin() + n);
-        out.right.insert(out.right.end(), right.begin(), right.begin() + n);
-    }
+        });
     e.settleMasterGain();
     out.masterGain = std::bit_cast<uint32_t>(e.masterGain.state);
     for (int v = 0; v < e.voicePool.getSlotCount(); ++v)
