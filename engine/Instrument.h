@@ -124,8 +124,12 @@ public:
     // Assigns (enable) or unassigns a source to a destination, on every voice alike for per-voice ids.
     // Source indices 9 and up are the mod sequencer that sequencerIndex names. A negative source, a
     // sequencer index naming no mod sequencer or a destination outside 0-151 changes nothing.
-    // A caller that waited for the slot moves queued before it passes its mark: moves asked for since are
-    // left to the next block, which moves the slot with them, instead of the queue applied under the lock.
+    // While blocks run, a call from a thread that does not render them is queued in its place among the
+    // settings (after a key switch asked for before it) and made by the next block; the call returns once
+    // it is made, so the caller reads back what it set, and it never holds the engine lock meanwhile.
+    // Otherwise it is made under the engine lock at once: a caller that waited for the slot moves queued
+    // before it passes its mark, and moves asked for since are left to the next block, which moves the slot
+    // with them, instead of the queue applied under the lock.
     void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth,
                             bool followKeySwitch, int sequencerIndex, const QueueMark* waitedFor = nullptr);
     // The source of a source index (sequencerIndex picks the mod sequencer for 9), or null.
