@@ -640,16 +640,17 @@ inline std::vector<Case> cases()
                         playedPhrase(100, 10, 55000, 5)(start, n, midi);
                         playedPhrase(60000, 1300, 3000, 12)(start, n, midi);
                     }});
-    // Both filter cutoffs follow modulators while a chord plays in unison: the voices of the chord update
-    // their slots alike and ramp their cutoffs together, each filter kind in its own pair of slots.
+    // Both filter cutoffs follow retriggered modulators while two chords play in unison, the second
+    // started while the first holds and still held while the first releases: the voices of each chord
+    // update their slots alike and ramp their cutoffs together, each filter kind in its own pair of slots.
     list.push_back({"cutoff-modulation-unison-2x",
                     1,
-                    8,
+                    12,
                     2,
                     30000,
                     300,
                     24000,
-                    -1,
+                    12000,
                     [](FakePluginApp& app, Instrument& e)
                     {
                         modulatedParameterRanges(app);
@@ -667,9 +668,12 @@ inline std::vector<Case> cases()
                             {{0.0f, 0.8f}, {0.5f, 0.1f}, {1.0f, 0.8f}}, {1.0f, 2.0f, 1.0f}, 0, 2);
                         e.modulatorBank.setModulatorSyncRate(0, 1);
                         e.modulatorBank.setModulatorSyncRate(1, 3);
+                        e.modulatorBank.setModulatorRetrigger(0, true);
+                        e.modulatorBank.setModulatorRetrigger(1, true);
                     },
                     -1,
-                    {}});
+                    {},
+                    5});
     // A vibrato on two detuned saws of a mono unison pair, held long and then moved legato: the pitch moves
     // every control period, mostly within one band-limit bin, so the shared tables keep being built again;
     // the envelopes decay slowly meanwhile.
