@@ -2590,10 +2590,30 @@ int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length
     // Up to where the ramps rest and no slot update is left in the segment, as for a voice alone: the
     // voices' slots update at the same samples, to the same values, so they rest together.
     int j = steadyFilterHead(voices, count, length, series, parameterHz);
+    // Filters that run in lanes take the lead's design of each sample, recorded here, and run after the
+    // steps: every voice's filters design alike at every sample, and the filtering changes no design.
+    bool inLanes = true;
+    for (int i = 0; i < count; ++i)
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        {
+            const VxFilter* left = voices[i]->getFilter(slot, 0);
+            inLanes =
+                inLanes && left->kind == voices[i]->getFilter(slot, 1)->kind && svf_pairs::runs(left->kind);
+        }
+    const int rampFrom = j;
     for (; j < length && !(lead.cutoffsSettled && !lead.slotsUpdateWithin(length - j)); ++j)
     {
-        for (int i = 0; i < count; ++i)
-            filterSampleOfSegment(*voices[i], j, series);
+        if (inLanes)
+        {
+            for (int i = 0; i < count; ++i)
+                voices[i]->tickSlots();
+            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+                svf_pairs::record(*lead.getFilter(slot, 0), *lead.getFilter(slot, 1),
+                                  rampDesigns[slot][j - rampFrom]);
+        }
+        else
+            for (int i = 0; i < count; ++i)
+                filterSampleOfSegment(*voices[i], j, series);
         const bool leadSettled = lead.cutoffsSettled;
         const float leadHz[2] = {lead.settledHz[0], lead.settledHz[1]};
         stepVoiceCutoffs(lead, parameterHz, rate);
@@ -2615,6 +2635,13 @@ int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length
             voice.settledHz[0] = hz[0];
             voice.settledHz[1] = hz[1];
         }
+    }
+    if (inLanes && j > rampFrom)
+    {
+        int starts[VoicePool::maxVoices];
+        std::fill(starts, starts + count, rampFrom);
+        filterAhead(voices, starts, count, 0, j, false, rampDesigns[0]);
+        filterAhead(voices, starts, count, 1, j, series, rampDesigns[1]);
     }
     for (int i = 0; i < count; ++i)
         voices[i]->advanceSlotClock(length - j);
