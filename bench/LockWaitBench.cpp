@@ -284,6 +284,9 @@ void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime,
                 waits = renderAndMeasure(p);
             });
         audio.join();
+        // What the other threads hold after the last block delays no block: a setter that then finds the
+        // queue full, or an assignment whose block never comes, applies the queue under the lock.
+        lock_holds::stop();
 
         stop.store(true);
         automation.join();
@@ -292,7 +295,6 @@ void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime,
             t.join();
         if (controlThread.joinable())
             controlThread.join();
-        lock_holds::stop();
         const MachineTime machineAfter = machineTime();
 
         if (priorityRefused)

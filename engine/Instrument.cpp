@@ -290,9 +290,30 @@ bool Instrument::queuesSettings() const
     return last != 0 && steadyMilliseconds() - last < (int64_t)blocksStopAfterMs;
 }
 
+bool Instrument::pushSetting(const QueuedSetting& setting, size_t* position)
+{
+    if (queuedSettings.push(setting, position))
+        return true;
+    // A full queue while blocks run: the caller waits, with no lock held, for a block to make room, rather
+    // than applying thousands of settings under the engine lock that the block then waits for. The thread
+    // that renders would wait for itself; blocks that stop or stall leave it to the engine lock.
+    if (renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        return false;
+    if (onSettingsQueueFull)
+        onSettingsQueueFull();
+    const int64_t start = steadyMilliseconds();
+    while (queuesSettings() && steadyMilliseconds() - start < (int64_t)queuedSettingsWaitMs)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (queuedSettings.push(setting, position))
+            return true;
+    }
+    return false;
+}
+
 bool Instrument::queueSetting(const QueuedSetting& setting)
 {
-    if (!queuedSettings.push(setting))
+    if (!pushSetting(setting))
         return false;
     // Pairs with setSettingsQueued(false) and the flush after it: either that flush applies this
     // setting, or this thread sees the switch and applies it.
@@ -371,9 +392,9 @@ bool Instrument::madeByNextBlock(const QueuedSetting& s)
         ++slotMovesAsked;
     }
     size_t position = 0;
-    if (!queuedSettings.push(s, &position))
+    if (!pushSetting(s, &position))
     {
-        // A full queue: applied after it under the engine lock, as any setter then is.
+        // Room did not come: applied after the queue under the engine lock, as any setter then is.
         const juce::ScopedLock sl(engineLock);
         catchUpQueuedSettings();
         applySetting(s);

@@ -199,6 +199,9 @@ public:
     // Called, when set, between a polyphony rebuild's preparation off the lock and its swap: tests step in
     // there to show what overtakes a rebuild.
     std::function<void()> onVoiceSetPrepared;
+    // Called, when set, as a call made while blocks run finds the setting queue full and starts waiting for
+    // room: tests step in there.
+    std::function<void()> onSettingsQueueFull;
     // Set by the editor around a batch of random control-point x values: while it is set, an x is
     // stored as given instead of being kept apart from its neighbours.
     Relaxed<bool> bulkPointUpdate{false};
@@ -474,6 +477,8 @@ private:
         uint64_t ticket = 0;
         int c = 0, d = 0;
     };
+    // Pushes a setting to the queue, waiting for room while blocks run; false when the queue stays full.
+    bool pushSetting(const QueuedSetting& setting, size_t* position = nullptr);
     // Pushes a setting to the queue; false when the queue is full.
     bool queueSetting(const QueuedSetting& setting);
     // Queues the setting while blocks are rendered, or else applies it under the engine lock.
@@ -527,7 +532,8 @@ private:
     bool routingChanged = true;
     bool rebuildingVoices = false; // under the engine lock
 
-    // A full queue is no loss: the setter then waits for the lock as any other.
+    // A full queue is no loss: the setter then waits for a block to make room (or, where none comes, for
+    // the lock as any other).
     SettingQueue<QueuedSetting, 4096> queuedSettings;
     std::atomic<bool> settingsQueued{false};
     // When the last block started, in milliseconds of the steady clock (0: none yet).

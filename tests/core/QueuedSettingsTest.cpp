@@ -981,3 +981,53 @@ TEST(QueuedSettings, TheSnapshotResetAndARandomSoundsClearAreMadeByTheNextBlock)
         EXPECT_TRUE(save(queued) == save(direct));
     }
 }
+
+// A host that asks for more settings than the queue holds while blocks run: the call that finds the queue
+// full waits, with no lock held, for a block to make room, instead of applying the queue under the engine
+// lock. Here the blocks render on a thread that holds the engine lock throughout (it is re-entrant), so
+// every call returns before the lock is let go; they end where the same calls made at once end.
+TEST(QueuedSettings, AHostThatFillsTheQueueWaitsForABlockToMakeRoom)
+{
+    const Calls calls = randomCalls(5000, 23); // more than the queue holds
+    DravelAudioProcessor queued, direct;
+    prepare(queued);
+    prepare(direct);
+    keepBlocksRunning(queued);
+    queued.instrument.queuedSettingsWaitMs = 60000;
+    std::thread([&] { renderBlock(queued); }).join();
+
+    std::atomic<bool> holding{false}, full{false}, callsDone{false}, doneWhileHeld{false};
+    queued.instrument.onSettingsQueueFull = [&] { full = true; };
+    std::thread audio(
+        [&]
+        {
+            const juce::ScopedLock sl(queued.instrument.engineLock);
+            holding = true;
+            // Blocks once the queue is full, until the calls are done, or long enough to tell that a call
+            // waits for the lock.
+            for (int i = 0; i < 20000 && !full.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < 20000 && !callsDone.load(); ++i)
+            {
+                renderBlock(queued);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            doneWhileHeld = callsDone.load();
+        });
+    while (!holding.load())
+        std::this_thread::yield();
+    std::thread host(
+        [&]
+        {
+            applyCalls(queued, calls);
+            callsDone = true;
+        });
+    host.join();
+    audio.join();
+    renderBlock(queued);
+
+    applyCalls(direct, calls);
+    renderBlock(direct);
+    EXPECT_TRUE(doneWhileHeld);
+    EXPECT_EQ(observe(queued.instrument), observe(direct.instrument));
+}
