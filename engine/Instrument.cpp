@@ -349,6 +349,49 @@ void Instrument::catchUpSlotMovesBefore(const QueueMark& mark)
         catchUpQueuedSettings();
 }
 
+bool Instrument::queueAssignment(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
+                                 int sequencerIndex)
+{
+    // A thread that renders the blocks would wait for itself.
+    if (!queuesSettings() || renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        return false;
+    QueuedSetting s{QueuedSetting::modulationAssignment, id, sourceIndex, depth};
+    s.c = sequencerIndex;
+    s.d = (enable ? 1 : 0) | (followKeySwitch ? 2 : 0);
+    // Counted as a slot move: a state save waits for the block that takes it, as for a key switch.
+    ++queuedSlotMoves;
+    ++slotMovesAsked;
+    size_t position = 0;
+    if (!queuedSettings.push(s, &position))
+    {
+        // A full queue: applied after it under the engine lock, as any setter then is.
+        const juce::ScopedLock sl(engineLock);
+        catchUpQueuedSettings();
+        applySetting(s);
+        routingMayHaveChanged();
+        return true;
+    }
+    // Pairs with setSettingsQueued(false) and the flush after it, as queueSetting does.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!settingsQueued.load())
+        flushQueuedSettings();
+    // The caller reads back what it set: it waits, with no lock held, for the block that applies it, in
+    // its place after every setting queued before it. Blocks that stop or stall leave it to this thread.
+    const int64_t start = steadyMilliseconds();
+    while ((std::ptrdiff_t)(queueSettled.load(std::memory_order_acquire) - position) <= 0)
+    {
+        if (!queuesSettings() || steadyMilliseconds() - start >= (int64_t)queuedSettingsWaitMs)
+        {
+            flushQueuedSettings();
+            // Another thread's push before this one may not have finished yet.
+            std::this_thread::yield();
+        }
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 void Instrument::selectKeySwitchModulator(int m)
 {
     if (m < 0 || m >= ModulatorBank::numModulators)
@@ -377,6 +420,7 @@ void Instrument::applyQueuedSettings()
     while (queuedSettings.pop(setting))
     {
         applySetting(setting);
+        queueSettled.store(queuedSettings.poppedSoFar(), std::memory_order_release);
         // A voice set swapped in, say: the block publishes what its voices hold.
         routingChanged = true;
     }
@@ -527,6 +571,12 @@ void Instrument::applySetting(const QueuedSetting& s)
         break;
     case QueuedSetting::fadeOutVoices:
         voicePool.fadeOutAll();
+        break;
+    case QueuedSetting::modulationAssignment:
+        applyAssignment(s.b, s.a, (s.d & 1) != 0, s.value, (s.d & 2) != 0, s.c);
+        --queuedSlotMoves;
+        ++slotMovesApplied;
+        routingChanged = true;
         break;
     default:
         break;
@@ -2437,10 +2487,30 @@ int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length
     // Up to where the ramps rest and no slot update is left in the segment, as for a voice alone: the
     // voices' slots update at the same samples, to the same values, so they rest together.
     int j = steadyFilterHead(voices, count, length, series, parameterHz);
+    // Filters that run in lanes take the lead's design of each sample, recorded here, and run after the
+    // steps: every voice's filters design alike at every sample, and the filtering changes no design.
+    bool inLanes = true;
+    for (int i = 0; i < count; ++i)
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        {
+            const VxFilter* left = voices[i]->getFilter(slot, 0);
+            inLanes =
+                inLanes && left->kind == voices[i]->getFilter(slot, 1)->kind && svf_pairs::runs(left->kind);
+        }
+    const int rampFrom = j;
     for (; j < length && !(lead.cutoffsSettled && !lead.slotsUpdateWithin(length - j)); ++j)
     {
-        for (int i = 0; i < count; ++i)
-            filterSampleOfSegment(*voices[i], j, series);
+        if (inLanes)
+        {
+            for (int i = 0; i < count; ++i)
+                voices[i]->tickSlots();
+            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+                svf_pairs::record(*lead.getFilter(slot, 0), *lead.getFilter(slot, 1),
+                                  rampDesigns[slot][j - rampFrom]);
+        }
+        else
+            for (int i = 0; i < count; ++i)
+                filterSampleOfSegment(*voices[i], j, series);
         const bool leadSettled = lead.cutoffsSettled;
         const float leadHz[2] = {lead.settledHz[0], lead.settledHz[1]};
         stepVoiceCutoffs(lead, parameterHz, rate);
@@ -2462,6 +2532,13 @@ int Instrument::filterModulatedAlike(Voice* const* voices, int count, int length
             voice.settledHz[0] = hz[0];
             voice.settledHz[1] = hz[1];
         }
+    }
+    if (inLanes && j > rampFrom)
+    {
+        int starts[VoicePool::maxVoices];
+        std::fill(starts, starts + count, rampFrom);
+        filterAhead(voices, starts, count, 0, j, false, rampDesigns[0]);
+        filterAhead(voices, starts, count, 1, j, series, rampDesigns[1]);
     }
     for (int i = 0; i < count; ++i)
         voices[i]->advanceSlotClock(length - j);

@@ -124,8 +124,12 @@ public:
     // Assigns (enable) or unassigns a source to a destination, on every voice alike for per-voice ids.
     // Source indices 9 and up are the mod sequencer that sequencerIndex names. A negative source, a
     // sequencer index naming no mod sequencer or a destination outside 0-151 changes nothing.
-    // A caller that waited for the slot moves queued before it passes its mark: moves asked for since are
-    // left to the next block, which moves the slot with them, instead of the queue applied under the lock.
+    // While blocks run, a call from a thread that does not render them is queued in its place among the
+    // settings (after a key switch asked for before it) and made by the next block; the call returns once
+    // it is made, so the caller reads back what it set, and it never holds the engine lock meanwhile.
+    // Otherwise it is made under the engine lock at once: a caller that waited for the slot moves queued
+    // before it passes its mark, and moves asked for since are left to the next block, which moves the slot
+    // with them, instead of the queue applied under the lock.
     void assignMacroControl(int sourceIndex, int destinationId, bool enable, float depth,
                             bool followKeySwitch, int sequencerIndex, const QueueMark* waitedFor = nullptr);
     // The source of a source index (sequencerIndex picks the mod sequencer for 9), or null.
@@ -451,11 +455,15 @@ private:
             voiceSetSwap,
             voiceSetRebuild,
             // PANIC: every sounding voice fades out.
-            fadeOutVoices
+            fadeOutVoices,
+            // A modulation assignment: a = the destination id, b = the source index, c = the sequencer
+            // index, d = 1 to enable plus 2 to follow the key switch, value = the depth.
+            modulationAssignment
         };
         int kind = operatorPan, a = 0, b = 0;
         float value = 0.0f;
         uint64_t ticket = 0;
+        int c = 0, d = 0;
     };
     // Pushes a setting to the queue; false when the queue is full.
     bool queueSetting(const QueuedSetting& setting);
@@ -481,6 +489,13 @@ private:
     // Queues a polyphony change while blocks run; false when it is to be made at once.
     bool queuePolyphony(int n, uint64_t ticket);
     void applyVoiceSet(const QueuedSetting& setting);
+    // With the engine lock held: the whole assignment (see assignMacroControl).
+    void applyAssignment(int sourceIndex, int destinationId, bool enable, float depth, bool followKeySwitch,
+                         int sequencerIndex);
+    // Queues an assignment while blocks render it and waits, with no lock held, until one has applied it;
+    // false when it is to be made under the engine lock at once.
+    bool queueAssignment(int sourceIndex, int destinationId, bool enable, float depth, bool followKeySwitch,
+                         int sequencerIndex);
     void applyOversampling(int index);
     void applyVelocityModReverse(bool on);
     // Motion switches asked for and not yet applied, and the switch and hold as last asked for.
@@ -504,6 +519,9 @@ private:
     std::atomic<int64_t> lastBlockMs{0};
     // The thread that rendered the last block: a wait for the blocks there would wait for itself.
     std::atomic<std::thread::id> renderThread{};
+    // The queue's position up to which every setting has been applied (popped ones may still be applying):
+    // stored after each one, under the engine lock.
+    std::atomic<size_t> queueSettled{0};
     bool queueAppliedUpTo(size_t mark) const
     {
         return (std::ptrdiff_t)(queuedSettings.poppedSoFar() - mark) >= 0;

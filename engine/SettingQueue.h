@@ -21,7 +21,8 @@ public:
     SettingQueue(const SettingQueue&) = delete;
     SettingQueue& operator=(const SettingQueue&) = delete;
 
-    bool push(const T& item)
+    // pushedAt, when given, receives the pushed item's position.
+    bool push(const T& item, size_t* pushedAt = nullptr)
     {
         size_t position = tail.load(std::memory_order_relaxed);
         for (;;)
@@ -35,6 +36,8 @@ public:
                 {
                     cell.item = item;
                     cell.sequence.store(position + 1, std::memory_order_release);
+                    if (pushedAt != nullptr)
+                        *pushedAt = position;
                     return true;
                 }
             }

@@ -119,6 +119,8 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
 {
     if (!md::isDestination(id) || sourceIndex < 0)
         return;
+    if (queueAssignment(sourceIndex, id, enable, depth, followKeySwitch, sequencerIndex))
+        return;
     // The whole assignment under the engine lock: the render never sees a slot half assigned, and
     // the owners' setters reached from here run where the render cannot.
     const juce::ScopedLock sl(engineLock);
@@ -131,6 +133,14 @@ void Instrument::assignMacroControl(int sourceIndex, int id, bool enable, float 
         else
             catchUpSlotMoves();
     }
+    applyAssignment(sourceIndex, id, enable, depth, followKeySwitch, sequencerIndex);
+}
+
+void Instrument::applyAssignment(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
+                                 int sequencerIndex)
+{
+    if (!md::isDestination(id) || sourceIndex < 0)
+        return;
     const bool global = md::isGlobal(id);
     // A voice's filter cutoff may now follow another value.
     if (!global)

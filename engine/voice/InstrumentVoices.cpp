@@ -246,8 +246,8 @@ void Instrument::bindNewVoices(const KeptVoiceSlots& kept)
     // Assigned again on every new voice alike; nothing here allocates.
     for (int i = 0; i < Voice::numSlots; ++i)
         if (kept.slots[i].enabled)
-            assignMacroControl(kept.slots[i].source, i, true, kept.slots[i].depth, kept.slots[i].follow,
-                               kept.slots[i].sequencer);
+            applyAssignment(kept.slots[i].source, i, true, kept.slots[i].depth, kept.slots[i].follow,
+                            kept.slots[i].sequencer);
 }
 
 void Instrument::swapInVoiceSet(int n)

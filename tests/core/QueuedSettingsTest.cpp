@@ -747,3 +747,143 @@ TEST(QueuedSettings, AStateSavedWithSettersQueuedEqualsTheStateSavedAfterTheyApp
             EXPECT_TRUE(afterwards == save(direct));
         }
 }
+
+// A modulation assignment made while blocks run never takes the engine lock: a thread holding the lock
+// (standing in for a block) finds it queued, and the next block makes it. The caller reads back what it set
+// as soon as the call returns, a key switch asked for before it counts, one asked for after it moves the
+// slot at the block, and a state saved after it has it: the same reads and the same document, byte for
+// byte, as after the same calls made at once.
+TEST(QueuedSettings, AssignmentsWhileBlocksRunAreMadeByTheNextBlockInTheirPlace)
+{
+    {
+        SCOPED_TRACE("a thread holds the engine lock");
+        DravelAudioProcessor p;
+        prepare(p);
+        keepBlocksRunning(p);
+        p.instrument.queuedSettingsWaitMs = 60000;
+        // Blocks run on an audio thread of their own.
+        std::thread([&] { renderBlock(p); }).join();
+        std::atomic<bool> holding{false}, queuedSeen{false};
+        std::thread audio(
+            [&]
+            {
+                {
+                    const juce::ScopedLock sl(p.instrument.engineLock);
+                    holding = true;
+                    // Until the assignment is queued, or long enough to tell that it waits for the lock.
+                    for (int i = 0; i < 20000 && !queuedSeen.load(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                renderBlock(p);
+            });
+        while (!holding.load())
+            std::this_thread::yield();
+        const size_t before = p.instrument.markQueuedSettings().position;
+        std::thread editor([&] { p.instrument.assignMacroControl(3, 140, true, 0.25f, false, -1); });
+        for (int i = 0; i < 20000 && p.instrument.markQueuedSettings().position == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_NE(p.instrument.markQueuedSettings().position, before) << "queued, not waiting for the lock";
+        queuedSeen = true;
+        editor.join();
+        audio.join();
+        const MacroControl* slot = p.instrument.getGlobalSlot(140);
+        EXPECT_TRUE(slot->enabled);
+        EXPECT_EQ(slot->getSourceIndex(), 3);
+        EXPECT_EQ((float)slot->depth, 0.25f);
+    }
+
+    struct Assignment
+    {
+        int source, destination;
+        bool enable;
+        float depth;
+        bool follow;
+        int sequencer;
+    };
+    struct Step
+    {
+        Calls calls; // before the assignment
+        Assignment assignment;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const int other = 140, cutoff = 0, pitch = 25;
+    const Case cases[] = {
+        {"a global destination, then its depth",
+         {{{}, {2, other, true, 0.3f, false, -1}}, {{}, {2, other, true, 0.6f, false, -1}}}},
+        {"a voice's cutoff and an operator's pitch, then the cutoff taken off",
+         {{{}, {1, cutoff, true, 0.7f, false, -1}},
+          {{}, {4, pitch, true, 0.2f, false, -1}},
+          {{}, {1, cutoff, false, 0.7f, false, -1}}}},
+        {"the velocity and a mod sequencer",
+         {{{}, {8, 13, true, 0.4f, false, -1}}, {{}, {9, 8, true, 0.5f, false, 2}}}},
+        {"a key switch, then a slot that follows it",
+         {{{{dynamicSwitch(5), 1.0f}, {keySwitchModulator, 5.0f / 7.0f}}, {1, other, true, 0.5f, true, -1}}}},
+        {"a slot that follows the key switch, then the switch moves it",
+         {{{}, {1, other, true, 0.5f, true, -1}},
+          {{{dynamicSwitch(3), 1.0f}, {keySwitchModulator, 3.0f / 7.0f}}, {6, 132, true, 0.1f, false, -1}}}},
+        {"the slot that followed the key switch from the start taken off",
+         {{{}, {0, followingDestination, false, 0.0f, false, -1}}}},
+    };
+    const auto save = [](DravelAudioProcessor& p)
+    {
+        juce::MemoryBlock chunk;
+        p.getStateInformation(chunk);
+        return chunk;
+    };
+    const auto readBack = [](DravelAudioProcessor& p, int id)
+    {
+        const MacroControl* slot = p.instrument.getMacroControl(id);
+        return std::vector<double>{(double)slot->enabled, (double)slot->getSourceIndex(), slot->depth,
+                                   (double)slot->followKeySwitch, (double)slot->sequencerIndex};
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DravelAudioProcessor queued, direct;
+        prepare(queued);
+        prepare(direct);
+        keepBlocksRunning(queued);
+        queued.instrument.queuedSettingsWaitMs = 60000;
+        std::atomic<bool> done{false};
+        std::atomic<long> blocks{0};
+        std::thread audio(
+            [&]
+            {
+                while (!done.load())
+                {
+                    renderBlock(queued);
+                    ++blocks;
+                    std::this_thread::yield();
+                }
+            });
+        while (blocks.load() == 0)
+            std::this_thread::yield();
+        for (const auto& step : c.steps)
+        {
+            const Assignment& a = step.assignment;
+            for (auto* p : {&queued, &direct})
+            {
+                applyCalls(*p, step.calls);
+                p->instrument.assignMacroControl(a.source, a.destination, a.enable, a.depth, a.follow,
+                                                 a.sequencer);
+            }
+            EXPECT_EQ(readBack(queued, a.destination), readBack(direct, a.destination));
+            EXPECT_TRUE(save(queued) == save(direct));
+        }
+        done = true;
+        audio.join();
+        renderBlock(queued);
+        renderBlock(direct);
+        // Where the key switch moved the slots at the block, too.
+        for (const auto& step : c.steps)
+            EXPECT_EQ(readBack(queued, step.assignment.destination),
+                      readBack(direct, step.assignment.destination));
+        EXPECT_EQ(readBack(queued, followingDestination), readBack(direct, followingDestination));
+        EXPECT_TRUE(save(queued) == save(direct));
+    }
+}

@@ -640,6 +640,40 @@ inline std::vector<Case> cases()
                         playedPhrase(100, 10, 55000, 5)(start, n, midi);
                         playedPhrase(60000, 1300, 3000, 12)(start, n, midi);
                     }});
+    // Both filter cutoffs follow retriggered modulators while two chords play in unison, the second
+    // started while the first holds and still held while the first releases: the voices of each chord
+    // update their slots alike and ramp their cutoffs together, each filter kind in its own pair of slots.
+    list.push_back({"cutoff-modulation-unison-2x",
+                    1,
+                    12,
+                    2,
+                    30000,
+                    300,
+                    24000,
+                    12000,
+                    [](FakePluginApp& app, Instrument& e)
+                    {
+                        modulatedParameterRanges(app);
+                        fourOperators(app, e);
+                        filterRoutes(e, 7, 4);
+                        releases(e, 1.0f);
+                        e.setUnison(0, 3);
+                        e.setUnison(1, 30);
+                        e.bindMacroControls();
+                        e.assignMacroControl(0, 0, true, 0.3f, false, 0);
+                        e.assignMacroControl(1, 1, true, 0.25f, false, 0);
+                        e.modulatorBank.getModulator(0)->setDragPoints(
+                            {{0.0f, 0.2f}, {0.4f, 0.9f}, {1.0f, 0.1f}}, {1.5f, 0.7f, 1.0f}, 0, 2);
+                        e.modulatorBank.getModulator(1)->setDragPoints(
+                            {{0.0f, 0.8f}, {0.5f, 0.1f}, {1.0f, 0.8f}}, {1.0f, 2.0f, 1.0f}, 0, 2);
+                        e.modulatorBank.setModulatorSyncRate(0, 1);
+                        e.modulatorBank.setModulatorSyncRate(1, 3);
+                        e.modulatorBank.setModulatorRetrigger(0, true);
+                        e.modulatorBank.setModulatorRetrigger(1, true);
+                    },
+                    -1,
+                    {},
+                    5});
     // A vibrato on two detuned saws of a mono unison pair, held long and then moved legato: the pitch moves
     // every control period, mostly within one band-limit bin, so the shared tables keep being built again;
     // the envelopes decay slowly meanwhile.
