@@ -2102,6 +2102,19 @@ void Instrument::mixAhead(int length)
         // Held notes of one sound ramp alike: each step is designed once for all of them.
         int rampFrom[VoicePool::maxVoices];
         bool grouped[VoicePool::maxVoices] = {};
+        // Voices that ramp alone (notes started apart ramp from cutoffs apart by rounding) wait for
+        // partners of their filters' kinds to share the lanes with, each with its own designs.
+        constexpr int side = svf_pairs::LaneDesign::slots;
+        Voice* lone[side];
+        int loneMembers[side];
+        int numLone = 0;
+        const auto runLone = [&]
+        {
+            const int start = filterRampingSideBySide(lone, numLone, length, series, parameterHz);
+            for (int m = 0; m < numLone; ++m)
+                rampFrom[loneMembers[m]] = start;
+            numLone = 0;
+        };
         for (int i = 0; i < numRamping; ++i)
         {
             if (grouped[i])
@@ -2119,6 +2132,21 @@ void Instrument::mixAhead(int length)
                     group[count] = ramping[k];
                     members[count++] = k;
                 }
+            if (count == 1 && rampsAloneInLanes(*ramping[i]))
+            {
+                if (numLone > 0)
+                    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+                        if (lone[0]->getFilter(slot, 0)->kind != ramping[i]->getFilter(slot, 0)->kind)
+                        {
+                            runLone();
+                            break;
+                        }
+                lone[numLone] = ramping[i];
+                loneMembers[numLone++] = i;
+                if (numLone == side)
+                    runLone();
+                continue;
+            }
             // A voice alone whose slots are all free ramps as such a group of one.
             const bool modulated = ramping[i]->slots[0].enabled || ramping[i]->slots[1].enabled;
             const int start = count == 1
@@ -2130,6 +2158,8 @@ void Instrument::mixAhead(int length)
             for (int m = 0; m < count; ++m)
                 rampFrom[members[m]] = start;
         }
+        if (numLone > 0)
+            runLone();
         for (int i = 0; i < numRamping; ++i)
         {
             from[numAhead] = rampFrom[i];
@@ -2465,6 +2495,129 @@ int Instrument::filterRampingAlikeInLanes(Voice* const* voices, int count, int l
     // No slot is assigned: their updates change nothing, and the slots' control periods only count.
     for (int i = 0; i < count; ++i)
         voices[i]->advanceSlotClock(length);
+    return j;
+}
+
+bool Instrument::rampsAloneInLanes(const Voice& voice)
+{
+    if (!rampsAlike(voice, voice))
+        return false;
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        const VxFilter* left = voice.getFilter(slot, 0);
+        if (left->kind != voice.getFilter(slot, 1)->kind || !svf_pairs::runs(left->kind))
+            return false;
+    }
+    return true;
+}
+
+int Instrument::filterRampingSideBySide(Voice* const* voices, int count, int length, bool series,
+                                        const float* parameterHz)
+{
+    constexpr int side = svf_pairs::LaneDesign::slots;
+    jassert(count >= 1 && count <= side);
+    const double rate = app->sampleRate;
+    // Each voice's steps as filterRampingAlikeInLanes takes them for it alone (twins included).
+    VxFilter* left[side][Voice::numFilterSlots];
+    VxFilter* right[side][Voice::numFilterSlots];
+    bool twins[side][Voice::numFilterSlots];
+    bool resting[side];
+    int numResting = 0;
+    for (int v = 0; v < count; ++v)
+    {
+        resting[v] = voices[v]->cutoffsSettled;
+        numResting += resting[v] ? 1 : 0;
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        {
+            left[v][slot] = voices[v]->getFilter(slot, 0);
+            right[v][slot] = voices[v]->getFilter(slot, 1);
+            twins[v][slot] = right[v][slot]->designsLike(*left[v][slot]);
+        }
+    }
+    // The filters whose coefficients each slot's lanes keep: the lanes past the last voice repeat its own.
+    const VxFilter* recordLeft[Voice::numFilterSlots][side];
+    const VxFilter* recordRight[Voice::numFilterSlots][side];
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        for (int p = 0; p < side; ++p)
+        {
+            const int v = juce::jmin(p, count - 1);
+            recordLeft[slot][p] = left[v][slot];
+            recordRight[slot][p] = twins[v][slot] ? left[v][slot] : right[v][slot];
+        }
+    svf_pairs::LaneDesign* designs[Voice::numFilterSlots];
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+        designs[slot] = laneRampDesigns.get() + slot * operator_lanes::maxSegment;
+
+    const float hz[2] = {parameterHz[0], parameterHz[1]};
+    // A voice that rests before the others runs on with the designs it rests at: its filters' own.
+    int j = 0;
+    for (; j < length && numResting < count; ++j)
+    {
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            svf_pairs::recordLanes(recordLeft[slot], recordRight[slot], designs[slot][j]);
+        for (int v = 0; v < count; ++v)
+        {
+            if (resting[v])
+                continue;
+            bool steady = true;
+            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            {
+                VxFilter& l = *left[v][slot];
+                VxFilter& r = twins[v][slot] ? l : *right[v][slot];
+                if (!l.isCutoffSteadyAt(hz[slot]))
+                {
+                    l.setCutoff(hz[slot], rate);
+                    steady = false;
+                }
+                if (!twins[v][slot] && !r.isCutoffSteadyAt(hz[slot]))
+                {
+                    r.setCutoff(hz[slot], rate);
+                    steady = false;
+                }
+            }
+            Voice& voice = *voices[v];
+            voice.cutoffsSettled = steady;
+            voice.settledHz[0] = hz[0];
+            voice.settledHz[1] = hz[1];
+            resting[v] = steady;
+            numResting += steady ? 1 : 0;
+        }
+    }
+    for (int v = 0; v < count; ++v)
+        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+            if (twins[v][slot])
+                right[v][slot]->takeRampOf(*left[v][slot]);
+
+    // Both slots over the ramp's samples, each voice in its lanes; a slot that holds and takes zeros gives
+    // zeros and keeps its states in the lanes as it would alone.
+    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        svf_pairs::Slot slots[side];
+        for (int v = 0; v < count; ++v)
+        {
+            Voice& voice = *voices[v];
+            float* inL = voice.filterIn[slot][0];
+            float* inR = voice.filterIn[slot][1];
+            if (slot == 1 && series)
+                for (int k = 0; k < j; ++k)
+                {
+                    inL[k] = voice.filterOut[0][0][k] + inL[k];
+                    inR[k] = voice.filterOut[0][1][k] + inR[k];
+                }
+            slots[v] = {left[v][slot],
+                        right[v][slot],
+                        inL,
+                        inR,
+                        voice.filterOut[slot][0],
+                        voice.filterOut[slot][1],
+                        &voice.slotHoldsZeros[slot]};
+        }
+        if (j > 0)
+            svf_pairs::processLanes(slots, count, j, designs[slot]);
+    }
+    // No slot is assigned: their updates change nothing, and the slots' control periods only count.
+    for (int v = 0; v < count; ++v)
+        voices[v]->advanceSlotClock(length);
     return j;
 }
 

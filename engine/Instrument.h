@@ -663,6 +663,16 @@ private:
                                   const float* parameterHz);
     // Each filter slot's designs over a ramp, one per sample.
     svf_pairs::Design rampDesigns[Voice::numFilterSlots][operator_lanes::maxSegment];
+    // Whether filterRampingSideBySide takes the voice: filterRampingAlike would run it alone in the lanes.
+    static bool rampsAloneInLanes(const Voice& voice);
+    // filterRampingAlikeInLanes for up to four voices that each ramp alone (rampsAloneInLanes, their slots'
+    // filters of the same kinds): each steps its own ramp and keeps its designs in its own lanes, and their
+    // filters run side by side over the samples up to where they all rest; returns that sample.
+    int filterRampingSideBySide(Voice* const* voices, int count, int length, bool series,
+                                const float* parameterHz);
+    // Each filter slot's lane designs over such a ramp, one per sample.
+    std::unique_ptr<svf_pairs::LaneDesign[]> laneRampDesigns{
+        new svf_pairs::LaneDesign[Voice::numFilterSlots * operator_lanes::maxSegment]};
     // Voices whose cutoffs a modulation slot moves ramp alike where their slots update alike at the same
     // samples (the same slots and control-period count) and their filters and settled cutoffs are alike.
     static bool modulatedRampsAlike(const Voice& lead, const Voice& follower);

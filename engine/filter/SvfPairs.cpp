@@ -7,6 +7,7 @@
 namespace svf_pairs
 {
 void processFourAvx2(const Slot* slots, int length, const Design* designs);
+void processFourLanesAvx2(const Slot* slots, int length, const LaneDesign* designs);
 
 namespace
 {
@@ -73,6 +74,24 @@ template <typename T> void put(Design& d, int i, const T& left, const T& right, 
     d.c[i][1] = d.c[i][3] = right.*member;
 }
 
+// Row i's lanes of slot s.
+template <typename T>
+void putLanes(LaneDesign& d, int i, int s, const T& left, const T& right, float T::*member)
+{
+    d.c[i][2 * s] = left.*member;
+    d.c[i][2 * s + 1] = right.*member;
+}
+
+void recordSectionLanes(const VxBiquad& l, const VxBiquad& r, LaneDesign& d, int s, int from)
+{
+    using A = BiquadSection;
+    putLanes(d, from, s, l, r, A::b0);
+    putLanes(d, from + 1, s, l, r, A::b1);
+    putLanes(d, from + 2, s, l, r, A::b2);
+    putLanes(d, from + 3, s, l, r, A::a1);
+    putLanes(d, from + 4, s, l, r, A::a2);
+}
+
 void recordSection(const VxBiquad& l, const VxBiquad& r, Design& d, int from)
 {
     using A = BiquadSection;
@@ -129,6 +148,50 @@ void record(const VxFilter& left, const VxFilter& right, Design& design)
     }
 }
 
+void recordLanes(const VxFilter* const* left, const VxFilter* const* right, LaneDesign& design)
+{
+    switch (left[0]->kind)
+    {
+    case VxFilter::Kind::trapezoidalSvf:
+        for (int s = 0; s < LaneDesign::slots; ++s)
+        {
+            using A = TrapezoidalLanes;
+            const auto& l = static_cast<const Svf&>(*left[s]);
+            const auto& r = static_cast<const Svf&>(*right[s]);
+            putLanes(design, 0, s, l, r, A::a1);
+            putLanes(design, 1, s, l, r, A::a2);
+            putLanes(design, 2, s, l, r, A::a3);
+            putLanes(design, 3, s, l, r, A::k);
+        }
+        break;
+    case VxFilter::Kind::stateVariable:
+        for (int s = 0; s < LaneDesign::slots; ++s)
+        {
+            using A = StateVariableLanes;
+            const auto& l = static_cast<const stmlib::Svf&>(*left[s]);
+            const auto& r = static_cast<const stmlib::Svf&>(*right[s]);
+            putLanes(design, 0, s, l, r, A::g);
+            putLanes(design, 1, s, l, r, A::r);
+            putLanes(design, 2, s, l, r, A::h);
+        }
+        break;
+    case VxFilter::Kind::biquad:
+        for (int s = 0; s < LaneDesign::slots; ++s)
+            recordSectionLanes(static_cast<const VxBiquad&>(*left[s]),
+                               static_cast<const VxBiquad&>(*right[s]), design, s, 0);
+        break;
+    case VxFilter::Kind::seriesBiquad:
+        for (int s = 0; s < LaneDesign::slots; ++s)
+        {
+            const auto& l = static_cast<const VxSeriesBiquad&>(*left[s]);
+            const auto& r = static_cast<const VxSeriesBiquad&>(*right[s]);
+            recordSectionLanes(BiquadSection::firstOf(l), BiquadSection::firstOf(r), design, s, 0);
+            recordSectionLanes(BiquadSection::secondOf(l), BiquadSection::secondOf(r), design, s, 5);
+        }
+        break;
+    }
+}
+
 int slotsPerRun()
 {
     return hasAvx2() ? maxSlotsPerRun : 2;
@@ -148,6 +211,29 @@ void process(const Slot* slots, int count, int length, const Design* designs)
     {
         const Slot two[2] = {slots[i], slots[i + 1 < count ? i + 1 : i]};
         kernel::run<Sse2>(two, length, designs);
+    }
+}
+
+void processLanes(const Slot* slots, int count, int length, const LaneDesign* designs)
+{
+    if (count <= 0)
+        return;
+    if (count > 2 && hasAvx2())
+    {
+        const Slot four[4] = {slots[0], slots[1], slots[2], slots[count > 3 ? 3 : 2]};
+        processFourLanesAvx2(four, length, designs);
+        return;
+    }
+    processLanesInPairs(slots, count, length, designs);
+}
+
+void processLanesInPairs(const Slot* slots, int count, int length, const LaneDesign* designs)
+{
+    // Slots 0 and 1 in lanes 0 to 3, slots 2 and 3 in lanes 4 to 7.
+    for (int i = 0; i < count; i += 2)
+    {
+        const Slot two[2] = {slots[i], slots[i + 1 < count ? i + 1 : i]};
+        kernel::runLanes<Sse2>(two, length, designs, 2 * i);
     }
 }
 

@@ -35,8 +35,18 @@ struct Design
     alignas(16) float c[maxCoefficients][4];
 };
 
+// The coefficients of up to four slots at one sample, each slot its own (voices whose ramps differ):
+// [coefficient][lane], the lanes left and right of slot 0, then of slots 1, 2 and 3.
+struct LaneDesign
+{
+    static constexpr int slots = 4;
+    alignas(32) float c[Design::maxCoefficients][2 * slots];
+};
+
 // Keeps the coefficients left and right (of one kind that runs) hold now.
 void record(const VxFilter& left, const VxFilter& right, Design& design);
+// Keeps what left[s] and right[s] hold now in slot s's lanes, for the four slots (all of one kind that runs).
+void recordLanes(const VxFilter* const* left, const VxFilter* const* right, LaneDesign& design);
 
 // Runs both slots for length samples; all four filters are of one kind that runs; b may be a (one slot
 // alone). With designs (one per sample, recorded from filters that designed like a's and b's), sample j

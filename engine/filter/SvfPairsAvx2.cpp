@@ -86,4 +86,9 @@ void processFourAvx2(const Slot* slots, int length, const Design* designs)
 {
     kernel::run<Avx2>(slots, length, designs);
 }
+
+void processFourLanesAvx2(const Slot* slots, int length, const LaneDesign* designs)
+{
+    kernel::runLanes<Avx2>(slots, length, designs, 0);
+}
 } // namespace svf_pairs

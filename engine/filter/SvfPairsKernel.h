@@ -54,6 +54,26 @@ struct BiquadSection
 
 namespace kernel
 {
+// Where a ramped run reads sample j's coefficient row i: nowhere (the filters' own), one design every slot
+// shares, or each slot's own lanes of a lane design (from lane `offset` on).
+struct OwnCoefficients
+{
+    static constexpr bool ramped = false;
+};
+struct SharedRows
+{
+    static constexpr bool ramped = true;
+    const Design* designs;
+    template <typename V> typename V::F row(int j, int i) const { return V::loadRow(designs[j].c[i]); }
+};
+struct LaneRows
+{
+    static constexpr bool ramped = true;
+    const LaneDesign* designs;
+    int offset;
+    template <typename V> typename V::F row(int j, int i) const { return V::load(designs[j].c[i] + offset); }
+};
+
 // V: width (lanes, two per slot), F, load/store (aligned), set1, zero, add, sub, mul, andf, orf,
 // andnot (not a, and b), eq, movemask, swapPairs (each lane with its channel partner), loadRow (a design's
 // row of four lanes, repeated over the width), readFour/writeFour (samples j to j + 3 of every slot's
@@ -107,12 +127,12 @@ template <typename V> struct TrapezoidalStep
         L::scatter(f, A::s1, s1);
         L::scatter(f, A::s2, s2);
     }
-    void take(const Design& d)
+    template <typename Rows> void take(const Rows& rows, int j)
     {
-        a1 = V::loadRow(d.c[0]);
-        a2 = V::loadRow(d.c[1]);
-        a3 = V::loadRow(d.c[2]);
-        k = V::loadRow(d.c[3]);
+        a1 = rows.template row<V>(j, 0);
+        a2 = rows.template row<V>(j, 1);
+        a3 = rows.template row<V>(j, 2);
+        k = rows.template row<V>(j, 3);
     }
     // The outputs of the three modes and the next states.
     void step(F in, F& low, F& band, F& high, F& n1, F& n2) const
@@ -145,11 +165,11 @@ template <typename V> struct StateVariableStep
         L::scatter(f, A::s1, s1);
         L::scatter(f, A::s2, s2);
     }
-    void take(const Design& d)
+    template <typename Rows> void take(const Rows& rows, int j)
     {
-        g = V::loadRow(d.c[0]);
-        r = V::loadRow(d.c[1]);
-        h = V::loadRow(d.c[2]);
+        g = rows.template row<V>(j, 0);
+        r = rows.template row<V>(j, 1);
+        h = rows.template row<V>(j, 2);
     }
     void step(F in, F& low, F& band, F& high, F& n1, F& n2) const
     {
@@ -183,13 +203,13 @@ template <typename V> struct BiquadStep
         L::scatter(f, A::y2, y2);
     }
     // The section's five coefficients from row `from` on.
-    void take(const Design& d, int from)
+    template <typename Rows> void take(const Rows& rows, int j, int from)
     {
-        b0 = V::loadRow(d.c[from]);
-        b1 = V::loadRow(d.c[from + 1]);
-        b2 = V::loadRow(d.c[from + 2]);
-        a1 = V::loadRow(d.c[from + 3]);
-        a2 = V::loadRow(d.c[from + 4]);
+        b0 = rows.template row<V>(j, from);
+        b1 = rows.template row<V>(j, from + 1);
+        b2 = rows.template row<V>(j, from + 2);
+        a1 = rows.template row<V>(j, from + 3);
+        a2 = rows.template row<V>(j, from + 4);
     }
     F output(F in) const
     {
@@ -284,8 +304,8 @@ template <typename V> void holdMarks(const Slot* slots, bool* set)
 
 // One biquad section per lane (12 dB), or two in series (24 dB), with the mix's skipping of slots that
 // hold and take zeros.
-template <typename V, bool series, bool ramped>
-void runBiquads(const Slot* slots, int length, const Design* designs)
+template <typename V, bool series, typename Rows>
+void runBiquads(const Slot* slots, int length, const Rows& rows)
 {
     using F = typename V::F;
     using L = Lanes<V>;
@@ -306,11 +326,11 @@ void runBiquads(const Slot* slots, int length, const Design* designs)
 
     const auto take = [&](int j) __attribute__((always_inline))
     {
-        if constexpr (ramped)
+        if constexpr (Rows::ramped)
         {
-            one.take(designs[j], 0);
+            one.take(rows, j, 0);
             if constexpr (series)
-                two.take(designs[j], 5);
+                two.take(rows, j, 5);
         }
     };
     runSamplesSteady<V>(
@@ -347,8 +367,8 @@ void runBiquads(const Slot* slots, int length, const Design* designs)
     storeHolds<V>(slots, hold);
 }
 
-template <typename V, template <typename> class Step, bool ramped>
-void runStateVariable(const Slot* slots, int length, const Design* designs)
+template <typename V, template <typename> class Step, typename Rows>
+void runStateVariable(const Slot* slots, int length, const Rows& rows)
 {
     using F = typename V::F;
     using L = Lanes<V>;
@@ -381,8 +401,8 @@ void runStateVariable(const Slot* slots, int length, const Design* designs)
         [&](int j, F in) __attribute__((always_inline)) {
             const F silent = L::bothChannels(V::eq(in, zero));
             const F skip = V::andf(silent, hold);
-            if constexpr (ramped)
-                lanes.take(designs[j]);
+            if constexpr (Rows::ramped)
+                lanes.take(rows, j);
             F low, band, high, n1, n2;
             lanes.step(in, low, band, high, n1, n2);
             const F out = V::andnot(skip, L::select(lowPass, low, L::select(bandPass, band, high)));
@@ -400,8 +420,8 @@ void runStateVariable(const Slot* slots, int length, const Design* designs)
             {
                 for (int t = 0; t < 4; ++t)
                 {
-                    if constexpr (ramped)
-                        lanes.take(designs[j + t]);
+                    if constexpr (Rows::ramped)
+                        lanes.take(rows, j + t);
                     F low, band, high, n1, n2;
                     lanes.step(in[t], low, band, high, n1, n2);
                     out[t] = pick(low, band, high);
@@ -432,21 +452,21 @@ void runStateVariable(const Slot* slots, int length, const Design* designs)
 }
 
 // V::width / 2 slots whose filters are all of one kind that runs (a slot may repeat).
-template <typename V, bool ramped> void runKind(const Slot* slots, int length, const Design* designs)
+template <typename V, typename Rows> void runKind(const Slot* slots, int length, const Rows& rows)
 {
     switch (slots[0].left->kind)
     {
     case VxFilter::Kind::trapezoidalSvf:
-        runStateVariable<V, TrapezoidalStep, ramped>(slots, length, designs);
+        runStateVariable<V, TrapezoidalStep>(slots, length, rows);
         break;
     case VxFilter::Kind::stateVariable:
-        runStateVariable<V, StateVariableStep, ramped>(slots, length, designs);
+        runStateVariable<V, StateVariableStep>(slots, length, rows);
         break;
     case VxFilter::Kind::biquad:
-        runBiquads<V, false, ramped>(slots, length, designs);
+        runBiquads<V, false>(slots, length, rows);
         break;
     case VxFilter::Kind::seriesBiquad:
-        runBiquads<V, true, ramped>(slots, length, designs);
+        runBiquads<V, true>(slots, length, rows);
         break;
     }
 }
@@ -454,9 +474,15 @@ template <typename V, bool ramped> void runKind(const Slot* slots, int length, c
 template <typename V> void run(const Slot* slots, int length, const Design* designs)
 {
     if (designs != nullptr)
-        runKind<V, true>(slots, length, designs);
+        runKind<V>(slots, length, SharedRows{designs});
     else
-        runKind<V, false>(slots, length, nullptr);
+        runKind<V>(slots, length, OwnCoefficients{});
+}
+
+// The slots' lanes from lane offset on in each of designs (V::width lanes of them).
+template <typename V> void runLanes(const Slot* slots, int length, const LaneDesign* designs, int offset)
+{
+    runKind<V>(slots, length, LaneRows{designs, offset});
 }
 } // namespace kernel
 } // namespace svf_pairs

@@ -739,6 +739,30 @@ inline std::vector<Case> cases()
                         e.setFilterCutoff(0, 400.0f + 900.0f * (float)(k % 5));
                         e.setFilterCutoff(1, 5000.0f - 700.0f * (float)(k % 4));
                     }});
+    // Notes started apart ramp from cutoffs apart by rounding whenever the cutoffs move: several voices at
+    // once each ramp alone. A state-variable slot feeds a 24 dB one in series, then both run in parallel
+    // with the second a 12 dB biquad.
+    list.push_back({"lone-ramps-phrase-2x", 1, 8, 0, 21000, 0, 0, -1,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        filterRoutes(e, 1, 7);
+                        e.setFilterSeries(true);
+                    },
+                    10600,
+                    [](FakePluginApp&, Instrument& e)
+                    {
+                        e.setFilterSeries(false);
+                        e.setFilterType(1, 5);
+                    },
+                    0, 0, playedPhrase(100, 330, 2300, 56),
+                    [](FakePluginApp&, Instrument& e, int start)
+                    {
+                        if (start % 400 != 0)
+                            return;
+                        const int k = start / 400;
+                        e.setFilterCutoff(0, 500.0f + 610.0f * (float)(k % 7));
+                        e.setFilterCutoff(1, 6000.0f - 450.0f * (float)(k % 5));
+                    }});
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -213,4 +214,93 @@ TEST(SvfPairs, RampedDesignsMatchFiltersSteppingTheirOwnRamps)
             played += run.length;
         }
     }
+}
+
+// Voices that each ramp alone keep their designs in their own lanes: one to four side by side (on AVX2 where
+// the processor has it, and two at a time as without it) give bit for bit the scalar filters stepping their
+// own ramps, through silence a fresh slot skips, and end with the scalar filters' ramps.
+TEST(SvfPairs, LaneDesignsMatchEachVoiceSteppingItsOwnRamp)
+{
+    using Runner = void (*)(const svf_pairs::Slot*, int, int, const svf_pairs::LaneDesign*);
+    const struct
+    {
+        Runner run;
+        const char* name;
+    } runners[] = {{svf_pairs::processLanes, "lanes"}, {svf_pairs::processLanesInPairs, "pairs"}};
+    for (const int kind : {-1, 0, 3, 6})
+        for (const auto& runner : runners)
+            for (int count = 1; count <= svf_pairs::LaneDesign::slots; ++count)
+            {
+                SCOPED_TRACE(kind);
+                SCOPED_TRACE(runner.name);
+                SCOPED_TRACE(count);
+                // Every voice its own cutoffs, resonance and modes, and its own ramp targets.
+                auto make = [kind](int v, int c)
+                {
+                    return makeFilter(kind, (v + c) % 3, 700.0f + 450.0f * (float)(v * 2 + c),
+                                      0.8f + 0.6f * (float)v + (float)c);
+                };
+                Voice lanes[4], reference[4];
+                for (int v = 0; v < count; ++v)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        lanes[v].filters[c] = make(v, c);
+                        reference[v].filters[c] = make(v, c);
+                    }
+                const auto target = [](int v, int run)
+                { return run == 0 ? 2500.0f - 600.0f * (float)v : 400.0f; };
+
+                std::mt19937 random(5);
+                std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+                int played = 0;
+                // A ramp up that ends inside the second run, whose last voice starts silent; then a ramp
+                // down.
+                for (int run = 0; run < 3; ++run)
+                {
+                    const int length = run == 2 ? 37 : 64;
+                    float in[4][2][64] = {}, out[4][2][64] = {};
+                    for (int v = 0; v < count; ++v)
+                        for (int c = 0; c < 2; ++c)
+                            for (int j = 0; j < length; ++j)
+                                in[v][c][j] = v == count - 1 && played < 70 ? 0.0f : signal(random);
+                    svf_pairs::LaneDesign designs[64];
+                    const VxFilter* left[4];
+                    const VxFilter* right[4];
+                    for (int p = 0; p < 4; ++p)
+                    {
+                        left[p] = lanes[std::min(p, count - 1)].filters[0].get();
+                        right[p] = lanes[std::min(p, count - 1)].filters[1].get();
+                    }
+                    for (int j = 0; j < length; ++j)
+                    {
+                        svf_pairs::recordLanes(left, right, designs[j]);
+                        for (int v = 0; v < count; ++v)
+                            for (auto& f : lanes[v].filters)
+                                f->setCutoff(target(v, run / 2), 88200.0);
+                    }
+                    svf_pairs::Slot slots[4];
+                    slotsOf(lanes, in, out, count, slots);
+                    runner.run(slots, count, length, designs);
+
+                    for (int v = 0; v < count; ++v)
+                    {
+                        auto& ref = reference[v];
+                        for (int j = 0; j < length; ++j)
+                        {
+                            float l, r;
+                            referenceStep(*ref.filters[0], *ref.filters[1], ref.holdsZeros, in[v][0][j],
+                                          in[v][1][j], l, r);
+                            for (auto& f : ref.filters)
+                                f->setCutoff(target(v, run / 2), 88200.0);
+                            ASSERT_TRUE(sameBits(out[v][0][j], l) && sameBits(out[v][1][j], r))
+                                << "sample " << played + j << " voice " << v << ": " << out[v][0][j] << " "
+                                << l;
+                        }
+                        EXPECT_EQ(lanes[v].holdsZeros, ref.holdsZeros) << "voice " << v;
+                        for (int c = 0; c < 2; ++c)
+                            EXPECT_TRUE(lanes[v].filters[c]->designsLike(*ref.filters[c]));
+                    }
+                    played += length;
+                }
+            }
 }
