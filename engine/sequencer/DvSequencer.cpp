@@ -480,10 +480,16 @@ int DvSequencer::quietTicks(int limit) const
     // The tick's own arithmetic, sample by sample, so the count is exact.
     const int index = timelineIndex >= size ? 0 : (int)timelineIndex;
     const double due = timeline[(size_t)index].time;
+    const double perTick = increment;
+    // Subtraction and comparison keep the order of positions, so where a bound on the furthest one ends no
+    // pass and reaches no entry, no tick does.
+    const double furthest = reachBound(position, perTick, limit) - origin;
+    if (!(passLength > 0.0 && furthest - loopOffset >= passLength) && furthest < due + loopOffset)
+        return limit;
     double p = position;
     for (int n = 0; n < limit; ++n)
     {
-        p += increment;
+        p += perTick;
         const double now = p - origin;
         if ((passLength > 0.0 && now - loopOffset >= passLength) || !(now < due + loopOffset))
             return n;

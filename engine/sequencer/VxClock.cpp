@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -51,15 +52,29 @@ bool VxClock::tick()
     return r;
 }
 
+double VxClock::reachBound(double position, double increment, int limit)
+{
+    if (!(increment >= 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    // Additions of a non-negative increment never lower the position, so the last one reaches furthest.
+    // Each rounds by at most 2^-53 of its sum; the margin covers limit of them and the rounding of the
+    // bound's own arithmetic eight times over.
+    const double reach = position + (double)limit * increment;
+    return reach + (std::abs(position) + std::abs(reach)) * (double)(limit + 2) * 0x1.0p-50;
+}
+
 int VxClock::quietTicks(int limit) const
 {
     if (!running)
+        return limit;
+    const double perTick = increment;
+    if (reachBound(position, perTick, limit) < nextStepTime)
         return limit;
     // The ticks' own additions, so the count is exact.
     double p = position;
     for (int n = 0; n < limit; ++n)
     {
-        p += increment;
+        p += perTick;
         if (!(p < nextStepTime))
             return n;
     }

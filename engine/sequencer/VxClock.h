@@ -39,6 +39,10 @@ public:
     // How many of the next ticks (at most limit) fire no step, as things stand: the engine renders that
     // many samples ahead of its ticks. limit while the clock is stopped.
     virtual int quietTicks(int limit) const;
+    // A position at or above every one that up to limit ticks reach from position, each adding increment
+    // (rounded as ticks round): a quick answer where the next step lies further out. NaN or infinite where
+    // no such bound holds (a negative increment, a position or increment that is not finite).
+    static double reachBound(double position, double increment, int limit);
 
     bool isRunning() const { return running; }
     double getStepLength() const { return stepLength; }

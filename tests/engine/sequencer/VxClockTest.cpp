@@ -279,3 +279,68 @@ TEST(VxClock, PositionsTooFarOutToCountFromAreNotUsed)
         EXPECT_EQ(started.stepPositions.size(), 5u);
     }
 }
+
+TEST(VxClock, QuietTicksCountsTheTicksBeforeTheNextStepExactly)
+{
+    // The count the ticks' own additions give, one by one.
+    auto counted = [](double position, double perTick, double next, int limit)
+    {
+        double p = position;
+        for (int n = 0; n < limit; ++n)
+        {
+            p += perTick;
+            if (!(p < next))
+                return n;
+        }
+        return limit;
+    };
+    constexpr double bps = 2.0 / 44100.0; // 120 bpm at 44.1 kHz: not exact in binary
+    struct Case
+    {
+        double position, perTick, next;
+        int limit;
+    };
+    std::vector<Case> cases = {
+        {0.0, increment, 1.0, 255},
+        {0.0, increment, 1.0, 64},
+        {0.0, increment, 1.0, 63},
+        {0.5, bps, 0.5 + 100 * bps, 255},
+        {0.5, bps, 0.5, 255},
+        {0.5, bps, 0.25, 255},
+        {-3.0, bps, 1.0, 255},
+        {3.0, 0.0, 4.0, 255},
+        {3.0, bps, 3.0 + 1e-3, 0},
+        {16777000.0, bps, 16777001.0, 255},
+        {1.0e300, 1.0e290, 2.0e300, 255},
+        {0.0, std::numeric_limits<double>::quiet_NaN(), 1.0, 255},
+        {0.0, -bps, -1.0, 255},
+        {std::numeric_limits<double>::infinity(), bps, 1.0, 255},
+    };
+    // A step where the ticks' rounded sum reaches, just past the sum computed at once: only counting one
+    // by one finds it at the last tick.
+    int roundedUp = 0;
+    for (double start : {0.1, 3.3, 1000.7, 123456.789, 9000001.3})
+        for (int limit : {17, 100, 255})
+        {
+            double p = start;
+            for (int n = 0; n < limit; ++n)
+                p += bps;
+            if (p > start + limit * bps)
+            {
+                cases.push_back({start, bps, p, limit});
+                ++roundedUp;
+            }
+        }
+    ASSERT_GT(roundedUp, 0);
+    for (const auto& c : cases)
+    {
+        VxClock clock;
+        clock.running = true;
+        clock.position = c.position;
+        clock.increment = c.perTick;
+        clock.nextStepTime = c.next;
+        EXPECT_EQ(clock.quietTicks(c.limit), counted(c.position, c.perTick, c.next, c.limit))
+            << "position " << c.position << " increment " << c.perTick << " next " << c.next << " limit "
+            << c.limit;
+    }
+}
