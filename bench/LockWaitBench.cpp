@@ -4,17 +4,18 @@
 // with saves on, a third thread stands for the host's main thread and the open editor: every 5 ms it
 // saves the plug-in's state (as hosts do for their undo history and autosave), copies and pastes an
 // operator, assigns a modulation (following the key switch every other time), redraws a modulator's
-// curve, and now and then presses PANIC. The audio thread renders a block with notes every millisecond, at
-// normal or at real-time priority (as hosts run it; the engine lock passes its priority on to a thread that
-// holds it), and records how long each block waited to take the engine lock. Counters: the longest wait,
-// the 99.9th and 99th percentiles, the median and the mean, in microseconds. The engine lock's holds are
-// recorded as well (LockHolds.cpp): for the threads other than the audio thread, the longest hold and
-// its 99.9th percentile by the wall clock and by the holder's processor time (the work done inside), and how
-// many holds did more than 50 microseconds of work; the call stack of the hold with the most work goes to the
-// standard error; and the machine's steal time over the run (the share of its processors' time that the
-// hypervisor gave to other guests). engineLockHoldCauses runs the loaded case with what each hold's thread
-// went through recorded, beside a control loop that does a setter's few microseconds of work without any
-// lock: it tells work under the lock from the machine taking the processor away.
+// curve, and now and then presses PANIC, resets the morph snapshots or clears what a random sound clears. The
+// audio thread renders a block with notes every millisecond, at normal or at real-time priority (as hosts run
+// it; the engine lock passes its priority on to a thread that holds it), and records how long each block
+// waited to take the engine lock. Counters: the longest wait, the 99.9th and 99th percentiles, the median and
+// the mean, in microseconds. The engine lock's holds are recorded as well (LockHolds.cpp): for the threads
+// other than the audio thread, the longest hold and its 99.9th percentile by the wall clock and by the
+// holder's processor time (the work done inside), and how many holds did more than 50 microseconds of work;
+// the call stack of the hold with the most work goes to the standard error; and the machine's steal time over
+// the run (the share of its processors' time that the hypervisor gave to other guests). engineLockHoldCauses
+// runs the loaded case with what each hold's thread went through recorded, beside a control loop that does a
+// setter's few microseconds of work without any lock: it tells work under the lock from the machine taking
+// the processor away.
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,7 @@ double micros(Clock::duration d)
 
 // What a host thread does while it holds the lock: a parameter's index, or one of these.
 constexpr int stateSaveTag = -1, operatorCopyTag = -2, operatorPasteTag = -3, renderTag = -4,
-              modulationTag = -5, curveTag = -6, panicTag = -7;
+              modulationTag = -5, curveTag = -6, panicTag = -7, randomSoundTag = -8, snapshotResetTag = -9;
 
 std::string describe(DravelAudioProcessor& p, int what)
 {
@@ -65,6 +66,10 @@ std::string describe(DravelAudioProcessor& p, int what)
         return "curve edit";
     if (what == panicTag)
         return "panic";
+    if (what == randomSoundTag)
+        return "random sound's clear";
+    if (what == snapshotResetTag)
+        return "snapshot reset";
     if (what >= 0 && what < p.getParameters().size())
         return std::to_string(what) + " \"" + p.getParameters()[what]->getName(64).toStdString() + "\"";
     return std::to_string(what);
@@ -247,6 +252,16 @@ void runUnderAutomation(benchmark::State& state, int busyThreads, bool realtime,
                     {
                         lock_holds::tag(panicTag);
                         p.instrument.fadeOutAllVoices();
+                    }
+                    if (k % 10 == 3)
+                    {
+                        lock_holds::tag(randomSoundTag);
+                        p.instrument.clearMorphAndFmInputs();
+                    }
+                    if (k % 10 == 8)
+                    {
+                        lock_holds::tag(snapshotResetTag);
+                        p.instrument.resetSnapshots();
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }

@@ -352,15 +352,24 @@ void Instrument::catchUpSlotMovesBefore(const QueueMark& mark)
 bool Instrument::queueAssignment(int sourceIndex, int id, bool enable, float depth, bool followKeySwitch,
                                  int sequencerIndex)
 {
-    // A thread that renders the blocks would wait for itself.
-    if (!queuesSettings() || renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
-        return false;
     QueuedSetting s{QueuedSetting::modulationAssignment, id, sourceIndex, depth};
     s.c = sequencerIndex;
     s.d = (enable ? 1 : 0) | (followKeySwitch ? 2 : 0);
-    // Counted as a slot move: a state save waits for the block that takes it, as for a key switch.
-    ++queuedSlotMoves;
-    ++slotMovesAsked;
+    return madeByNextBlock(s);
+}
+
+bool Instrument::madeByNextBlock(const QueuedSetting& s)
+{
+    // A thread that renders the blocks would wait for itself.
+    if (!queuesSettings() || renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        return false;
+    // An assignment counts as a slot move: a state save waits for the block that takes it, as for a key
+    // switch.
+    if (s.kind == QueuedSetting::modulationAssignment)
+    {
+        ++queuedSlotMoves;
+        ++slotMovesAsked;
+    }
     size_t position = 0;
     if (!queuedSettings.push(s, &position))
     {
@@ -390,6 +399,26 @@ bool Instrument::queueAssignment(int sourceIndex, int id, bool enable, float dep
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return true;
+}
+
+void Instrument::makeSetting(const QueuedSetting& setting)
+{
+    if (madeByNextBlock(setting))
+        return;
+    const juce::ScopedLock sl(engineLock);
+    catchUpQueuedSettings();
+    applySetting(setting);
+    routingMayHaveChanged();
+}
+
+void Instrument::resetSnapshots()
+{
+    makeSetting({QueuedSetting::snapshotReset});
+}
+
+void Instrument::clearMorphAndFmInputs()
+{
+    makeSetting({QueuedSetting::morphAndFmClear});
 }
 
 void Instrument::selectKeySwitchModulator(int m)
@@ -577,6 +606,16 @@ void Instrument::applySetting(const QueuedSetting& s)
         --queuedSlotMoves;
         ++slotMovesApplied;
         routingChanged = true;
+        break;
+    case QueuedSetting::snapshotReset:
+        snapshot.clearMorphParameters();
+        snapshot.clearMotionPoints();
+        snapshot.setHaveStoredSnapshots(false);
+        snapshot.captureMorphableParameters();
+        break;
+    case QueuedSetting::morphAndFmClear:
+        snapshot.clearForStateLoad();
+        clearFmInputs();
         break;
     default:
         break;

@@ -405,6 +405,13 @@ public:
     }
 
     void resetPointLfoPhases();
+    // The editor's snapshot reset: no morph parameters and no motion points, no corner stored, and every
+    // morphable parameter's value captured for all four corners. Made by the next block while blocks run
+    // (the caller waits for it with no lock held), else at once under the engine lock.
+    void resetSnapshots();
+    // Before a random sound: the morph cleared as for a state load and every FM input switched off; made
+    // as resetSnapshots is.
+    void clearMorphAndFmInputs();
     // A slot whose note starts joins its source's playing list (bank modulators only).
     void addPlayingMacroControl(MacroControl* slot);
     DvSequencer& getActiveSequencerUnlocked()
@@ -458,7 +465,9 @@ private:
             fadeOutVoices,
             // A modulation assignment: a = the destination id, b = the source index, c = the sequencer
             // index, d = 1 to enable plus 2 to follow the key switch, value = the depth.
-            modulationAssignment
+            modulationAssignment,
+            snapshotReset,
+            morphAndFmClear
         };
         int kind = operatorPan, a = 0, b = 0;
         float value = 0.0f;
@@ -496,6 +505,12 @@ private:
     // false when it is to be made under the engine lock at once.
     bool queueAssignment(int sourceIndex, int destinationId, bool enable, float depth, bool followKeySwitch,
                          int sequencerIndex);
+    // While blocks run and this thread does not render them: queues the setting and waits, with no lock
+    // held, until a block has applied it (blocks that stop or stall leave it to this thread, under the
+    // engine lock). False, with nothing queued, when it is to be applied under the engine lock at once.
+    bool madeByNextBlock(const QueuedSetting& setting);
+    // Applies the setting under the engine lock after what is queued, or has the next block make it.
+    void makeSetting(const QueuedSetting& setting);
     void applyOversampling(int index);
     void applyVelocityModReverse(bool on);
     // Motion switches asked for and not yet applied, and the switch and hold as last asked for.

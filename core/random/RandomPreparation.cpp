@@ -179,13 +179,9 @@ bool randomizePreset(DravelAudioProcessor& processor, juce::Random& random, cons
     processor.setPresetFilePath({});
     presets.getCurrentRecord().clear();
 
-    {
-        // The motion's clock and the voices' FM inputs belong to the audio thread; the patterns rebuild
-        // under their own locks.
-        const juce::ScopedLock sl(processor.instrument.engineLock);
-        processor.instrument.snapshot.clearForStateLoad();
-        processor.instrument.clearFmInputs();
-    }
+    // The motion's clock and the voices' FM inputs belong to the audio thread (the next block clears them
+    // while blocks run); the patterns rebuild under their own locks.
+    processor.instrument.clearMorphAndFmInputs();
     processor.instrument.resetSequencerPatterns();
     for (const auto& [id, normalised] : {std::pair<const char*, float>{"Seq Switch", 0.0f},
                                          {"Morph Switch", 0.0f},

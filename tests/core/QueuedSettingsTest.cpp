@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -748,6 +749,53 @@ TEST(QueuedSettings, AStateSavedWithSettersQueuedEqualsTheStateSavedAfterTheyApp
         }
 }
 
+namespace
+{
+// A call made on an editor thread while another thread, standing in for a block, holds the engine lock:
+// whether it was queued meanwhile (instead of waiting for the lock), and what look read then. The stand-in
+// then lets go and renders the next block, which the call waits for.
+struct WhileLocked
+{
+    bool queued = false;
+    std::vector<double> seen;
+};
+
+WhileLocked callWhileTheLockIsHeld(DravelAudioProcessor& p, const std::function<void()>& call,
+                                   const std::function<std::vector<double>()>& look)
+{
+    keepBlocksRunning(p);
+    p.instrument.queuedSettingsWaitMs = 60000;
+    // Blocks run on an audio thread of their own.
+    std::thread([&] { renderBlock(p); }).join();
+    std::atomic<bool> holding{false}, looked{false};
+    std::thread audio(
+        [&]
+        {
+            {
+                const juce::ScopedLock sl(p.instrument.engineLock);
+                holding = true;
+                // Until the call is queued, or long enough to tell that it waits for the lock.
+                for (int i = 0; i < 20000 && !looked.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            renderBlock(p);
+        });
+    while (!holding.load())
+        std::this_thread::yield();
+    const size_t before = p.instrument.markQueuedSettings().position;
+    std::thread editor(call);
+    for (int i = 0; i < 20000 && p.instrument.markQueuedSettings().position == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    WhileLocked result;
+    result.queued = p.instrument.markQueuedSettings().position != before;
+    result.seen = look();
+    looked = true;
+    editor.join();
+    audio.join();
+    return result;
+}
+} // namespace
+
 // A modulation assignment made while blocks run never takes the engine lock: a thread holding the lock
 // (standing in for a block) finds it queued, and the next block makes it. The caller reads back what it set
 // as soon as the call returns, a key switch asked for before it counts, one asked for after it moves the
@@ -759,37 +807,17 @@ TEST(QueuedSettings, AssignmentsWhileBlocksRunAreMadeByTheNextBlockInTheirPlace)
         SCOPED_TRACE("a thread holds the engine lock");
         DravelAudioProcessor p;
         prepare(p);
-        keepBlocksRunning(p);
-        p.instrument.queuedSettingsWaitMs = 60000;
-        // Blocks run on an audio thread of their own.
-        std::thread([&] { renderBlock(p); }).join();
-        std::atomic<bool> holding{false}, queuedSeen{false};
-        std::thread audio(
-            [&]
-            {
-                {
-                    const juce::ScopedLock sl(p.instrument.engineLock);
-                    holding = true;
-                    // Until the assignment is queued, or long enough to tell that it waits for the lock.
-                    for (int i = 0; i < 20000 && !queuedSeen.load(); ++i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                renderBlock(p);
-            });
-        while (!holding.load())
-            std::this_thread::yield();
-        const size_t before = p.instrument.markQueuedSettings().position;
-        std::thread editor([&] { p.instrument.assignMacroControl(3, 140, true, 0.25f, false, -1); });
-        for (int i = 0; i < 20000 && p.instrument.markQueuedSettings().position == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_NE(p.instrument.markQueuedSettings().position, before) << "queued, not waiting for the lock";
-        queuedSeen = true;
-        editor.join();
-        audio.join();
-        const MacroControl* slot = p.instrument.getGlobalSlot(140);
-        EXPECT_TRUE(slot->enabled);
-        EXPECT_EQ(slot->getSourceIndex(), 3);
-        EXPECT_EQ((float)slot->depth, 0.25f);
+        const auto assigned = [&]
+        {
+            const MacroControl* slot = p.instrument.getGlobalSlot(140);
+            return std::vector<double>{(double)slot->enabled, (double)slot->getSourceIndex(), slot->depth};
+        };
+        const auto before = assigned();
+        const WhileLocked made = callWhileTheLockIsHeld(
+            p, [&] { p.instrument.assignMacroControl(3, 140, true, 0.25f, false, -1); }, assigned);
+        EXPECT_TRUE(made.queued) << "queued, not waiting for the lock";
+        EXPECT_EQ(made.seen, before);
+        EXPECT_EQ(assigned(), (std::vector<double>{1.0, 3.0, 0.25}));
     }
 
     struct Assignment
@@ -884,6 +912,72 @@ TEST(QueuedSettings, AssignmentsWhileBlocksRunAreMadeByTheNextBlockInTheirPlace)
             EXPECT_EQ(readBack(queued, step.assignment.destination),
                       readBack(direct, step.assignment.destination));
         EXPECT_EQ(readBack(queued, followingDestination), readBack(direct, followingDestination));
+        EXPECT_TRUE(save(queued) == save(direct));
+    }
+}
+
+// The editor's snapshot reset and what a random sound clears before it draws, asked for while a block holds
+// the engine lock: queued without waiting for it, made by the next block, and ending where the same call
+// made at once ends.
+TEST(QueuedSettings, TheSnapshotResetAndARandomSoundsClearAreMadeByTheNextBlock)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Instrument&)> call;
+    };
+    const Case cases[] = {
+        {"snapshot reset", [](Instrument& e) { e.resetSnapshots(); }},
+        {"random sound's clear", [](Instrument& e) { e.clearMorphAndFmInputs(); }},
+    };
+    // A morph with a parameter, a path and a stored corner, and FM inputs on.
+    const auto setUp = [](DravelAudioProcessor& p)
+    {
+        prepare(p);
+        applyCalls(p, {{268 + 1, 0.8f}, {268 + 6, 0.5f}, {326, 0.3f}});
+        Snapshot& s = p.instrument.snapshot;
+        s.addMorphParameter(326);
+        s.addMotionPoint({0.2f, 0.3f});
+        s.addMotionPoint({0.7f, 0.8f});
+        s.storeCorner(1);
+        applyCalls(p, {{326, 0.6f}});
+    };
+    const auto look = [](DravelAudioProcessor& p)
+    {
+        const Snapshot& s = p.instrument.snapshot;
+        std::vector<double> v{(double)s.getMorphParameters().size(), (double)s.getNumMotionPoints(),
+                              (double)s.hasStoredSnapshots()};
+        for (int c = 0; c < Snapshot::numCorners; ++c)
+            v.push_back(s.isCornerStored(c));
+        for (auto* synth : p.instrument.voiceSynths)
+            for (int op = 0; op < Synth::numOperators; ++op)
+                for (const auto& input : synth->getOperator(op)->fmInputs)
+                    v.push_back(input.enabled);
+        return v;
+    };
+    const auto save = [](DravelAudioProcessor& p)
+    {
+        p.instrument.blocksStopAfterMs = 0;
+        juce::MemoryBlock chunk;
+        p.getStateInformation(chunk);
+        return chunk;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DravelAudioProcessor queued, direct;
+        setUp(queued);
+        setUp(direct);
+        const auto before = look(direct);
+        c.call(direct.instrument);
+        ASSERT_NE(look(direct), before);
+
+        const WhileLocked made = callWhileTheLockIsHeld(
+            queued, [&] { c.call(queued.instrument); }, [&] { return look(queued); });
+        EXPECT_TRUE(made.queued) << "queued, not waiting for the lock";
+        EXPECT_EQ(made.seen, before) << "left to the next block";
+        EXPECT_EQ(look(queued), look(direct));
         EXPECT_TRUE(save(queued) == save(direct));
     }
 }

@@ -33,10 +33,7 @@ DvSeqComponent::DvSeqComponent(DravelAudioProcessor* p, DravelAudioProcessorEdit
     : processor(p), editor(e)
 {
     activeSequencer = findActiveSequencer(0);
-    {
-        const juce::ScopedLock sl(processor->instrument.engineLock);
-        lastEngineSequencer = processor->instrument.activeSequencer;
-    }
+    lastEngineSequencer = processor->instrument.activeSequencer;
     const int k = activeSequencer;
 
     const juce::Image buttonOn = editor->loadImage("Seq/button_on.png");

@@ -18,9 +18,10 @@ Instrument& engineOf(DravelAudioProcessorEditor* editor)
     return editor->pluginProcessor->instrument;
 }
 
-int activeSequencerIndex(Instrument& engine)
+// The choice is an atomic and the four sequencers live as long as the engine: the grid reads them without
+// the engine lock, which the audio thread would wait for.
+int activeSequencerIndex(const Instrument& engine)
 {
-    const juce::ScopedLock sl(engine.engineLock);
     return juce::jlimit(0, 3, (int)engine.activeSequencer);
 }
 
@@ -57,13 +58,8 @@ void DvSeqMapComponent::setSequence(int k)
 
 void DvSeqMapComponent::sequenceEdited(int)
 {
-    auto& engine = engineOf(editor);
-    DvSequencer* active = nullptr;
-    {
-        const juce::ScopedLock sl(engine.engineLock);
-        active = engine.getActiveSequencer();
-    }
-    active->rebuildEvents();
+    // Under the sequencer's own lock.
+    engineOf(editor).getActiveSequencerUnlocked().rebuildEvents();
 }
 
 int DvSeqMapComponent::currentStepCount() const
@@ -283,14 +279,10 @@ void DvSeqMapComponent::visibilityChanged()
 void DvSeqMapComponent::timerCallback()
 {
     auto& engine = engineOf(editor);
-    int playing = -1, activeIndex = 0;
-    {
-        const juce::ScopedLock sl(engine.engineLock);
-        activeIndex = juce::jlimit(0, 3, (int)engine.activeSequencer);
-        const DvSequencer* active = engine.getActiveSequencer();
-        if (active->isRunning())
-            playing = active->getLastPlayedStep();
-    }
+    // Relaxed atomics, read as a block leaves them or as it runs: a step shown one frame early or late.
+    const int activeIndex = activeSequencerIndex(engine);
+    const DvSequencer* active = engine.sequencers[activeIndex];
+    const int playing = active->isRunning() ? (int)active->getLastPlayedStep() : -1;
     if (page != nullptr)
         page->followActiveSequencer(activeIndex);
     // The host may automate the step count, the swing and the direction: the grid shows what the

@@ -314,13 +314,8 @@ void SnapshotComponent::rebuildMotionPoints()
 
 void SnapshotComponent::resetAllSnapshots()
 {
-    {
-        const juce::ScopedLock sl(synthPage->processor->instrument.engineLock);
-        snapshot->clearMorphParameters();
-        snapshot->clearMotionPoints();
-        snapshot->setHaveStoredSnapshots(false);
-        snapshot->captureMorphableParameters();
-    }
+    // The blocks morph with what they find: the next block makes the reset while blocks run.
+    synthPage->processor->instrument.resetSnapshots();
     pad->clearMotionPointComponents();
     updateCornerButtons();
     if (motionButton->getToggleState())
