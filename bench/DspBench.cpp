@@ -139,13 +139,14 @@ BENCHMARK(BM_ButterworthLowpass);
 // The effects chain as the render runs it, per stereo sample, on an engine whose effect settings are
 // the parameter table's defaults: range(0) selects one effect (the engine's switch order: equaliser,
 // chorus, phaser, delay, reverb, distortion with its cabinet), at 6 all six at once, at 7 the distortion
-// without its cabinet. Blocks of 512 samples in segments of 128 (the distortion's drive smoothing
-// included), the cabinet once per block. Items are stereo samples.
+// without its cabinet, at 8 that and the phaser. Blocks of 512 samples in segments of 128 (the distortion's
+// drive smoothing included), the cabinet once per block. Items are stereo samples.
 void BM_EffectsChain(benchmark::State& state)
 {
     const int only = (int)state.range(0);
-    static const char* names[] = {"equaliser",          "chorus",  "phaser",          "delay", "reverb",
-                                  "distortion+cabinet", "all six", "distortion alone"};
+    static const char* names[] = {"equaliser", "chorus",           "phaser",
+                                  "delay",     "reverb",           "distortion+cabinet",
+                                  "all six",   "distortion alone", "distortion and phaser"};
     state.SetLabel(names[only]);
 
     FakePluginApp app;
@@ -159,8 +160,8 @@ void BM_EffectsChain(benchmark::State& state)
         engine.setEffectParameter(defaults[i], i);
     engine.setEqBand(0, 0, 160.0f);
     for (int i = 0; i < Instrument::numEffectSwitches; ++i)
-        engine.effectSwitches[i] = only == 6 || only == i || (only == 7 && i == 5);
-    engine.setEffectEnabled(only != 7, 1); // cabinet
+        engine.effectSwitches[i] = only == 6 || only == i || (only >= 7 && i == 5) || (only == 8 && i == 2);
+    engine.setEffectEnabled(only < 7, 1); // cabinet
 
     constexpr int block = 512;
     const auto input = randomSignal(block * 2, 8);
@@ -184,7 +185,7 @@ void BM_EffectsChain(benchmark::State& state)
     const double audioSeconds = (double)state.iterations() * block / rate;
     state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EffectsChain)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectsChain)->DenseRange(0, 8)->Unit(benchmark::kMicrosecond);
 
 // The distortion alone while its drive rests, in each form of its resting run the processor has (0 plain,
 // 1 AVX2, 2 AVX-512). Items are stereo samples.

@@ -568,6 +568,8 @@ private:
     void oweDistortionDrive(int n);
     // Whether smoothDistortionDrive would change nothing (nothing moves the drive, the tone is steady).
     bool distortionDriveRests();
+    // The resting distortion, the chorus (when on) and the phasers that sweep alike, over a segment.
+    void distortChorusAndPhase(float* left, float* right, int n);
     // The effects' share of the sample-rate set-up.
     void prepareEffects(double sampleRate);
     void reapply(std::initializer_list<int> indices);

@@ -468,8 +468,19 @@ inline __attribute__((always_inline)) v16f shape16(const CurveCoefficients& cc, 
     return (v16f)_mm512_mask_i32gather_ps((__m512)curve, whole, (__m512i)k, table, 4);
 }
 
-// runRestingPair's arithmetic, both channels at once.
-inline __attribute__((always_inline)) void runRestingPair16(const PairRun& run, float* l, float* r, int n)
+// No work beside the distortion's.
+struct NoSideSteps
+{
+    bool done() const { return true; }
+    void step() {}
+};
+
+// runRestingPair's arithmetic, both channels at once. Each sample also takes one step of side's work (a
+// later effect's chain on earlier samples, say): the distortion's steps do not wait on each other's whole
+// latency, and the other chain's fill the time they leave. Side's steps left over come after.
+template <typename Side>
+inline __attribute__((always_inline)) void runRestingPair16(const PairRun& run, float* l, float* r, int n,
+                                                            Side& side)
 {
     const DistortionRows &wl = *run.leftRows, &wr = *run.rightRows;
     const v16f wP = rows16(wl.p, wr.p), wRise = rows16(wl.rise, wr.rise);
@@ -500,6 +511,8 @@ inline __attribute__((always_inline)) void runRestingPair16(const PairRun& run, 
         }
         for (int i = 0; i < m; ++i)
         {
+            if (!side.done())
+                side.step();
             const v16f inputs = wP * pairAt(p + 2 * i) + wRise * pairAt(rise + 2 * i);
             const v16f older = inputs + wXStep * pairAt(xStep + 2 * i) + wXLevel * pairAt(x1 + 2 * i);
             const v16f g = older + (wYStep * (y1 - y2) + wYLevel * y1);
@@ -514,6 +527,8 @@ inline __attribute__((always_inline)) void runRestingPair16(const PairRun& run, 
         mixInto(l + at, out, 2, m, run.leftGain, *run.leftMix);
         mixInto(r + at, out + 1, 2, m, run.rightGain, *run.rightMix);
     }
+    while (!side.done())
+        side.step();
     a.y1 = y1[0];
     a.y2 = y2[0];
     a.lx1 = lx1[0];

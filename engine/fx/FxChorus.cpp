@@ -2,6 +2,7 @@
 
 #include "engine/fx/FxChorusAvx2.h"
 #include "engine/fx/LfoSines.h"
+#include "engine/fx/PhaserKernel.h"
 #include "engine/operator/TableRead.h"
 
 #include <xmmintrin.h>
@@ -199,9 +200,7 @@ void FxChorus::processBlock(float* left, float* right, int n)
 
 void FxPhaser::processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, int n)
 {
-    const bool alike = left.lfoPhase == right.lfoPhase && left.lfoIncrement == right.lfoIncrement &&
-                       left.dmin == right.dmin && left.dmax == right.dmax;
-    if (!alike)
+    if (!sweepAlike(left, right))
     {
         for (int i = 0; i < n; ++i)
         {
@@ -210,65 +209,74 @@ void FxPhaser::processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, 
         }
         return;
     }
-    if (n <= 0)
-        return;
     // Both sides sweep alike, so the sweep's sine and coefficient are taken once per sample, and the two
-    // chains run side by side (left in lane 0, right in lane 1) with process's operations in its order.
-    const auto lanes = [](float a, float b) { return _mm_setr_ps(a, b, 0.0f, 0.0f); };
-    __m128 state[6];
-    for (int k = 0; k < 6; ++k)
-        state[k] = lanes(left.sections[k].zm1, right.sections[k].zm1);
-    __m128 loop = lanes(left.zm1, right.zm1);
-    const __m128 feedback = lanes(left.feedback, right.feedback);
-    const __m128 depth = lanes(left.depth, right.depth);
-    float phase = left.lfoPhase, a = 0.0f;
+    // chains run side by side.
+    PhaserStretch s;
+    for (int i = 0; i < n; i += PhaserStretch::maxLength)
+    {
+        beginStretch(left, right, l + i, r + i, std::min(PhaserStretch::maxLength, n - i), s);
+        runStretch(s);
+        endStretch(left, right, s);
+    }
+}
+
+void FxPhaser::beginStretch(FxPhaser& left, FxPhaser& right, float* l, float* r, int n, PhaserStretch& s)
+{
+    static_assert(PhaserStretch::maxLength <= chorus_avx2::maxRun);
+    n = std::clamp(n, 0, PhaserStretch::maxLength);
+    float phases[PhaserStretch::maxLength] = {}, sines[PhaserStretch::maxLength];
+    float phase = left.lfoPhase;
     const float increment = left.lfoIncrement, dmin = left.dmin, dmax = left.dmax;
-    constexpr int stretch = chorus_avx2::maxRun;
-    float phases[stretch], sines[stretch];
-    for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
     {
-        const int k = i % stretch;
-        if (k == 0)
-        {
-            const int count = std::min(stretch, n - i);
-            for (int j = 0; j < count; ++j)
-            {
-                phases[j] = phase;
-                phase += increment;
-                if (phase >= twoPi)
-                    phase -= twoPi;
-            }
-            lfo_sines::compute(phases, sines, count);
-        }
-        const float s = sines[k];
-        const float delay = dmin + (dmax - dmin) * (s + 1.0f) / 2.0f;
-        a = (1.0f - delay) / (1.0f + delay);
-        const __m128 coefficient = _mm_set1_ps(a), negated = _mm_set1_ps(-a);
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(l + i), _mm_load_ss(r + i));
-        __m128 v = _mm_add_ps(x, _mm_mul_ps(loop, feedback));
-        for (int k = 5; k >= 0; --k)
-        {
-            const __m128 y = _mm_add_ps(_mm_mul_ps(negated, v), state[k]);
-            state[k] = _mm_add_ps(_mm_mul_ps(coefficient, y), v);
-            v = y;
-        }
-        loop = v;
-        const __m128 out = _mm_add_ps(x, _mm_mul_ps(v, depth));
-        _mm_store_ss(l + i, out);
-        _mm_store_ss(r + i, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        phases[j] = phase;
+        phase += increment;
+        if (phase >= twoPi)
+            phase -= twoPi;
     }
-    alignas(16) float values[4];
+    lfo_sines::compute(phases, sines, n);
+    for (int j = 0; j < n; ++j)
+    {
+        const float delay = dmin + (dmax - dmin) * (sines[j] + 1.0f) / 2.0f;
+        s.coefficient[j] = (1.0f - delay) / (1.0f + delay);
+    }
+    left.lfoPhase = right.lfoPhase = phase;
+
+    const auto lanes = [](float* to, float a, float b)
+    {
+        to[0] = a;
+        to[1] = b;
+        to[2] = to[3] = 0.0f;
+    };
+    for (int k = 0; k < 6; ++k)
+        lanes(s.state[k], left.sections[k].zm1, right.sections[k].zm1);
+    lanes(s.loop, left.zm1, right.zm1);
+    lanes(s.feedback, left.feedback, right.feedback);
+    lanes(s.depth, left.depth, right.depth);
+    s.left = l;
+    s.right = r;
+    s.n = n;
+}
+
+void FxPhaser::endStretch(FxPhaser& left, FxPhaser& right, const PhaserStretch& s)
+{
     for (int k = 0; k < 6; ++k)
     {
-        _mm_store_ps(values, state[k]);
-        left.sections[k].zm1 = values[0];
-        right.sections[k].zm1 = values[1];
-        left.sections[k].a1 = right.sections[k].a1 = a;
+        left.sections[k].zm1 = s.state[k][0];
+        right.sections[k].zm1 = s.state[k][1];
+        if (s.n > 0)
+            left.sections[k].a1 = right.sections[k].a1 = s.coefficient[s.n - 1];
     }
-    _mm_store_ps(values, loop);
-    left.zm1 = values[0];
-    right.zm1 = values[1];
-    left.lfoPhase = right.lfoPhase = phase;
+    left.zm1 = s.loop[0];
+    right.zm1 = s.loop[1];
+}
+
+void FxPhaser::runStretch(PhaserStretch& s)
+{
+    phaser_kernel::Chains chains(s);
+    while (!chains.done())
+        chains.step();
+    chains.store(s);
 }
 
 float FxPhaser::process(float x)

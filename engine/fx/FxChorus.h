@@ -63,6 +63,20 @@ struct FxChorus
     void processBlock(float* left, float* right, int n);
 };
 
+// Both channels' phasers over a stretch whose sweep is taken ahead: each sample's coefficient, then the
+// chains' states (left in lane 0, right in lane 1), which the stretch's steps move on. Plain data, so a
+// kernel compiled for another instruction set can step it.
+struct PhaserStretch
+{
+    static constexpr int maxLength = 64;
+    alignas(16) float coefficient[maxLength];
+    alignas(16) float state[6][4];
+    alignas(16) float loop[4], feedback[4], depth[4];
+    float* left = nullptr;
+    float* right = nullptr;
+    int n = 0;
+};
+
 // Mono phaser: six first-order allpasses whose common coefficient a sine sweeps between dmin and dmax
 // (shares of half the rate), with feedback around the chain. All fields start at 0.
 struct FxPhaser
@@ -96,4 +110,17 @@ struct FxPhaser
     float process(float x);
     // Both channels' phasers over n samples, sample by sample as process runs them.
     static void processPair(FxPhaser& left, FxPhaser& right, float* l, float* r, int n);
+    // Whether both sides sweep alike, so that a pair's sweep is taken once for both.
+    static bool sweepAlike(const FxPhaser& left, const FxPhaser& right)
+    {
+        return left.lfoPhase == right.lfoPhase && left.lfoIncrement == right.lfoIncrement &&
+               left.dmin == right.dmin && left.dmax == right.dmax;
+    }
+    // For phasers that sweep alike: the sweep of the next n samples (at most PhaserStretch::maxLength) of l
+    // and r into s, with both chains' states. The sweeps move on now, the chains when the stretch is ended.
+    static void beginStretch(FxPhaser& left, FxPhaser& right, float* l, float* r, int n, PhaserStretch& s);
+    // The chains' states after a stretch's steps, back into the phasers.
+    static void endStretch(FxPhaser& left, FxPhaser& right, const PhaserStretch& s);
+    // Every step of a begun stretch.
+    static void runStretch(PhaserStretch& s);
 };

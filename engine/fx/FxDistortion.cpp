@@ -3,6 +3,7 @@
 #include "engine/dsp/DspAvx2.h"
 #include "engine/fx/CabinetImpulse.h"
 #include "engine/fx/DistortionKernel.h"
+#include "engine/fx/FxChorus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -353,11 +354,24 @@ void FxDistortion::processPair(FxDistortion& left, FxDistortion& right, float& l
 
 void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n)
 {
+    restingPairBlock(left, right, l, r, n, nullptr);
+}
+
+void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n,
+                                    PhaserStretch& phasers)
+{
+    if (!restingPairBlock(left, right, l, r, n, &phasers))
+        FxPhaser::runStretch(phasers);
+}
+
+bool FxDistortion::restingPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n,
+                                    PhaserStretch* phasers)
+{
     int i = 0;
     for (; i < n && (left.takesSteps() || right.takesSteps()); ++i)
         processPair(left, right, l[i], r[i]);
     if (i >= n)
-        return;
+        return false;
     for (FxDistortion* d : {&left, &right})
         if (!d->weighed)
             d->weigh();
@@ -367,6 +381,11 @@ void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, flo
     switch (pickedRestingRun.value_or(widest))
     {
     case RestingRun::avx512:
+        if (phasers != nullptr)
+        {
+            distortion_avx512::runRestingPair(run, l + i, r + i, n - i, *phasers);
+            return true;
+        }
         distortion_avx512::runRestingPair(run, l + i, r + i, n - i);
         break;
     case RestingRun::avx2:
@@ -376,6 +395,7 @@ void FxDistortion::processPairBlock(FxDistortion& left, FxDistortion& right, flo
         distortion_kernel::runRestingPair(run, l + i, r + i, n - i);
         break;
     }
+    return false;
 }
 
 FxDistortion::RestingRun FxDistortion::widestRestingRun()

@@ -51,6 +51,7 @@ struct DistortionState
 };
 
 struct CurveCoefficients;
+struct PhaserStretch;
 
 // Both channels of a run while their drives rest.
 struct PairRun
@@ -75,6 +76,9 @@ namespace distortion_avx512
 bool available();
 // The same with both channels in one register; only where the processor has AVX-512.
 void runRestingPair(const PairRun& run, float* l, float* r, int n);
+// The same, each sample also taking the next step of the phasers' stretch, all of whose steps are taken
+// by the end.
+void runRestingPair(const PairRun& run, float* l, float* r, int n, PhaserStretch& phasers);
 } // namespace distortion_avx512
 
 // The overdrive of one output channel: each sample spread over eight steps, an op-amp gain stage whose
@@ -149,6 +153,10 @@ public:
     // Both channels over n samples, each sample as processPair renders it. Takes the per-sample path
     // while either channel takes its steps one by one; then every state stays in registers for the rest.
     static void processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n);
+    // The same, and every step of the phasers' begun stretch (whose samples lie elsewhere), to the bit as
+    // FxPhaser::runStretch takes them: where the processor allows, in the same loop as the distortion's.
+    static void processPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n,
+                                 PhaserStretch& phasers);
     // The forms of processPairBlock's resting run, all giving the same bits; it takes the widest the
     // processor has unless a test picks another (one the processor has).
     enum class RestingRun
@@ -191,6 +199,9 @@ private:
     // One sample of this channel through the stage, the curve and the low-pass; the mix comes after.
     float filtered(float x);
     float stepByStep(float x);
+    // processPairBlock's body; with phasers, true when their stretch was stepped in the distortion's loop.
+    static bool restingPairBlock(FxDistortion& left, FxDistortion& right, float* l, float* r, int n,
+                                 PhaserStretch* phasers);
 
     static inline std::optional<RestingRun> pickedRestingRun;
     const float* const table = diodeTable();

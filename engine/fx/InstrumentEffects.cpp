@@ -299,7 +299,17 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
         distortionLeft.designIfOwed();
         distortionRight.designIfOwed();
     }
-    if (distortion && stereo && distortionDriveRests())
+    const bool resting = distortion && stereo && distortionDriveRests();
+    if (resting && effectSwitches[fxPhaser] && FxPhaser::sweepAlike(phaserLeft, phaserRight))
+    {
+        distortChorusAndPhase(L, R, n);
+        if (effectSwitches[fxDelay])
+            delay.processBlock(L, R, n);
+        if (effectSwitches[fxReverb])
+            reverb.processBlock(L, R, n);
+        return;
+    }
+    if (resting)
         FxDistortion::processPairBlock(distortionLeft, distortionRight, L, R, n);
     else if (distortion)
     {
@@ -322,6 +332,36 @@ void Instrument::applyEffects(float* L, float* R, int n, bool stereo)
         delay.processBlock(L, R, n);
     if (effectSwitches[fxReverb])
         reverb.processBlock(L, R, n);
+}
+
+void Instrument::distortChorusAndPhase(float* L, float* R, int n)
+{
+    // The phasers' chains wait on each step's whole latency; they run a stretch behind, in the distortion's
+    // loop over the next stretch, whose work fills that time. Every sample meets the three effects in
+    // their order, as it would a whole segment at a time.
+    constexpr int stretch = PhaserStretch::maxLength;
+    PhaserStretch behind;
+    bool begun = false;
+    for (int at = 0; at < n; at += stretch)
+    {
+        const int m = std::min(stretch, n - at);
+        if (begun)
+        {
+            FxDistortion::processPairBlock(distortionLeft, distortionRight, L + at, R + at, m, behind);
+            FxPhaser::endStretch(phaserLeft, phaserRight, behind);
+        }
+        else
+            FxDistortion::processPairBlock(distortionLeft, distortionRight, L + at, R + at, m);
+        if (effectSwitches[fxChorus])
+            chorus.processBlock(L + at, R + at, m);
+        FxPhaser::beginStretch(phaserLeft, phaserRight, L + at, R + at, m, behind);
+        begun = true;
+    }
+    if (begun)
+    {
+        FxPhaser::runStretch(behind);
+        FxPhaser::endStretch(phaserLeft, phaserRight, behind);
+    }
 }
 
 void Instrument::applyCabinets(float* const* channels, int numChannels, int numSamples)

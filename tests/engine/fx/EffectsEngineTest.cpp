@@ -385,3 +385,65 @@ TEST(EffectsEngine, SettersWaitForTheRender)
     EXPECT_NEAR(20.0 * std::log10(e.equaliser.right[1].magnitudeAt(4000.0, 44100.0)), 12.0, 0.01);
     EXPECT_EQ(e.reverb.getParameters().roomSize, 0.9f);
 }
+
+TEST(EffectsEngine, SegmentsRenderWhatSingleSamplesRender)
+{
+    // The render runs the chain over segments of any length, some effects taking several at once or
+    // running a stretch behind others; each sample must come out as the chain renders it alone.
+    struct Case
+    {
+        const char* name;
+        std::vector<int> off;
+        std::function<void(Instrument&)> setUp;
+    };
+    const Case cases[] = {
+        {"all six", {}, [](Instrument&) {}},
+        {"no chorus", {Instrument::fxChorus}, [](Instrument&) {}},
+        {"no distortion", {Instrument::fxDistortion}, [](Instrument&) {}},
+        {"phasers sweeping apart", {}, [](Instrument& e) { e.phaserRight.lfoPhase = 1.0f; }},
+        {"drive moving", {}, [](Instrument& e) { e.setEffectParameter(0.3f, distDrive); }},
+    };
+    const int lengths[] = {1, 63, 64, 65, 200, 256, 7, 128};
+    const auto noise = randomSignal(2 * 3000, 47);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EngineHarness single, segments;
+        for (EngineHarness* h : {&single, &segments})
+        {
+            Instrument& e = *h->engine;
+            e.setEffectEnabled(false, 1); // the cabinet runs over whole blocks elsewhere
+            for (int i = 0; i < Instrument::numEffectSwitches; ++i)
+                e.effectSwitches[i] = std::find(c.off.begin(), c.off.end(), i) == c.off.end();
+            e.setEffectParameter(1.0f, distMix);
+            e.setEffectParameter(0.7f, phaserDepth);
+            e.setEffectParameter(0.6f, phaserFeedback);
+            e.setEffectParameter(0.4f, phaserRate);
+            e.setEffectParameter(0.01f, delayLeft);
+            e.setEffectParameter(0.5f, delayFeedback);
+            e.setEffectParameter(0.4f, reverbMix);
+            settle(e);
+            c.setUp(e);
+        }
+        std::vector<float> expectedLeft, expectedRight, left, right;
+        for (size_t i = 0; i + 1 < noise.size(); i += 2)
+        {
+            float l = 0.3f * noise[i], r = 0.3f * noise[i + 1];
+            single.engine->applyEffects(l, r, true);
+            expectedLeft.push_back(l);
+            expectedRight.push_back(r);
+            left.push_back(0.3f * noise[i]);
+            right.push_back(0.3f * noise[i + 1]);
+        }
+        const int total = (int)left.size();
+        for (int at = 0, k = 0; at < total; ++k)
+        {
+            const int n = std::min(lengths[k % std::size(lengths)], total - at);
+            segments.engine->applyEffects(left.data() + at, right.data() + at, n, true);
+            at += n;
+        }
+        EXPECT_GT(peakOf(expectedLeft), 1.0e-2f);
+        EXPECT_EQ(left, expectedLeft);
+        EXPECT_EQ(right, expectedRight);
+    }
+}
