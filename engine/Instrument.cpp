@@ -2554,84 +2554,78 @@ int Instrument::filterRampingSideBySide(Voice* const* voices, int count, int len
                                         const float* parameterHz)
 {
     constexpr int side = svf_pairs::LaneDesign::slots;
+    constexpr int slots = Voice::numFilterSlots;
     jassert(count >= 1 && count <= side);
     const double rate = app->sampleRate;
-    // Each voice's steps as filterRampingAlikeInLanes takes them for it alone (twins included).
-    VxFilter* left[side][Voice::numFilterSlots];
-    VxFilter* right[side][Voice::numFilterSlots];
-    bool twins[side][Voice::numFilterSlots];
-    bool resting[side];
-    int numResting = 0;
-    for (int v = 0; v < count; ++v)
-    {
-        resting[v] = voices[v]->cutoffsSettled;
-        numResting += resting[v] ? 1 : 0;
-        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
-        {
-            left[v][slot] = voices[v]->getFilter(slot, 0);
-            right[v][slot] = voices[v]->getFilter(slot, 1);
-            twins[v][slot] = right[v][slot]->designsLike(*left[v][slot]);
-        }
-    }
-    // The filters whose coefficients each slot's lanes keep: the lanes past the last voice repeat its own.
-    const VxFilter* recordLeft[Voice::numFilterSlots][side];
-    const VxFilter* recordRight[Voice::numFilterSlots][side];
-    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
-        for (int p = 0; p < side; ++p)
-        {
-            const int v = juce::jmin(p, count - 1);
-            recordLeft[slot][p] = left[v][slot];
-            recordRight[slot][p] = twins[v][slot] ? left[v][slot] : right[v][slot];
-        }
-    svf_pairs::LaneDesign* designs[Voice::numFilterSlots];
-    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    svf_pairs::LaneDesign* designs[slots];
+    for (int slot = 0; slot < slots; ++slot)
         designs[slot] = laneRampDesigns.get() + slot * operator_lanes::maxSegment;
 
-    const float hz[2] = {parameterHz[0], parameterHz[1]};
-    // A voice that rests before the others runs on with the designs it rests at: its filters' own.
-    int j = 0;
-    for (; j < length && numResting < count; ++j)
-    {
-        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
-            svf_pairs::recordLanes(recordLeft[slot], recordRight[slot], designs[slot][j]);
-        for (int v = 0; v < count; ++v)
-        {
-            if (resting[v])
-                continue;
-            bool steady = true;
-            for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
-            {
-                VxFilter& l = *left[v][slot];
-                VxFilter& r = twins[v][slot] ? l : *right[v][slot];
-                if (!l.isCutoffSteadyAt(hz[slot]))
-                {
-                    l.setCutoff(hz[slot], rate);
-                    steady = false;
-                }
-                if (!twins[v][slot] && !r.isCutoffSteadyAt(hz[slot]))
-                {
-                    r.setCutoff(hz[slot], rate);
-                    steady = false;
-                }
-            }
-            Voice& voice = *voices[v];
-            voice.cutoffsSettled = steady;
-            voice.settledHz[0] = hz[0];
-            voice.settledHz[1] = hz[1];
-            resting[v] = steady;
-            numResting += steady ? 1 : 0;
-        }
-    }
+    // Each voice's filters step as filterRampingAlikeInLanes steps them for the voice alone: every filter
+    // takes its steps up to the first sample where it is steady, which is the voice's last ramped sample
+    // once all are (a right filter that designs like its left one takes the left one's steps afterwards).
+    // Filters ramp apart from one another, so each runs through its samples alone.
+    bool twins[side][slots];
+    int steadyAt[side][slots][2];
+    int ends = 0;
     for (int v = 0; v < count; ++v)
-        for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    {
+        Voice& voice = *voices[v];
+        const bool ramps = !voice.cutoffsSettled && length > 0;
+        int last = -1;
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            VxFilter& left = *voice.getFilter(slot, 0);
+            VxFilter& right = *voice.getFilter(slot, 1);
+            twins[v][slot] = right.designsLike(left);
+            const int lane = 2 * v;
+            if (!ramps)
+                steadyAt[v][slot][0] = steadyAt[v][slot][1] = -1;
+            else if (twins[v][slot])
+                steadyAt[v][slot][0] = steadyAt[v][slot][1] = svf_pairs::recordRamp(
+                    left, parameterHz[slot], rate, length, designs[slot], lane, lane + 1);
+            else
+                for (int c = 0; c < 2; ++c)
+                    steadyAt[v][slot][c] =
+                        svf_pairs::recordRamp(*voice.getFilter(slot, c), parameterHz[slot], rate, length,
+                                              designs[slot], lane + c, lane + c);
+            last = juce::jmax(last, steadyAt[v][slot][0], steadyAt[v][slot][1]);
+        }
+        if (!ramps)
+            continue;
+        voice.cutoffsSettled = last < length;
+        voice.settledHz[0] = parameterHz[0];
+        voice.settledHz[1] = parameterHz[1];
+        ends = juce::jmax(ends, juce::jmin(length, last + 1));
+    }
+    // A voice whose ramp rests before the others' runs on with the coefficients it rests at, its filters'
+    // own.
+    const int j = ends;
+    for (int v = 0; v < count; ++v)
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            const int lane = 2 * v;
             if (twins[v][slot])
-                right[v][slot]->takeRampOf(*left[v][slot]);
+                svf_pairs::recordSteady(*voices[v]->getFilter(slot, 0), designs[slot],
+                                        steadyAt[v][slot][0] + 1, j, lane, lane + 1);
+            else
+                for (int c = 0; c < 2; ++c)
+                    svf_pairs::recordSteady(*voices[v]->getFilter(slot, c), designs[slot],
+                                            steadyAt[v][slot][c] + 1, j, lane + c, lane + c);
+        }
+    // The lanes the run reads past the last voice repeat its own.
+    for (int slot = 0; slot < slots; ++slot)
+        svf_pairs::repeatLastSlot(designs[slot], j, voices[0]->getFilter(slot, 0)->kind, count);
+    for (int v = 0; v < count; ++v)
+        for (int slot = 0; slot < slots; ++slot)
+            if (twins[v][slot])
+                voices[v]->getFilter(slot, 1)->takeRampOf(*voices[v]->getFilter(slot, 0));
 
     // Both slots over the ramp's samples, each voice in its lanes; a slot that holds and takes zeros gives
     // zeros and keeps its states in the lanes as it would alone.
-    for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
+    for (int slot = 0; slot < slots; ++slot)
     {
-        svf_pairs::Slot slots[side];
+        svf_pairs::Slot run[side];
         for (int v = 0; v < count; ++v)
         {
             Voice& voice = *voices[v];
@@ -2643,16 +2637,12 @@ int Instrument::filterRampingSideBySide(Voice* const* voices, int count, int len
                     inL[k] = voice.filterOut[0][0][k] + inL[k];
                     inR[k] = voice.filterOut[0][1][k] + inR[k];
                 }
-            slots[v] = {left[v][slot],
-                        right[v][slot],
-                        inL,
-                        inR,
-                        voice.filterOut[slot][0],
-                        voice.filterOut[slot][1],
-                        &voice.slotHoldsZeros[slot]};
+            run[v] = {
+                voice.getFilter(slot, 0), voice.getFilter(slot, 1),   inL, inR, voice.filterOut[slot][0],
+                voice.filterOut[slot][1], &voice.slotHoldsZeros[slot]};
         }
         if (j > 0)
-            svf_pairs::processLanes(slots, count, j, designs[slot]);
+            svf_pairs::processLanes(run, count, j, designs[slot]);
     }
     // No slot is assigned: their updates change nothing, and the slots' control periods only count.
     for (int v = 0; v < count; ++v)

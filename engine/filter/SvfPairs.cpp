@@ -74,22 +74,75 @@ template <typename T> void put(Design& d, int i, const T& left, const T& right, 
     d.c[i][1] = d.c[i][3] = right.*member;
 }
 
-// Row i's lanes of slot s.
-template <typename T>
-void putLanes(LaneDesign& d, int i, int s, const T& left, const T& right, float T::*member)
+// Each coefficient row a filter of the class holds, as fn(row, value).
+template <typename Fn> void visitRows(const Svf& f, Fn&& fn)
 {
-    d.c[i][2 * s] = left.*member;
-    d.c[i][2 * s + 1] = right.*member;
+    using A = TrapezoidalLanes;
+    fn(0, f.*A::a1);
+    fn(1, f.*A::a2);
+    fn(2, f.*A::a3);
+    fn(3, f.*A::k);
 }
 
-void recordSectionLanes(const VxBiquad& l, const VxBiquad& r, LaneDesign& d, int s, int from)
+template <typename Fn> void visitRows(const stmlib::Svf& f, Fn&& fn)
+{
+    using A = StateVariableLanes;
+    fn(0, f.*A::g);
+    fn(1, f.*A::r);
+    fn(2, f.*A::h);
+}
+
+template <typename Fn> void visitSection(const VxBiquad& f, int from, Fn&& fn)
 {
     using A = BiquadSection;
-    putLanes(d, from, s, l, r, A::b0);
-    putLanes(d, from + 1, s, l, r, A::b1);
-    putLanes(d, from + 2, s, l, r, A::b2);
-    putLanes(d, from + 3, s, l, r, A::a1);
-    putLanes(d, from + 4, s, l, r, A::a2);
+    fn(from, f.*A::b0);
+    fn(from + 1, f.*A::b1);
+    fn(from + 2, f.*A::b2);
+    fn(from + 3, f.*A::a1);
+    fn(from + 4, f.*A::a2);
+}
+
+template <typename Fn> void visitRows(const VxBiquad& f, Fn&& fn)
+{
+    visitSection(f, 0, fn);
+}
+
+template <typename Fn> void visitRows(const VxSeriesBiquad& f, Fn&& fn)
+{
+    visitSection(BiquadSection::firstOf(f), 0, fn);
+    visitSection(BiquadSection::secondOf(f), 5, fn);
+}
+
+template <typename Filter>
+int rampLanes(Filter& f, float hz, double rate, int length, LaneDesign* designs, int lane, int twinLane)
+{
+    for (int j = 0; j < length; ++j)
+    {
+        auto& d = designs[j];
+        visitRows(
+            f, [&](int i, float v) __attribute__((always_inline)) {
+                d.c[i][lane] = v;
+                d.c[i][twinLane] = v;
+            });
+        if (f.isCutoffSteadyAt(hz))
+            return j;
+        f.setCutoff(hz, rate);
+    }
+    return length;
+}
+
+template <typename Filter>
+void steadyLanes(const Filter& f, LaneDesign* designs, int from, int to, int lane, int twinLane)
+{
+    for (int j = from; j < to; ++j)
+    {
+        auto& d = designs[j];
+        visitRows(
+            f, [&](int i, float v) __attribute__((always_inline)) {
+                d.c[i][lane] = v;
+                d.c[i][twinLane] = v;
+            });
+    }
 }
 
 void recordSection(const VxBiquad& l, const VxBiquad& r, Design& d, int from)
@@ -148,48 +201,58 @@ void record(const VxFilter& left, const VxFilter& right, Design& design)
     }
 }
 
-void recordLanes(const VxFilter* const* left, const VxFilter* const* right, LaneDesign& design)
+int recordRamp(VxFilter& filter, float hz, double rate, int length, LaneDesign* designs, int lane,
+               int twinLane)
 {
-    switch (left[0]->kind)
+    switch (filter.kind)
     {
     case VxFilter::Kind::trapezoidalSvf:
-        for (int s = 0; s < LaneDesign::slots; ++s)
-        {
-            using A = TrapezoidalLanes;
-            const auto& l = static_cast<const Svf&>(*left[s]);
-            const auto& r = static_cast<const Svf&>(*right[s]);
-            putLanes(design, 0, s, l, r, A::a1);
-            putLanes(design, 1, s, l, r, A::a2);
-            putLanes(design, 2, s, l, r, A::a3);
-            putLanes(design, 3, s, l, r, A::k);
-        }
+        return rampLanes(static_cast<Svf&>(filter), hz, rate, length, designs, lane, twinLane);
+    case VxFilter::Kind::stateVariable:
+        return rampLanes(static_cast<stmlib::Svf&>(filter), hz, rate, length, designs, lane, twinLane);
+    case VxFilter::Kind::biquad:
+        return rampLanes(static_cast<VxBiquad&>(filter), hz, rate, length, designs, lane, twinLane);
+    case VxFilter::Kind::seriesBiquad:
+        return rampLanes(static_cast<VxSeriesBiquad&>(filter), hz, rate, length, designs, lane, twinLane);
+    }
+    return length;
+}
+
+void recordSteady(const VxFilter& filter, LaneDesign* designs, int from, int to, int lane, int twinLane)
+{
+    switch (filter.kind)
+    {
+    case VxFilter::Kind::trapezoidalSvf:
+        steadyLanes(static_cast<const Svf&>(filter), designs, from, to, lane, twinLane);
         break;
     case VxFilter::Kind::stateVariable:
-        for (int s = 0; s < LaneDesign::slots; ++s)
-        {
-            using A = StateVariableLanes;
-            const auto& l = static_cast<const stmlib::Svf&>(*left[s]);
-            const auto& r = static_cast<const stmlib::Svf&>(*right[s]);
-            putLanes(design, 0, s, l, r, A::g);
-            putLanes(design, 1, s, l, r, A::r);
-            putLanes(design, 2, s, l, r, A::h);
-        }
+        steadyLanes(static_cast<const stmlib::Svf&>(filter), designs, from, to, lane, twinLane);
         break;
     case VxFilter::Kind::biquad:
-        for (int s = 0; s < LaneDesign::slots; ++s)
-            recordSectionLanes(static_cast<const VxBiquad&>(*left[s]),
-                               static_cast<const VxBiquad&>(*right[s]), design, s, 0);
+        steadyLanes(static_cast<const VxBiquad&>(filter), designs, from, to, lane, twinLane);
         break;
     case VxFilter::Kind::seriesBiquad:
-        for (int s = 0; s < LaneDesign::slots; ++s)
-        {
-            const auto& l = static_cast<const VxSeriesBiquad&>(*left[s]);
-            const auto& r = static_cast<const VxSeriesBiquad&>(*right[s]);
-            recordSectionLanes(BiquadSection::firstOf(l), BiquadSection::firstOf(r), design, s, 0);
-            recordSectionLanes(BiquadSection::secondOf(l), BiquadSection::secondOf(r), design, s, 5);
-        }
+        steadyLanes(static_cast<const VxSeriesBiquad&>(filter), designs, from, to, lane, twinLane);
         break;
     }
+}
+
+void repeatLastSlot(LaneDesign* designs, int length, VxFilter::Kind kind, int count)
+{
+    if (count % 2 == 0 || count >= LaneDesign::slots)
+        return;
+    const int rows = kind == VxFilter::Kind::trapezoidalSvf  ? 4
+                     : kind == VxFilter::Kind::stateVariable ? 3
+                     : kind == VxFilter::Kind::biquad        ? 5
+                                                             : 10;
+    const int from = 2 * (count - 1), to = 2 * count;
+    for (int j = 0; j < length; ++j)
+        for (int i = 0; i < rows; ++i)
+        {
+            float* row = designs[j].c[i];
+            row[to] = row[from];
+            row[to + 1] = row[from + 1];
+        }
 }
 
 int slotsPerRun()

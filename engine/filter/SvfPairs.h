@@ -45,8 +45,18 @@ struct LaneDesign
 
 // Keeps the coefficients left and right (of one kind that runs) hold now.
 void record(const VxFilter& left, const VxFilter& right, Design& design);
-// Keeps what left[s] and right[s] hold now in slot s's lanes, for the four slots (all of one kind that runs).
-void recordLanes(const VxFilter* const* left, const VxFilter* const* right, LaneDesign& design);
+// A filter (of a kind that runs) whose cutoff ramps alone, as the mix steps it after each sample: at each
+// sample j from 0 on, keeps the coefficients it holds in lanes lane and twinLane (the same lane, or the lane
+// of a filter that designs alike and takes its ramp afterwards) of designs[j], then takes the step towards
+// hz, until a sample where it is steady at hz (kept, no step taken). Returns that sample, or length when it
+// does not come.
+int recordRamp(VxFilter& filter, float hz, double rate, int length, LaneDesign* designs, int lane,
+               int twinLane);
+// Keeps the coefficients filter holds now in those lanes of designs[from] to designs[to - 1].
+void recordSteady(const VxFilter& filter, LaneDesign* designs, int from, int to, int lane, int twinLane);
+// What processLanes reads of slots past the last one: with an odd count, slot count's lanes of designs[0] to
+// designs[length - 1] become those of slot count - 1 (filters of kind); nothing with an even count.
+void repeatLastSlot(LaneDesign* designs, int length, VxFilter::Kind kind, int count);
 
 // Runs both slots for length samples; all four filters are of one kind that runs; b may be a (one slot
 // alone). With designs (one per sample, recorded from filters that designed like a's and b's), sample j

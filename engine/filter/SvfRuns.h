@@ -13,8 +13,8 @@ int slotsPerRun();
 // Runs count slots (1 to maxSlotsPerRun) for length samples; all their filters are of one kind that runs.
 // Designs as process(a, b) takes them.
 void process(const Slot* slots, int count, int length, const Design* designs = nullptr);
-// The same where slot i takes, at sample j, the coefficients in its own lanes of designs[j]; with fewer than
-// four slots, the lanes of slots count to 3 repeat those of the last slot.
+// The same where slot i takes, at sample j, the coefficients in its own lanes of designs[j]; with an odd
+// count, slot count's lanes repeat those of the last slot (see repeatLastSlot).
 void processLanes(const Slot* slots, int count, int length, const LaneDesign* designs);
 // processLanes two slots at a time, as a processor without AVX2 runs it.
 void processLanesInPairs(const Slot* slots, int count, int length, const LaneDesign* designs);

@@ -218,7 +218,8 @@ TEST(SvfPairs, RampedDesignsMatchFiltersSteppingTheirOwnRamps)
 
 // Voices that each ramp alone keep their designs in their own lanes: one to four side by side (on AVX2 where
 // the processor has it, and two at a time as without it) give bit for bit the scalar filters stepping their
-// own ramps, through silence a fresh slot skips, and end with the scalar filters' ramps.
+// own ramps (a twin taking its partner's, a filter resting from the start), through silence a fresh slot
+// skips, and end with the scalar filters' ramps.
 TEST(SvfPairs, LaneDesignsMatchEachVoiceSteppingItsOwnRamp)
 {
     using Runner = void (*)(const svf_pairs::Slot*, int, int, const svf_pairs::LaneDesign*);
@@ -234,9 +235,12 @@ TEST(SvfPairs, LaneDesignsMatchEachVoiceSteppingItsOwnRamp)
                 SCOPED_TRACE(kind);
                 SCOPED_TRACE(runner.name);
                 SCOPED_TRACE(count);
-                // Every voice its own cutoffs, resonance and modes, and its own ramp targets.
+                // Every voice its own cutoffs, resonance and modes, and its own ramp targets; voice 1's two
+                // filters alike, and voice 2 steady through the last ramp.
                 auto make = [kind](int v, int c)
                 {
+                    if (v == 1)
+                        return makeFilter(kind, 1, 1600.0f, 1.4f);
                     return makeFilter(kind, (v + c) % 3, 700.0f + 450.0f * (float)(v * 2 + c),
                                       0.8f + 0.6f * (float)v + (float)c);
                 };
@@ -247,8 +251,8 @@ TEST(SvfPairs, LaneDesignsMatchEachVoiceSteppingItsOwnRamp)
                         lanes[v].filters[c] = make(v, c);
                         reference[v].filters[c] = make(v, c);
                     }
-                const auto target = [](int v, int run)
-                { return run == 0 ? 2500.0f - 600.0f * (float)v : 400.0f; };
+                const auto target = [](int v, int ramp)
+                { return ramp == 0 || v == 2 ? 2500.0f - 600.0f * (float)v : 400.0f; };
 
                 std::mt19937 random(5);
                 std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
@@ -263,21 +267,22 @@ TEST(SvfPairs, LaneDesignsMatchEachVoiceSteppingItsOwnRamp)
                         for (int c = 0; c < 2; ++c)
                             for (int j = 0; j < length; ++j)
                                 in[v][c][j] = v == count - 1 && played < 70 ? 0.0f : signal(random);
+                    // Each filter steps its own ramp, then keeps its coefficients to the end of the run;
+                    // voice 1's right filter takes its left one's steps.
                     svf_pairs::LaneDesign designs[64];
-                    const VxFilter* left[4];
-                    const VxFilter* right[4];
-                    for (int p = 0; p < 4; ++p)
-                    {
-                        left[p] = lanes[std::min(p, count - 1)].filters[0].get();
-                        right[p] = lanes[std::min(p, count - 1)].filters[1].get();
-                    }
-                    for (int j = 0; j < length; ++j)
-                    {
-                        svf_pairs::recordLanes(left, right, designs[j]);
-                        for (int v = 0; v < count; ++v)
-                            for (auto& f : lanes[v].filters)
-                                f->setCutoff(target(v, run / 2), 88200.0);
-                    }
+                    for (int v = 0; v < count; ++v)
+                        for (int c = 0; c < (v == 1 ? 1 : 2); ++c)
+                        {
+                            VxFilter& f = *lanes[v].filters[c];
+                            const int lane = 2 * v + c, twinLane = v == 1 ? lane + 1 : lane;
+                            const int steady = svf_pairs::recordRamp(f, target(v, run / 2), 88200.0, length,
+                                                                     designs, lane, twinLane);
+                            EXPECT_EQ(steady < length, f.isCutoffSteadyAt(target(v, run / 2)));
+                            svf_pairs::recordSteady(f, designs, steady + 1, length, lane, twinLane);
+                        }
+                    if (count > 1)
+                        lanes[1].filters[1]->takeRampOf(*lanes[1].filters[0]);
+                    svf_pairs::repeatLastSlot(designs, length, lanes[0].filters[0]->kind, count);
                     svf_pairs::Slot slots[4];
                     slotsOf(lanes, in, out, count, slots);
                     runner.run(slots, count, length, designs);
