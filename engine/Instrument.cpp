@@ -2147,6 +2147,13 @@ void Instrument::mixAhead(int length)
         Voice* lone[side];
         int loneMembers[side];
         int numLone = 0;
+        // Voices alike have their left filters' ramps at the same values, bit for bit: a cheaper test first.
+        uint64_t rampAt[VoicePool::maxVoices];
+        for (int i = 0; i < numRamping; ++i)
+            rampAt[i] =
+                (uint64_t)std::bit_cast<uint32_t>(ramping[i]->getFilter(0, 0)->getCutoffRamp().current)
+                    << 32 |
+                std::bit_cast<uint32_t>(ramping[i]->getFilter(1, 0)->getCutoffRamp().current);
         const auto runLone = [&]
         {
             const int start = filterRampingSideBySide(lone, numLone, length, series, parameterHz);
@@ -2164,7 +2171,7 @@ void Instrument::mixAhead(int length)
             group[count] = ramping[i];
             members[count++] = i;
             for (int k = i + 1; k < numRamping; ++k)
-                if (!grouped[k] &&
+                if (!grouped[k] && rampAt[k] == rampAt[i] &&
                     (rampsAlike(*ramping[i], *ramping[k]) || modulatedRampsAlike(*ramping[i], *ramping[k])))
                 {
                     grouped[k] = true;
@@ -2188,12 +2195,12 @@ void Instrument::mixAhead(int length)
             }
             // A voice alone whose slots are all free ramps as such a group of one.
             const bool modulated = ramping[i]->slots[0].enabled || ramping[i]->slots[1].enabled;
-            const int start = count == 1
-                                  ? (rampsAlike(*ramping[i], *ramping[i])
-                                         ? filterRampingAlike(group, count, length, series, parameterHz)
-                                         : filterRampingAhead(*ramping[i], length, series, parameterHz))
-                              : modulated ? filterModulatedAlike(group, count, length, series, parameterHz)
-                                          : filterRampingAlike(group, count, length, series, parameterHz);
+            const int start =
+                count == 1
+                    ? (slotsFree(*ramping[i]) ? filterRampingAlike(group, count, length, series, parameterHz)
+                                              : filterRampingAhead(*ramping[i], length, series, parameterHz))
+                : modulated ? filterModulatedAlike(group, count, length, series, parameterHz)
+                            : filterRampingAlike(group, count, length, series, parameterHz);
             for (int m = 0; m < count; ++m)
                 rampFrom[members[m]] = start;
         }
@@ -2537,9 +2544,17 @@ int Instrument::filterRampingAlikeInLanes(Voice* const* voices, int count, int l
     return j;
 }
 
+bool Instrument::slotsFree(const Voice& voice)
+{
+    for (int s = 0; s < Voice::numSlots; ++s)
+        if (voice.slots[s].enabled)
+            return false;
+    return true;
+}
+
 bool Instrument::rampsAloneInLanes(const Voice& voice)
 {
-    if (!rampsAlike(voice, voice))
+    if (!slotsFree(voice))
         return false;
     for (int slot = 0; slot < Voice::numFilterSlots; ++slot)
     {

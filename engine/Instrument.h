@@ -668,6 +668,9 @@ private:
     // Whether follower's cutoff ramp steps would do to its filters exactly what lead's do to lead's: no slot
     // of either is assigned, and their filters' design inputs and settled marks are equal bit for bit.
     static bool rampsAlike(const Voice& lead, const Voice& follower);
+    // No slot of the voice is assigned: rampsAlike with itself (every filter designs like itself, its
+    // resonance never being NaN), without comparing its filters.
+    static bool slotsFree(const Voice& voice);
     // filterRampingAhead for voices whose ramps run alike (rampsAlike with the first): the first designs
     // each step, the others take its designs. Returns the sample where they all rest.
     int filterRampingAlike(Voice* const* voices, int count, int length, bool series,
