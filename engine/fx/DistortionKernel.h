@@ -270,15 +270,27 @@ struct ChannelRun
     v8f* shaped;
 };
 
+// No work beside the distortion's.
+struct NoSideSteps
+{
+    bool done() const { return true; }
+    void step() {}
+};
+
 // Both channels' gain stages and curves over m samples of a chunk, each sample's as channelStep takes them:
-// the stage's state stays in registers, and nothing here waits for the low-pass.
+// the stage's state stays in registers, and nothing here waits for the low-pass. Each sample also takes
+// one step of side's work (another effect's chain on other samples), whose waits the stage's work fills.
+template <typename Side>
 inline __attribute__((always_inline)) void runChunk(const ChannelRun& a, const ChannelRun& b, int m,
-                                                    const float* table, const CurveCoefficients& cc)
+                                                    const float* table, const CurveCoefficients& cc,
+                                                    Side& side)
 {
     const DistortionRows &wa = a.w, &wb = b.w;
     v8f ya1 = splat(a.s.y1), ya2 = splat(a.s.y2), yb1 = splat(b.s.y1), yb2 = splat(b.s.y2);
     for (int n = 0; n < m; ++n)
     {
+        if (!side.done())
+            side.step();
         const v8f ga =
             ((load8(wa.p) * a.in.p[n] + load8(wa.rise) * a.in.rise[n]) + load8(wa.xStep) * a.in.xStep[n]) +
             load8(wa.xLevel) * a.in.x1[n] + (load8(wa.yStep) * (ya1 - ya2) + load8(wa.yLevel) * ya1);
@@ -345,8 +357,10 @@ inline __attribute__((always_inline)) void lowpassChunk(const ChannelRun& a, con
 }
 
 // Both channels over n samples while both drives rest and both are weighed, each sample as channelStep
-// renders it.
-inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, float* l, float* r, int n)
+// renders it; side's steps beside the stage's, and those left over after.
+template <typename Side>
+inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, float* l, float* r, int n,
+                                                          Side& side)
 {
     DistortionState a = *run.left, b = *run.right;
     const float dl = run.leftDrive->target * 1.5f, dr = run.rightDrive->target * 1.5f;
@@ -363,11 +377,13 @@ inline __attribute__((always_inline)) void runRestingPair(const PairRun& run, fl
         shapedL[0] = splat(a.lx1);
         shapedR[0] = splat(b.lx1);
         const ChannelRun left{*run.leftRows, a, inL, shapedL}, right{*run.rightRows, b, inR, shapedR};
-        runChunk(left, right, m, run.table, *run.curve);
+        runChunk(left, right, m, run.table, *run.curve, side);
         lowpassChunk(left, right, m, outL, outR);
         mixInto(l + at, outL, 1, m, run.leftGain, *run.leftMix);
         mixInto(r + at, outR, 1, m, run.rightGain, *run.rightMix);
     }
+    while (!side.done())
+        side.step();
     *run.left = a;
     *run.right = b;
 }
@@ -467,13 +483,6 @@ inline __attribute__((always_inline)) v16f shape16(const CurveCoefficients& cc, 
         return curve;
     return (v16f)_mm512_mask_i32gather_ps((__m512)curve, whole, (__m512i)k, table, 4);
 }
-
-// No work beside the distortion's.
-struct NoSideSteps
-{
-    bool done() const { return true; }
-    void step() {}
-};
 
 // runRestingPair's arithmetic, both channels at once. Each sample also takes one step of side's work (a
 // later effect's chain on earlier samples, say): the distortion's steps do not wait on each other's whole

@@ -389,11 +389,19 @@ bool FxDistortion::restingPairBlock(FxDistortion& left, FxDistortion& right, flo
         distortion_avx512::runRestingPair(run, l + i, r + i, n - i);
         break;
     case RestingRun::avx2:
+        if (phasers != nullptr)
+        {
+            distortion_avx2::runRestingPair(run, l + i, r + i, n - i, *phasers);
+            return true;
+        }
         distortion_avx2::runRestingPair(run, l + i, r + i, n - i);
         break;
     case RestingRun::plain:
-        distortion_kernel::runRestingPair(run, l + i, r + i, n - i);
+    {
+        distortion_kernel::NoSideSteps none;
+        distortion_kernel::runRestingPair(run, l + i, r + i, n - i, none);
         break;
+    }
     }
     return false;
 }

@@ -69,6 +69,9 @@ namespace distortion_avx2
 {
 // processPairBlock's resting run on AVX2, the same bits as the plain one; only where the processor has it.
 void runRestingPair(const PairRun& run, float* l, float* r, int n);
+// The same, each sample also taking the next step of the phasers' stretch, all of whose steps are taken
+// by the end.
+void runRestingPair(const PairRun& run, float* l, float* r, int n, PhaserStretch& phasers);
 } // namespace distortion_avx2
 
 namespace distortion_avx512

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ParameterRanges.h"
+#include "engine/dsp/DspAvx2.h"
 #include "engine/voice/EngineHarness.h"
 #include "support/Signals.h"
 
@@ -405,45 +406,57 @@ TEST(EffectsEngine, SegmentsRenderWhatSingleSamplesRender)
     };
     const int lengths[] = {1, 63, 64, 65, 200, 256, 7, 128};
     const auto noise = randomSignal(2 * 3000, 47);
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        EngineHarness single, segments;
-        for (EngineHarness* h : {&single, &segments})
+    // In every form of the distortion's resting run the processor has (some take the phasers' steps in
+    // their own loop).
+    using Run = FxDistortion::RestingRun;
+    std::vector<std::pair<Run, const char*>> forms{{Run::plain, "plain"}};
+    if (dsp_avx2::available())
+        forms.push_back({Run::avx2, "AVX2"});
+    if (distortion_avx512::available())
+        forms.push_back({Run::avx512, "AVX-512"});
+    for (const auto& [form, formName] : forms)
+        for (const auto& c : cases)
         {
-            Instrument& e = *h->engine;
-            e.setEffectEnabled(false, 1); // the cabinet runs over whole blocks elsewhere
-            for (int i = 0; i < Instrument::numEffectSwitches; ++i)
-                e.effectSwitches[i] = std::find(c.off.begin(), c.off.end(), i) == c.off.end();
-            e.setEffectParameter(1.0f, distMix);
-            e.setEffectParameter(0.7f, phaserDepth);
-            e.setEffectParameter(0.6f, phaserFeedback);
-            e.setEffectParameter(0.4f, phaserRate);
-            e.setEffectParameter(0.01f, delayLeft);
-            e.setEffectParameter(0.5f, delayFeedback);
-            e.setEffectParameter(0.4f, reverbMix);
-            settle(e);
-            c.setUp(e);
+            SCOPED_TRACE(formName);
+            SCOPED_TRACE(c.name);
+            FxDistortion::useRestingRun(form);
+            EngineHarness single, segments;
+            for (EngineHarness* h : {&single, &segments})
+            {
+                Instrument& e = *h->engine;
+                e.setEffectEnabled(false, 1); // the cabinet runs over whole blocks elsewhere
+                for (int i = 0; i < Instrument::numEffectSwitches; ++i)
+                    e.effectSwitches[i] = std::find(c.off.begin(), c.off.end(), i) == c.off.end();
+                e.setEffectParameter(1.0f, distMix);
+                e.setEffectParameter(0.7f, phaserDepth);
+                e.setEffectParameter(0.6f, phaserFeedback);
+                e.setEffectParameter(0.4f, phaserRate);
+                e.setEffectParameter(0.01f, delayLeft);
+                e.setEffectParameter(0.5f, delayFeedback);
+                e.setEffectParameter(0.4f, reverbMix);
+                settle(e);
+                c.setUp(e);
+            }
+            std::vector<float> expectedLeft, expectedRight, left, right;
+            for (size_t i = 0; i + 1 < noise.size(); i += 2)
+            {
+                float l = 0.3f * noise[i], r = 0.3f * noise[i + 1];
+                single.engine->applyEffects(l, r, true);
+                expectedLeft.push_back(l);
+                expectedRight.push_back(r);
+                left.push_back(0.3f * noise[i]);
+                right.push_back(0.3f * noise[i + 1]);
+            }
+            const int total = (int)left.size();
+            for (int at = 0, k = 0; at < total; ++k)
+            {
+                const int n = std::min(lengths[k % std::size(lengths)], total - at);
+                segments.engine->applyEffects(left.data() + at, right.data() + at, n, true);
+                at += n;
+            }
+            EXPECT_GT(peakOf(expectedLeft), 1.0e-2f);
+            EXPECT_EQ(left, expectedLeft);
+            EXPECT_EQ(right, expectedRight);
         }
-        std::vector<float> expectedLeft, expectedRight, left, right;
-        for (size_t i = 0; i + 1 < noise.size(); i += 2)
-        {
-            float l = 0.3f * noise[i], r = 0.3f * noise[i + 1];
-            single.engine->applyEffects(l, r, true);
-            expectedLeft.push_back(l);
-            expectedRight.push_back(r);
-            left.push_back(0.3f * noise[i]);
-            right.push_back(0.3f * noise[i + 1]);
-        }
-        const int total = (int)left.size();
-        for (int at = 0, k = 0; at < total; ++k)
-        {
-            const int n = std::min(lengths[k % std::size(lengths)], total - at);
-            segments.engine->applyEffects(left.data() + at, right.data() + at, n, true);
-            at += n;
-        }
-        EXPECT_GT(peakOf(expectedLeft), 1.0e-2f);
-        EXPECT_EQ(left, expectedLeft);
-        EXPECT_EQ(right, expectedRight);
-    }
+    FxDistortion::useRestingRun(std::nullopt);
 }
