@@ -93,6 +93,15 @@ template <typename V>
     return V::select(V::neq(ratio, target), next, ratio);
 }
 
+// Whether any lane still glides after a step took ratio to next: a lane at its target, or one whose step
+// left its ratio as it was to the bit (a step too small for the rounding), stays where it is for good.
+template <typename V>
+[[gnu::always_inline]] inline bool stillGliding(typename V::F ratio, typename V::F next, typename V::F target)
+{
+    const typename V::I moved = V::noti(V::eqi(V::casti(next), V::casti(ratio)));
+    return V::movemask(V::andf(V::neq(next, target), V::castf(moved))) != 0;
+}
+
 template <typename V>
 void renderChunk(State& st, const Program& prog, const float* pitchBend, const float* concertPitch, int first,
                  int samples, int o)
@@ -253,8 +262,9 @@ void renderChunk(State& st, const Program& prog, const float* pitchBend, const f
 
                     if (gliding[x])
                     {
-                        glideRatio[x] = glideTowards<V>(glideRatio[x], glideTarget[x], glideStep[x]);
-                        gliding[x] = V::movemask(V::neq(glideRatio[x], glideTarget[x])) != 0;
+                        const F next = glideTowards<V>(glideRatio[x], glideTarget[x], glideStep[x]);
+                        gliding[x] = stillGliding<V>(glideRatio[x], next, glideTarget[x]);
+                        glideRatio[x] = next;
                     }
                     increment[x] = V::mul(V::mul(V::mul(base[x], glideRatio[x]), bend), concert);
                     break;
@@ -700,8 +710,9 @@ void renderOpVector(OpLaneState& st, int o, int sample, int samples)
 
             if (gliding)
             {
-                glideRatio = glideTowards<V>(glideRatio, glideTarget, glideStep);
-                gliding = V::movemask(V::neq(glideRatio, glideTarget)) != 0;
+                const F next = glideTowards<V>(glideRatio, glideTarget, glideStep);
+                gliding = stillGliding<V>(glideRatio, next, glideTarget);
+                glideRatio = next;
                 increment = V::mul(V::mul(V::mul(base, glideRatio), bend), concert);
             }
             phase = wrap<V>(V::add(phase, increment));

@@ -522,3 +522,76 @@ TEST(OperatorLanes, LanesRenderedOneByOneMatchTheirVectorsToTheBit)
         }
     }
 }
+
+TEST(OperatorLanes, GlidesStepAsTheScalarOperatorGlidesUntilTheyArriveOrTheRoundingHoldsThem)
+{
+    using namespace operator_lanes;
+    struct GlideCase
+    {
+        const char* name;
+        float ratio, target, step;
+    };
+    const std::vector<GlideCase> cases{
+        {"up, arriving within a run", 0.98f, 1.0f, 0.0007f},
+        {"down, arriving after several runs", 1.5f, 1.0f, -0.004f},
+        {"a step the rounding swallows", 0.75f, 1.0f, 1.0e-9f},
+        {"no step, short of the target", 0.9f, 1.0f, 0.0f},
+        {"at the target", 1.0f, 1.0f, 0.0f},
+        {"up, still moving at the end", 0.5f, 1.0f, 0.0001f},
+    };
+    std::vector<float> ramp(tableSize);
+    for (int i = 0; i < tableSize; ++i)
+        ramp[(size_t)i] = (float)i / (float)tableSize;
+    constexpr float base = 1.25f, bend = 1.0f, concert = 1.0f;
+    for (const auto& [name, kernel, width] : opKernels())
+    {
+        SCOPED_TRACE(name);
+        auto st = std::make_unique<OpLaneState>();
+        const int count = ((int)cases.size() + width - 1) / width * width;
+        std::vector<float> ratio(count), phase(count, 0.0f);
+        for (int l = 0; l < count; ++l)
+        {
+            // Lanes that fill the last vector copy the first case.
+            const GlideCase& c = cases[l < (int)cases.size() ? l : 0];
+            ratio[l] = c.ratio;
+            st->phase[l] = 0.0f;
+            st->baseIncrement[l] = base;
+            st->glideRatio[l] = c.ratio;
+            st->glideTarget[l] = c.target;
+            st->glideStep[l] = c.step;
+            st->increment[l] = base * c.ratio * bend * concert;
+            st->envValue[l] = st->sustainLevel[l] = 1.0f;
+            st->envStage[l] = sustainStage;
+            st->releaseRuns[l] = -1;
+            st->audible[l] = st->mixed[l] = -1;
+            st->table[l] = st->map[l] = ramp.data();
+        }
+        st->level = 1.0f;
+        st->factor = 1;
+        st->pitchBend = bend;
+        st->concertPitch = concert;
+        for (int run = 0; run < 8; ++run)
+        {
+            kernel(*st, 0, count, 0, runSteps / 2);
+            for (int j = 0; j < runSteps / 2; ++j)
+                for (int l = 0; l < (int)cases.size(); ++l)
+                {
+                    const GlideCase& c = cases[l];
+                    // The scalar operator's step: onto the target when the step would pass it.
+                    if (ratio[l] != c.target)
+                    {
+                        if (std::fabs((double)c.step) > std::fabs((double)c.target - (double)ratio[l]))
+                            ratio[l] = c.target;
+                        else
+                            ratio[l] += c.step;
+                    }
+                    phase[l] += base * ratio[l] * bend * concert;
+                }
+            for (int l = 0; l < (int)cases.size(); ++l)
+            {
+                ASSERT_EQ(bitsOf(st->glideRatio[l]), bitsOf(ratio[l])) << cases[l].name << ", run " << run;
+                ASSERT_EQ(bitsOf(st->phase[l]), bitsOf(phase[l])) << cases[l].name << ", run " << run;
+            }
+        }
+    }
+}
