@@ -173,6 +173,30 @@ void keepBlocksRunning(DravelAudioProcessor& p)
 {
     p.instrument.blocksStopAfterMs = 1 << 30;
 }
+
+// Makes the call while another thread, standing in for a block, holds the engine lock: true when the call
+// waited for the lock. The stand-in lets go after the call, or after a long while if the call waits (then
+// the test fails rather than hangs).
+bool waitsWhileABlockHoldsTheLock(DravelAudioProcessor& p, const std::function<void()>& call)
+{
+    std::atomic<bool> holding{false}, called{false}, released{false};
+    std::thread block(
+        [&]
+        {
+            const juce::ScopedLock sl(p.instrument.engineLock);
+            holding = true;
+            for (int i = 0; i < 20000 && !called.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            released = true;
+        });
+    while (!holding.load())
+        std::this_thread::yield();
+    call();
+    const bool waited = released.load();
+    called = true;
+    block.join();
+    return waited;
+}
 } // namespace
 
 TEST(QueuedSettings, HammeredWhileBlocksRenderEndsWhereTheSameCallsInSequenceEnd)
@@ -344,25 +368,7 @@ TEST(QueuedSettings, AHostThreadDoesNotWaitForARunningBlock)
     keepBlocksRunning(p);
     renderBlock(p);
 
-    std::atomic<bool> holding{false}, setterCallsDone{false}, released{false};
-    std::thread block(
-        [&]
-        {
-            const juce::ScopedLock sl(p.instrument.engineLock);
-            holding = true;
-            // Lets go after the calls, or after a long while if a call waits for the lock (then the test
-            // fails below rather than hanging).
-            for (int i = 0; i < 20000 && !setterCallsDone.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            released = true;
-        });
-    while (!holding.load())
-        std::this_thread::yield();
-    applyCalls(p, randomCalls(2000, 3));
-    const bool waited = released.load();
-    setterCallsDone = true;
-    block.join();
-    EXPECT_FALSE(waited);
+    EXPECT_FALSE(waitsWhileABlockHoldsTheLock(p, [&] { applyCalls(p, randomCalls(2000, 3)); }));
 }
 
 // PANIC pressed while a block holds the engine lock returns at once; the next block fades every sounding
@@ -393,23 +399,7 @@ TEST(QueuedSettings, PanicFadesTheVoicesAtTheNextBlockWithoutWaitingForTheRunnin
         chordHeld(p);
         ASSERT_EQ(sounding(p), 4);
 
-        std::atomic<bool> holding{false}, pressed{false}, released{false};
-        std::thread block(
-            [&]
-            {
-                const juce::ScopedLock sl(p.instrument.engineLock);
-                holding = true;
-                for (int i = 0; i < 20000 && !pressed.load(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                released = true;
-            });
-        while (!holding.load())
-            std::this_thread::yield();
-        p.instrument.fadeOutAllVoices();
-        const bool waited = released.load();
-        pressed = true;
-        block.join();
-        EXPECT_FALSE(waited);
+        EXPECT_FALSE(waitsWhileABlockHoldsTheLock(p, [&] { p.instrument.fadeOutAllVoices(); }));
         EXPECT_EQ(sounding(p), 4) << "left to the next block";
         renderBlock(p);
         EXPECT_EQ(sounding(p), 0);
@@ -463,23 +453,7 @@ TEST(QueuedSettings, ACurveDrawnWhileBlocksRunPlaysFromTheNextBlockWithoutWaitin
     keepBlocksRunning(p);
     renderBlock(p);
     Modulator& m = *p.instrument.modulatorBank.getModulator(3);
-    std::atomic<bool> holding{false}, drawn{false}, released{false};
-    std::thread block(
-        [&]
-        {
-            const juce::ScopedLock sl(p.instrument.engineLock);
-            holding = true;
-            for (int i = 0; i < 20000 && !drawn.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            released = true;
-        });
-    while (!holding.load())
-        std::this_thread::yield();
-    m.setDragPoints(points, ratios, 1, 2);
-    const bool waited = released.load();
-    drawn = true;
-    block.join();
-    EXPECT_FALSE(waited);
+    EXPECT_FALSE(waitsWhileABlockHoldsTheLock(p, [&] { m.setDragPoints(points, ratios, 1, 2); }));
 
     EXPECT_EQ(m.getDragPoints(), drawnAtOnce.getDragPoints());
     EXPECT_EQ(m.getLoopStart(), 1);
@@ -516,23 +490,7 @@ TEST(QueuedSettings, AStateSavedWhileABlockHoldsTheEngineLockHasTheAssignmentsMa
     std::thread([&] { renderBlock(p); }).join();
 
     juce::MemoryBlock whileHeld;
-    std::atomic<bool> holding{false}, saved{false}, released{false};
-    std::thread block(
-        [&]
-        {
-            const juce::ScopedLock sl(p.instrument.engineLock);
-            holding = true;
-            for (int i = 0; i < 20000 && !saved.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            released = true;
-        });
-    while (!holding.load())
-        std::this_thread::yield();
-    p.getStateInformation(whileHeld);
-    const bool waited = released.load();
-    saved = true;
-    block.join();
-    EXPECT_FALSE(waited);
+    EXPECT_FALSE(waitsWhileABlockHoldsTheLock(p, [&] { p.getStateInformation(whileHeld); }));
 
     p.instrument.blocksStopAfterMs = 0;
     juce::MemoryBlock locked;
