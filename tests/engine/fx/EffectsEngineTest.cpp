@@ -5,6 +5,7 @@
 #include "engine/ParameterRanges.h"
 #include "engine/dsp/DspAvx2.h"
 #include "engine/voice/EngineHarness.h"
+#include "engine/fx/RestingRuns.h"
 #include "support/Signals.h"
 
 #include <atomic>
@@ -408,13 +409,7 @@ TEST(EffectsEngine, SegmentsRenderWhatSingleSamplesRender)
     const auto noise = randomSignal(2 * 3000, 47);
     // In every form of the distortion's resting run the processor has (some take the phasers' steps in
     // their own loop).
-    using Run = FxDistortion::RestingRun;
-    std::vector<std::pair<Run, const char*>> forms{{Run::plain, "plain"}};
-    if (dsp_avx2::available())
-        forms.push_back({Run::avx2, "AVX2"});
-    if (distortion_avx512::available())
-        forms.push_back({Run::avx512, "AVX-512"});
-    for (const auto& [form, formName] : forms)
+    for (const auto& [form, formName] : restingRunsHere())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(formName);

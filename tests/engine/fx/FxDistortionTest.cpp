@@ -2,6 +2,7 @@
 
 #include "engine/dsp/DspAvx2.h"
 #include "engine/fx/FxDistortion.h"
+#include "engine/fx/RestingRuns.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -254,13 +255,7 @@ TEST(FxDistortion, RunsOfSamplesRenderWhatSampleBySampleRenders)
     // Runs of many lengths, while the drive ramps (on one channel) and while only the mix ramps, from
     // silence to overload and a NaN on one side: every sample as processPair renders it, to the bit, in
     // every form of the resting run the processor has.
-    using Run = FxDistortion::RestingRun;
-    std::vector<std::pair<Run, const char*>> forms{{Run::plain, "plain"}};
-    if (dsp_avx2::available())
-        forms.push_back({Run::avx2, "AVX2"});
-    if (distortion_avx512::available())
-        forms.push_back({Run::avx512, "AVX-512"});
-    for (const auto& [form, name] : forms)
+    for (const auto& [form, name] : restingRunsHere())
     {
         SCOPED_TRACE(name);
         FxDistortion::useRestingRun(form);
